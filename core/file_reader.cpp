@@ -1,0 +1,63 @@
+#include "core/file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace bytemosaic {
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack) {
+  if (path.empty()) return std::nullopt;
+
+  // Look before opening: opening a device can have effects of its own (a tape
+  // drive rewinds), and opening a FIFO for reading waits for a writer.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+  // O_NONBLOCK keeps the open from waiting even if the name was swapped for a
+  // FIFO after the stat; the fstat below then refuses it.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return std::nullopt;
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > std::numeric_limits<std::size_t>::max() - slack ||
+      size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - slack) {
+    return std::nullopt;
+  }
+  auto block = FileBlock::Allocate(static_cast<std::size_t>(size) + slack);
+  if (!block) return std::nullopt;
+
+  // Bytes the reads do not deliver (the file shrank meanwhile) stay zero.
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd.get(), block->data() + done, static_cast<std::size_t>(size) - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return LoadedFile{std::move(*block), static_cast<std::int64_t>(size)};
+}
+
+}  // namespace bytemosaic

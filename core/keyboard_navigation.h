@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/keyboard.h"
+#include "core/viewer_state.h"
+
+namespace bytemosaic {
+
+// One keyboard snapshot applied to the view: moves, size steps, toggles,
+// the redraw request and Esc.
+void HandleKeyboard(ViewerState& state, KeyboardPoller& poller);
+
+}  // namespace bytemosaic

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/frame_buffer.h"
+#include "core/viewer_state.h"
+
+namespace bytemosaic {
+
+// Sprites drawn side by side: one, or with FlagFill as many as fit into the
+// 32 bytes of a row. Needs width in 1..32.
+unsigned SpriteCount(std::uint8_t width, std::uint8_t flag);
+
+// Clears the frame to black and draws the sprites at Position at its top left.
+// Needs 0 <= Position <= FileLength, Width 1..32, Height 1..192.
+void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame);
+
+}  // namespace bytemosaic

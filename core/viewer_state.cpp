@@ -1,0 +1,38 @@
+#include "core/viewer_state.h"
+
+#include <algorithm>
+
+#include "core/file_reader.h"
+
+namespace bytemosaic {
+
+bool LoadCurrentFile(ViewerState& state) {
+  if (state.CurrentFile.empty()) return false;
+  auto loaded = ReadRegularFile(state.CurrentFile, static_cast<std::size_t>(kSlack));
+  if (!loaded) return false;
+  // The block and its length change together; the old block goes with the
+  // assignment.
+  state.FileBuffer = std::move(loaded->block);
+  state.FileLength = loaded->size;
+  state.RedrawPending = true;
+  return true;
+}
+
+void UpdateSteps(ViewerState& state) {
+  if (HasFlag(state, FlagSprite)) {
+    state.LineStep = std::int64_t{state.Width};
+    state.PageStep = std::int64_t{state.Width} * std::int64_t{state.Height};
+  } else {
+    // A page is a whole screen with its attributes, whether colour is on or not.
+    state.LineStep = 256;
+    state.PageStep = kScreenBytes;
+  }
+}
+
+void ClampRestoredValues(ViewerState& state) {
+  state.Width = static_cast<std::uint8_t>(std::clamp<unsigned>(state.Width, kMinWidth, kMaxWidth));
+  state.Height = static_cast<std::uint8_t>(std::clamp<unsigned>(state.Height, kMinHeight, kMaxHeight));
+  state.Position = std::clamp<std::int64_t>(state.Position, 0, state.FileLength);
+}
+
+}  // namespace bytemosaic
