@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "app/platform.h"
+#include "core/frame_buffer.h"
+#include "core/keyboard.h"
+#include "core/viewer_state.h"
+
+namespace bytemosaic {
+
+// Everything one run of the viewer owns. There is exactly one, made by
+// RunViewer and handed to every stage of a pass.
+struct App {
+  explicit App(Platform& p) : platform(p) {}
+
+  Platform& platform;
+  Palette palette{};
+  ViewerState state;
+  KeyboardPoller keyboard;
+  std::string homeFolder;
+  std::string firstArgument;
+};
+
+// The whole program: start-up, the main loop, shutdown. Always answers 0,
+// the exit code.
+int RunViewer(Platform& platform, const std::string& firstArgument);
+
+enum class StartResult {
+  NoDisplay,  // the "Error" box was shown; nothing more to do, not even a shutdown
+  NoWindow,   // straight on to the shutdown
+  Running,    // the first RedrawView is done; the main loop may begin
+};
+
+// Start-up up to and including the first RedrawView.
+StartResult StartUp(App& app);
+// One pass of the main loop.
+void RunPass(App& app);
+void ShutDown(App& app);
+
+// The end of every pass: draw if asked to, present, refresh the controls.
+void RedrawView(App& app);
+
+// LoadCurrentFile, and the path into the status bar when it loaded.
+void LoadAndShowCurrentFile(App& app);
+
+}  // namespace bytemosaic

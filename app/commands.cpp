@@ -1,0 +1,133 @@
+#include "app/commands.h"
+
+#include "app/dialog_preset.h"
+#include "core/atomic_write.h"
+#include "core/file_reader.h"
+#include "output/cp1251.h"
+#include "output/screen_export.h"
+
+namespace bytemosaic {
+
+namespace {
+
+// "Bytemosaic: Справка." in the program's code page.
+constexpr std::string_view kHelpTitle = "Bytemosaic: \xD1\xEF\xF0\xE0\xE2\xEA\xE0.";
+constexpr std::string_view kHelpFileName = "bytemosaic.txt";
+
+FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, std::string label,
+                                    std::vector<std::string> patterns) {
+  const DialogPreset split = SplitDialogPreset(preset);
+  return FileDialogRequest{std::move(title), split.folder, split.fileName, std::move(label),
+                           std::move(patterns)};
+}
+
+void ChooseFileFromTree(App& app) {
+  Platform& platform = app.platform;
+  // Any tree event counts once a file is selected, so a second click on the
+  // same file reads it again and goes back to its start.
+  if (!platform.TreeSelectionIsFile()) return;
+  app.state.CurrentFile = platform.TreeSelectionPath();
+  LoadAndShowCurrentFile(app);
+  app.state.Position = 0;
+  // Away from the tree, so the arrow keys move the view and not the selection.
+  platform.SetFocus(ControlCharPanel);
+}
+
+void OpenCommand(App& app) {
+  // On Windows "*.*" lists every file; here a name needs no dot, so the
+  // entry's pattern is "*".
+  const std::string chosen = app.platform.OpenFileDialog(
+      MakeDialogRequest("Please choose file to load", "", "*.*", {"*"}));
+  if (chosen.empty()) return;
+  app.state.CurrentFile = chosen;
+  app.platform.SetWindowTitle("Bytemosaic: " + chosen);
+  LoadAndShowCurrentFile(app);
+  app.state.Position = 0;
+}
+
+void SaveAsCommand(App& app) {
+  const std::string preset = DefaultExportName(app.state.CurrentFile);
+  const std::string exportPath = app.platform.SaveFileDialog(
+      MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"}));
+  if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
+}
+
+void HelpCommand(App& app) {
+  app.platform.ShowMessageBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app)));
+}
+
+}  // namespace
+
+std::string ReadHelpText(App& app) {
+  auto file = ReadRegularFile(std::string(kHelpFileName), 1);
+  if (!file) {
+    const std::string folder = app.platform.DataFolder();
+    if (!folder.empty()) file = ReadRegularFile(folder + std::string(kHelpFileName), 1);
+  }
+  if (!file) return {};
+  // The block ends in a zero byte of slack, so the text always stops.
+  return std::string(reinterpret_cast<const char*>(file->block.data()));
+}
+
+bool ExportScreenFile(App& app, const std::string& exportPath) {
+  if (exportPath.empty()) return false;
+  const std::vector<std::uint8_t> screen = BuildScreenFile(app.state);
+  const WriteOutcome outcome = WriteFileAtomically(exportPath, screen);
+  if (!outcome.ok) {
+    app.platform.ShowMessageBox("Error", "Can't save " + exportPath + ": " + outcome.reason);
+    return false;
+  }
+  return true;
+}
+
+void HandleControlEvent(App& app, int id) {
+  ViewerState& state = app.state;
+  switch (id) {
+    case ControlColor:
+      ToggleFlag(state, FlagColor);
+      state.RedrawPending = true;
+      break;
+    case ControlInverse:
+      ToggleFlag(state, FlagInverse);
+      state.RedrawPending = true;
+      break;
+    case ControlFileTree:
+      ChooseFileFromTree(app);
+      break;
+    case ControlMode:
+      ToggleFlag(state, FlagSprite);
+      state.RedrawPending = true;
+      break;
+    case ControlFill:
+      // In screen mode the button turned over by itself; the refresh at the
+      // end of this pass turns it back.
+      if (HasFlag(state, FlagSprite)) {
+        ToggleFlag(state, FlagFill);
+        state.RedrawPending = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleMenuCommand(App& app, int id) {
+  switch (id) {
+    case MenuOpen:
+      OpenCommand(app);
+      break;
+    case MenuSaveAs:
+      SaveAsCommand(app);
+      break;
+    case MenuExit:
+      app.state.QuitRequested = true;
+      break;
+    case MenuHelp:
+      HelpCommand(app);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace bytemosaic

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "app/app.h"
+
+namespace bytemosaic {
+
+void HandleControlEvent(App& app, int id);
+void HandleMenuCommand(App& app, int id);
+
+// Writes the current view as a screen file to exportPath. True when the file
+// was written whole; a failure keeps any old file, says why in an "Error"
+// box, and answers false. An empty path answers false and touches nothing.
+bool ExportScreenFile(App& app, const std::string& exportPath);
+
+// The help text: "bytemosaic.txt" from the current directory, else from the
+// program's data folder, up to its first zero byte; Windows-1251 bytes.
+std::string ReadHelpText(App& app);
+
+}  // namespace bytemosaic

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/frame_buffer.h"
+#include "core/keyboard.h"
+
+namespace bytemosaic {
+
+// Control ids and menu command ids, as the window builds them.
+enum ControlId : int {
+  ControlColor = 1,
+  ControlInverse = 2,
+  ControlFileTree = 3,
+  ControlCharPanel = 4,
+  ControlMode = 5,
+  ControlWidthLabel = 6,
+  ControlHeightLabel = 7,
+  ControlFill = 8,
+};
+
+enum MenuId : int {
+  MenuOpen = 0,
+  MenuSaveAs = 1,
+  MenuExit = 2,
+  MenuHelp = 99,
+};
+
+enum StatusField : int {
+  StatusPosition = 0,
+  StatusPath = 1,
+  StatusClock = 2,
+};
+
+enum class EventKind { Control, Menu, Close, Other };
+
+struct WindowEvent {
+  EventKind kind = EventKind::Other;
+  int id = 0;
+};
+
+struct LocalTime {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// What a file dialog is asked to show. The folder and name come from the
+// preset rule; an empty folder lets the dialog pick its own.
+struct FileDialogRequest {
+  std::string title;
+  std::string folder;
+  std::string fileName;
+  std::string filterLabel;                // what the type list shows
+  std::vector<std::string> filterPatterns;  // what it lists
+};
+
+// Everything the shell asks of a window system. Texts are UTF-8; the shell
+// converts its own Windows-1251 texts before handing them over, and paths are
+// the file system's bytes as they are. Every operation has a do-nothing
+// default so that a test double overrides only what it records.
+class Platform : public KeySource {
+ public:
+  ~Platform() override = default;
+
+  // Start-up, in the order the shell uses them.
+  virtual bool StartDisplaySystem() { return true; }
+  virtual void ShowMessageBox(std::string_view /*title*/, std::string_view /*text*/) {}
+  virtual bool OpenMainWindow() { return true; }
+  virtual void CreateStatusBar() {}
+  virtual void CreateMenuBar() {}
+  virtual bool OpenDisplayArea() { return true; }
+  virtual void CreateControls() {}
+  virtual void StartTimer(int /*id*/, int /*periodMs*/, std::function<void()> /*callback*/) {}
+  virtual void StopTimer(int /*id*/) {}
+  virtual void Release() {}
+
+  // The main loop.
+  virtual WindowEvent WaitEvent() { return {EventKind::Close, 0}; }
+  virtual void Pause(int /*milliseconds*/) {}
+
+  // Drawing. BeginDrawing gives the frame of this pass, or nothing when the
+  // display area cannot be drawn on.
+  virtual std::optional<FrameBuffer> BeginDrawing() { return std::nullopt; }
+  virtual void EndDrawing() {}
+  virtual void Present() {}
+
+  // Controls and the window.
+  virtual void SetControlText(int /*id*/, std::string_view /*text*/) {}
+  virtual void SetControlState(int /*id*/, bool /*on*/) {}
+  virtual void SetStatusText(int /*field*/, std::string_view /*text*/) {}
+  virtual void SetWindowTitle(std::string_view /*title*/) {}
+  virtual void SetFocus(int /*id*/) {}
+  virtual bool TreeSelectionIsFile() { return false; }
+  virtual std::string TreeSelectionPath() { return {}; }
+  virtual void RebuildFileTree() {}
+
+  // Modal dialogs; an empty answer means cancelled.
+  virtual std::string OpenFileDialog(const FileDialogRequest& /*request*/) { return {}; }
+  virtual std::string SaveFileDialog(const FileDialogRequest& /*request*/) { return {}; }
+
+  // Process and system.
+  virtual std::string CurrentDirectory() { return {}; }
+  // Where the installed or built data files are, with a trailing '/'.
+  virtual std::string DataFolder() { return {}; }
+  virtual LocalTime Now() { return {}; }
+
+  // Keyboard (KeySource): no keyboard unless a platform provides one.
+  bool CreateKeyDevice() override { return false; }
+  void AcquireKeyDevice() override {}
+  bool ReadKeyStates(std::span<std::uint8_t, 256> /*states*/) override { return false; }
+  void ReleaseKeyDevice() override {}
+};
+
+}  // namespace bytemosaic

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/frame_buffer.h"
+
+namespace bytemosaic {
+
+// The 768x576 picture. It owns the frame buffer the renderers write into and
+// repaints any uncovered part from it, so a picture once drawn needs no
+// redraw to stay on screen.
+class DisplayWidget : public QWidget {
+ public:
+  explicit DisplayWidget(QWidget* parent);
+
+  FrameBuffer Frame() { return FrameBuffer(pixels_.data(), kFramePixels); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // 0x00RRGGBB words; Format_RGB32 ignores the top byte, so no conversion is
+  // needed on the way to the screen.
+  std::vector<std::uint32_t> pixels_;
+  QImage image_;  // wraps pixels_, which lives exactly as long
+};
+
+}  // namespace bytemosaic

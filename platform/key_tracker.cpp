@@ -1,0 +1,98 @@
+#include "platform/key_tracker.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+#include "platform/key_codes.h"
+
+namespace bytemosaic {
+
+namespace {
+
+std::uint8_t KeyCodeFromQtKey(int key, bool keypad) {
+  if (keypad) {
+    switch (key) {
+      case Qt::Key_Home: return 71;
+      case Qt::Key_Up: return 72;
+      case Qt::Key_PageUp: return 73;
+      case Qt::Key_Left: return 75;
+      case Qt::Key_Right: return 77;
+      case Qt::Key_End: return 79;
+      case Qt::Key_Down: return 80;
+      case Qt::Key_PageDown: return 81;
+      default: return 0;
+    }
+  }
+  switch (key) {
+    case Qt::Key_Escape: return KeyEsc;
+    case Qt::Key_F: return KeyF;
+    case Qt::Key_Shift: return KeyLeftShift;
+    case Qt::Key_Z: return KeyZ;
+    case Qt::Key_X: return KeyX;
+    case Qt::Key_C: return KeyC;
+    case Qt::Key_Home: return KeyHome;
+    case Qt::Key_Up: return KeyUp;
+    case Qt::Key_PageUp: return KeyPageUp;
+    case Qt::Key_Left: return KeyLeft;
+    case Qt::Key_Right: return KeyRight;
+    case Qt::Key_End: return KeyEnd;
+    case Qt::Key_Down: return KeyDown;
+    case Qt::Key_PageDown: return KeyPageDown;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::uint8_t KeyTracker::KeyCodeOf(const QKeyEvent& event) {
+  if (event.nativeScanCode() != 0) return KeyCodeFromNativeScanCode(event.nativeScanCode());
+  return KeyCodeFromQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+}
+
+bool KeyTracker::MainWindowActive() const {
+  return mainWindow_ != nullptr && mainWindow_->isActiveWindow();
+}
+
+bool KeyTracker::Read(std::span<std::uint8_t, 256> states) {
+  if (!MainWindowActive()) {
+    Clear();
+    std::fill(states.begin(), states.end(), std::uint8_t{0});
+    return false;
+  }
+  std::copy(table_.begin(), table_.end(), states.begin());
+  return true;
+}
+
+bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      if (key->isAutoRepeat()) break;
+      const std::uint8_t code = KeyCodeOf(*key);
+      if (code == 0) break;
+      if (event->type() == QEvent::KeyRelease) {
+        table_[code] = 0;
+        break;
+      }
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && mainWindow_ != nullptr && widget->window() == mainWindow_) {
+        table_[code] = 0x80;
+      }
+      break;
+    }
+    case QEvent::ApplicationDeactivate:
+      Clear();
+      break;
+    case QEvent::WindowDeactivate:
+      if (watched == mainWindow_) Clear();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace bytemosaic

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <span>
+
+#include "core/keyboard.h"
+
+class QKeyEvent;
+
+namespace bytemosaic {
+
+// Qt hands out key events, not a snapshot, so this keeps the table of keys
+// that are down from the presses and releases it watches on the whole
+// application. It never consumes an event: the focused control still gets
+// every key.
+class KeyTracker : public QObject {
+ public:
+  explicit KeyTracker(QObject* parent = nullptr) : QObject(parent) {}
+
+  // Only presses that reach this window make a key down, so the Esc that
+  // closes a dialog or the Enter that confirms it never acts on the viewer.
+  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+
+  // The snapshot; false (and an empty table) while the main window is not the
+  // active window.
+  bool Read(std::span<std::uint8_t, 256> states);
+
+  // The viewer's code for a key event: by place, from the native scan code,
+  // or from the Qt key where no native code is known (offscreen, tests).
+  static std::uint8_t KeyCodeOf(const QKeyEvent& event);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool MainWindowActive() const;
+  void Clear() { table_.fill(0); }
+
+  QPointer<QWidget> mainWindow_;
+  KeyTable table_{};
+};
+
+}  // namespace bytemosaic

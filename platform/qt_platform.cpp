@@ -1,0 +1,423 @@
+#include "platform/qt_platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/display_widget.h"
+#include "platform/file_tree.h"
+#include "platform/key_tracker.h"
+#include "platform/main_window.h"
+
+namespace bytemosaic {
+
+namespace {
+
+constexpr int kClientWidth = 1024;
+constexpr int kClientHeight = 768;
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Qt gives up the whole process when it cannot reach the display, so ask the
+// X server ourselves first. Other platform plugins (offscreen, Wayland with
+// its own socket) are taken on trust.
+bool DisplayReachable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string name = platform != nullptr ? platform : "";
+  if (!name.empty() && name.rfind("xcb", 0) != 0) {
+    if (name.rfind("wayland", 0) == 0) return std::getenv("WAYLAND_DISPLAY") != nullptr;
+    return true;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool ok = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return ok;
+}
+
+// SIGINT and SIGTERM become a close request through a pipe, since a signal
+// handler may do little more than write a byte.
+int gSignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const char byte = 1;
+  const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
+  (void)ignored;
+}
+
+struct ControlPlace {
+  int id;
+  int x, y, width, height;
+};
+
+constexpr ControlPlace kPlaces[] = {
+    {ControlColor, 8, 584, 64, 12},        {ControlInverse, 80, 584, 70, 12},
+    {ControlFileTree, 784, 0, 232, 384},   {ControlCharPanel, 8, 600, 768, 110},
+    {ControlMode, 172, 580, 96, 18},       {ControlWidthLabel, 284, 582, 64, 18},
+    {ControlHeightLabel, 338, 582, 64, 18}, {ControlFill, 404, 580, 96, 18},
+};
+
+QRect PlaceOf(int id) {
+  for (const ControlPlace& place : kPlaces) {
+    if (place.id == id) return {place.x, place.y, place.width, place.height};
+  }
+  return {};
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+
+QtPlatform::~QtPlatform() { Release(); }
+
+bool QtPlatform::StartDisplaySystem() {
+  if (!DisplayReachable()) return false;
+  application_ = std::make_unique<QApplication>(argc_, argv_);
+  QApplication::setApplicationName(QStringLiteral("bytemosaic"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Bytemosaic"));
+  QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
+  WatchTerminationSignals();
+  return true;
+}
+
+void QtPlatform::WatchTerminationSignals() {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  signalNotifier_ = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, application_.get());
+  QObject::connect(signalNotifier_, &QSocketNotifier::activated, [this] {
+    char bytes[16];
+    while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    Queue({EventKind::Close, 0});
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
+  if (!application_) {
+    // No window system to show a box on: say it where a person can see it.
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                 static_cast<int>(text.size()), text.data());
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok,
+                  window_.get());
+  // Help texts and file names are shown as they are, never read as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+bool QtPlatform::OpenMainWindow() {
+  window_ = std::make_unique<MainWindow>([this] { Queue({EventKind::Close, 0}); });
+  window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  window_->setWindowTitle(QStringLiteral("Bytemosaic"));
+  client_ = new QWidget(window_.get());
+  client_->setFixedSize(kClientWidth, kClientHeight);
+  window_->setCentralWidget(client_);
+  keys_ = new KeyTracker(window_.get());
+  keys_->SetMainWindow(window_.get());
+  application_->installEventFilter(keys_);
+  window_->move(0, 0);
+  window_->showMaximized();
+  return true;
+}
+
+void QtPlatform::CreateStatusBar() {
+  QStatusBar* bar = window_->statusBar();
+  bar->setSizeGripEnabled(false);
+  for (const int field : {StatusPosition, StatusPath, StatusClock}) {
+    auto* label = new QLabel(bar);
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    if (field == StatusPosition) label->setFixedWidth(150);
+    if (field == StatusClock) label->setFixedWidth(70);
+    // The path field takes whatever width the other two leave.
+    bar->addWidget(label, field == StatusPath ? 1 : 0);
+    statusFields_[field] = label;
+  }
+}
+
+void QtPlatform::CreateMenuBar() {
+  QMenuBar* bar = window_->menuBar();
+  QAction* help = bar->addAction(QString::fromUtf8("Справка"));
+  QObject::connect(help, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuHelp}); });
+  QMenu* file = bar->addMenu(QStringLiteral("   File   "));
+  const auto add = [this, file](const char* text, int id) {
+    QAction* action = file->addAction(QString::fromLatin1(text));
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+  };
+  add("Open...", MenuOpen);
+  file->addSeparator();
+  add("Save as...", MenuSaveAs);
+  file->addSeparator();
+  add("Exit (ESC)", MenuExit);
+}
+
+bool QtPlatform::OpenDisplayArea() {
+  display_ = new DisplayWidget(client_);
+  display_->move(8, 0);
+  display_->show();
+  return true;
+}
+
+void QtPlatform::CreateControls() {
+  const auto place = [this](int id, QWidget* widget) {
+    widget->setGeometry(PlaceOf(id));
+    widget->show();
+    controls_[id] = widget;
+  };
+  const auto checkBox = [this, &place](int id, const char* text) {
+    auto* box = new QCheckBox(QString::fromLatin1(text), client_);
+    // clicked, unlike toggled, comes only from the user, not from the refresh.
+    QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    place(id, box);
+  };
+  const auto toggleButton = [this, &place](int id, const char* text) {
+    auto* button = new QPushButton(QString::fromLatin1(text), client_);
+    button->setCheckable(true);
+    QObject::connect(button, &QPushButton::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    place(id, button);
+  };
+  const auto label = [this, &place](int id, const char* text) {
+    auto* shown = new QLabel(QString::fromLatin1(text), client_);
+    shown->setTextFormat(Qt::PlainText);
+    place(id, shown);
+  };
+
+  checkBox(ControlColor, "Color (C)");
+  checkBox(ControlInverse, "Inverse (X)");
+  CreateFileTree();
+  {
+    auto* panel = new QLabel(client_);
+    panel->setTextFormat(Qt::PlainText);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setWordWrap(true);
+    panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The tree hands the focus here after a load, so the arrows stop moving
+    // its selection.
+    panel->setFocusPolicy(Qt::StrongFocus);
+    panel->setTextInteractionFlags(Qt::NoTextInteraction);
+    place(ControlCharPanel, panel);
+  }
+  toggleButton(ControlMode, "Mode");
+  label(ControlWidthLabel, "W");
+  label(ControlHeightLabel, "H");
+  toggleButton(ControlFill, "Filling On (F)");
+}
+
+void QtPlatform::CreateFileTree() {
+  tree_ = new FileTree(client_, QDir::currentPath(), [this] { Queue({EventKind::Control, ControlFileTree}); });
+  tree_->setGeometry(PlaceOf(ControlFileTree));
+  tree_->show();
+  controls_[ControlFileTree] = tree_;
+}
+
+void QtPlatform::RebuildFileTree() {
+  if (tree_ == nullptr) return;
+  const bool hadFocus = tree_->hasFocus();
+  delete tree_;
+  tree_ = nullptr;
+  CreateFileTree();
+  if (hadFocus) tree_->setFocus();
+}
+
+void QtPlatform::StartTimer(int id, int periodMs, std::function<void()> callback) {
+  auto* timer = new QTimer(window_.get());
+  timer->setInterval(periodMs);
+  QObject::connect(timer, &QTimer::timeout, [this, callback = std::move(callback)] {
+    callback();
+    // The expiry is an event of its own, but one waiting is enough: a pass
+    // then runs at least this often and expiries never pile up.
+    if (events_.empty()) Queue({EventKind::Other, 0});
+  });
+  timer->start();
+  timers_[id] = timer;
+}
+
+void QtPlatform::StopTimer(int id) {
+  const auto found = timers_.find(id);
+  if (found == timers_.end()) return;
+  found->second->stop();
+  delete found->second;
+  timers_.erase(found);
+}
+
+void QtPlatform::Release() {
+  for (auto& [id, timer] : timers_) timer->stop();
+  timers_.clear();
+  if (application_ && keys_ != nullptr) application_->removeEventFilter(keys_);
+  controls_.clear();
+  statusFields_.clear();
+  display_ = nullptr;
+  tree_ = nullptr;
+  keys_ = nullptr;
+  client_ = nullptr;
+  window_.reset();
+  signalNotifier_ = nullptr;
+  application_.reset();
+  for (int& fd : gSignalPipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+WindowEvent QtPlatform::WaitEvent() {
+  while (events_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const WindowEvent event = events_.front();
+  events_.pop_front();
+  return event;
+}
+
+void QtPlatform::Pause(int milliseconds) {
+  // Sleeps in the event loop: paints and input are handled meanwhile, and
+  // the core stays idle.
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+std::optional<FrameBuffer> QtPlatform::BeginDrawing() {
+  if (display_ == nullptr) return std::nullopt;
+  return display_->Frame();
+}
+
+void QtPlatform::EndDrawing() { drawn_ = true; }
+
+void QtPlatform::Present() {
+  // A picture already on screen is already presented; only new pixels ask
+  // for a repaint.
+  if (drawn_ && display_ != nullptr) display_->update();
+  drawn_ = false;
+}
+
+QWidget* QtPlatform::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void QtPlatform::SetControlText(int id, std::string_view text) {
+  // The refresh sets every text on every pass; only a change reaches Qt.
+  std::string& shown = shownTexts_[id];
+  if (shown == text) return;
+  shown.assign(text);
+  QWidget* widget = Control(id);
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(FromUtf8(text));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(FromUtf8(text));
+  }
+}
+
+void QtPlatform::SetControlState(int id, bool on) {
+  if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
+    if (button->isChecked() != on) button->setChecked(on);
+  }
+}
+
+void QtPlatform::SetStatusText(int field, std::string_view text) {
+  const auto found = statusFields_.find(field);
+  if (found == statusFields_.end()) return;
+  const QString shown = FromUtf8(text);
+  if (found->second->text() != shown) found->second->setText(shown);
+}
+
+void QtPlatform::SetWindowTitle(std::string_view title) {
+  if (window_) window_->setWindowTitle(FromUtf8(title));
+}
+
+void QtPlatform::SetFocus(int id) {
+  if (QWidget* widget = Control(id)) widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool QtPlatform::TreeSelectionIsFile() { return tree_ != nullptr && tree_->SelectionIsFile(); }
+
+std::string QtPlatform::TreeSelectionPath() { return tree_ != nullptr ? tree_->SelectionPath() : std::string(); }
+
+std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
+  QFileDialog dialog(window_.get(), FromUtf8(request.title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // A typed name of a file that does not exist still comes back: only its
+  // folder has to exist.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QStringList patterns;
+  for (const std::string& pattern : request.filterPatterns) patterns << FromUtf8(pattern);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilter(FromUtf8(request.filterLabel) + QStringLiteral(" (") + patterns.join(' ') +
+                       QStringLiteral(")"));
+  if (!request.folder.empty()) dialog.setDirectory(QFile::decodeName(request.folder.c_str()));
+  if (!request.fileName.empty()) dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return {};
+  return QFile::encodeName(chosen.first()).toStdString();
+}
+
+std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(request, false);
+}
+
+std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(request, true);
+}
+
+std::string QtPlatform::CurrentDirectory() { return QFile::encodeName(QDir::currentPath()).toStdString(); }
+
+std::string QtPlatform::DataFolder() {
+  // Installed: <prefix>/bin/bytemosaic and <prefix>/share/bytemosaic/. In a
+  // build tree the data folder is copied beside the executable.
+  const QString bin = QCoreApplication::applicationDirPath();
+  for (const QString& candidate : {bin + QStringLiteral("/../share/bytemosaic"), bin + QStringLiteral("/data")}) {
+    if (QFileInfo(candidate).isDir()) {
+      return QFile::encodeName(QDir(candidate).absolutePath()).toStdString() + "/";
+    }
+  }
+  return {};
+}
+
+LocalTime QtPlatform::Now() {
+  const QTime now = QTime::currentTime();
+  return {now.hour(), now.minute(), now.second()};
+}
+
+bool QtPlatform::CreateKeyDevice() { return keys_ != nullptr; }
+
+void QtPlatform::AcquireKeyDevice() {}
+
+bool QtPlatform::ReadKeyStates(std::span<std::uint8_t, 256> states) {
+  return keys_ != nullptr && keys_->Read(states);
+}
+
+void QtPlatform::ReleaseKeyDevice() {}
+
+}  // namespace bytemosaic

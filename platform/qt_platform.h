@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QPointer>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/platform.h"
+
+class QApplication;
+class QCheckBox;
+class QLabel;
+class QMainWindow;
+class QPushButton;
+class QSocketNotifier;
+class QTimer;
+class QWidget;
+
+namespace bytemosaic {
+
+class DisplayWidget;
+class FileTree;
+class KeyTracker;
+class MainWindow;
+
+// The window system for the shell, on Qt Widgets. Widget signals and the
+// close box only queue events; the shell's pass works them off one at a time.
+class QtPlatform : public Platform {
+ public:
+  QtPlatform(int& argc, char** argv);
+  ~QtPlatform() override;
+
+  bool StartDisplaySystem() override;
+  void ShowMessageBox(std::string_view title, std::string_view text) override;
+  bool OpenMainWindow() override;
+  void CreateStatusBar() override;
+  void CreateMenuBar() override;
+  bool OpenDisplayArea() override;
+  void CreateControls() override;
+  void StartTimer(int id, int periodMs, std::function<void()> callback) override;
+  void StopTimer(int id) override;
+  void Release() override;
+
+  WindowEvent WaitEvent() override;
+  void Pause(int milliseconds) override;
+
+  std::optional<FrameBuffer> BeginDrawing() override;
+  void EndDrawing() override;
+  void Present() override;
+
+  void SetControlText(int id, std::string_view text) override;
+  void SetControlState(int id, bool on) override;
+  void SetStatusText(int field, std::string_view text) override;
+  void SetWindowTitle(std::string_view title) override;
+  void SetFocus(int id) override;
+  bool TreeSelectionIsFile() override;
+  std::string TreeSelectionPath() override;
+  void RebuildFileTree() override;
+
+  std::string OpenFileDialog(const FileDialogRequest& request) override;
+  std::string SaveFileDialog(const FileDialogRequest& request) override;
+
+  std::string CurrentDirectory() override;
+  std::string DataFolder() override;
+  LocalTime Now() override;
+
+  bool CreateKeyDevice() override;
+  void AcquireKeyDevice() override;
+  bool ReadKeyStates(std::span<std::uint8_t, 256> states) override;
+  void ReleaseKeyDevice() override;
+
+  // Queues an event for the shell; used by widgets and the signal handler.
+  void Queue(WindowEvent event) { events_.push_back(event); }
+
+ private:
+  QWidget* Control(int id) const;
+  void CreateFileTree();
+  std::string RunFileDialog(const FileDialogRequest& request, bool save);
+  void WatchTerminationSignals();
+
+  int& argc_;
+  char** argv_;
+  std::unique_ptr<QApplication> application_;
+  std::unique_ptr<MainWindow> window_;
+  QWidget* client_ = nullptr;  // the client area: everything is placed in it
+  DisplayWidget* display_ = nullptr;
+  FileTree* tree_ = nullptr;
+  KeyTracker* keys_ = nullptr;
+  QSocketNotifier* signalNotifier_ = nullptr;
+  std::map<int, QWidget*> controls_;
+  std::map<int, QLabel*> statusFields_;
+  std::map<int, QTimer*> timers_;
+  std::map<int, std::string> shownTexts_;  // what each control shows now
+  std::deque<WindowEvent> events_;
+  bool drawn_ = false;
+};
+
+}  // namespace bytemosaic

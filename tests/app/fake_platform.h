@@ -1,0 +1,128 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+#include "core/frame_buffer.h"
+
+namespace bytemosaic::testing {
+
+// A window system made of recordings: every call is logged by name, events,
+// dialog answers and key snapshots are played back from scripts.
+class FakePlatform : public Platform {
+ public:
+  FakePlatform() : pixels(kFramePixels, 0xDEADBEEF) {}
+
+  std::vector<std::string> log;
+
+  // Scripts.
+  bool displayStarts = true;
+  bool windowOpens = true;
+  bool drawingBegins = true;
+  std::deque<WindowEvent> events;         // after the last one: a close request
+  std::deque<std::string> dialogAnswers;  // after the last one: cancel
+  std::deque<KeyTable> keySnapshots;      // empty: no key down
+  bool keyboardActive = true;
+  bool treeIsFile = false;
+  std::string treePath;
+  std::string dataFolder;
+  LocalTime time{9, 5, 3};
+
+  // What was shown.
+  std::vector<std::uint32_t> pixels;
+  std::map<int, std::string> controlTexts;
+  std::map<int, bool> controlStates;
+  std::map<int, std::string> statusTexts;
+  std::string windowTitle = "Bytemosaic";
+  std::vector<FileDialogRequest> dialogs;
+  std::vector<std::pair<std::string, std::string>> messageBoxes;
+  int focused = 0;
+  int draws = 0;
+  int presents = 0;
+  int passes = 0;  // counted at each WaitEvent
+  std::function<void()> timerCallback;
+
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const auto& entry : log) n += entry == name ? 1 : 0;
+    return n;
+  }
+
+  bool StartDisplaySystem() override { log.push_back("StartDisplaySystem"); return displayStarts; }
+  void ShowMessageBox(std::string_view title, std::string_view text) override {
+    log.push_back("ShowMessageBox");
+    messageBoxes.emplace_back(std::string(title), std::string(text));
+  }
+  bool OpenMainWindow() override { log.push_back("OpenMainWindow"); return windowOpens; }
+  void CreateStatusBar() override { log.push_back("CreateStatusBar"); }
+  void CreateMenuBar() override { log.push_back("CreateMenuBar"); }
+  bool OpenDisplayArea() override { log.push_back("OpenDisplayArea"); return true; }
+  void CreateControls() override { log.push_back("CreateControls"); }
+  void StartTimer(int, int, std::function<void()> callback) override {
+    log.push_back("StartTimer");
+    timerCallback = std::move(callback);
+  }
+  void StopTimer(int) override { log.push_back("StopTimer"); }
+  void Release() override { log.push_back("Release"); }
+
+  WindowEvent WaitEvent() override {
+    log.push_back("WaitEvent");
+    ++passes;
+    if (events.empty()) return {EventKind::Close, 0};
+    const WindowEvent event = events.front();
+    events.pop_front();
+    return event;
+  }
+  void Pause(int) override { log.push_back("Pause"); }
+
+  std::optional<FrameBuffer> BeginDrawing() override {
+    log.push_back("BeginDrawing");
+    if (!drawingBegins) return std::nullopt;
+    return FrameBuffer(pixels.data(), kFramePixels);
+  }
+  void EndDrawing() override { log.push_back("EndDrawing"); ++draws; }
+  void Present() override { log.push_back("Present"); ++presents; }
+
+  void SetControlText(int id, std::string_view text) override { controlTexts[id] = std::string(text); }
+  void SetControlState(int id, bool on) override { controlStates[id] = on; }
+  void SetStatusText(int field, std::string_view text) override { statusTexts[field] = std::string(text); }
+  void SetWindowTitle(std::string_view title) override { windowTitle = std::string(title); }
+  void SetFocus(int id) override { focused = id; }
+  bool TreeSelectionIsFile() override { return treeIsFile; }
+  std::string TreeSelectionPath() override { return treePath; }
+  void RebuildFileTree() override { log.push_back("RebuildFileTree"); }
+
+  std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
+  std::string SaveFileDialog(const FileDialogRequest& request) override { return Answer(request); }
+
+  std::string CurrentDirectory() override { return "."; }
+  std::string DataFolder() override { return dataFolder; }
+  LocalTime Now() override { return time; }
+
+  bool CreateKeyDevice() override { return true; }
+  void AcquireKeyDevice() override {}
+  bool ReadKeyStates(std::span<std::uint8_t, 256> states) override {
+    KeyTable snapshot{};
+    if (!keySnapshots.empty()) {
+      snapshot = keySnapshots.front();
+      keySnapshots.pop_front();
+    }
+    std::copy(snapshot.begin(), snapshot.end(), states.begin());
+    return keyboardActive;
+  }
+
+ private:
+  std::string Answer(const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    if (dialogAnswers.empty()) return {};
+    std::string answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace bytemosaic::testing

@@ -1,0 +1,175 @@
+#include "tests/e2e/viewer_session.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/screen_renderer.h"
+#include "core/sprite_renderer.h"
+
+namespace bytemosaic::e2e {
+
+namespace {
+
+std::string ShotFolder() {
+  const char* folder = std::getenv("BYTEMOSAIC_SHOTS");
+  return folder != nullptr ? folder : ".";
+}
+
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+}  // namespace
+
+void ViewerTest::SetUp() {
+  scratch_ = MakeScratchFolder();
+  ASSERT_FALSE(scratch_.empty());
+  home_ = Path("home");
+  std::filesystem::create_directory(home_);
+  server_ = std::make_unique<XvfbServer>();
+  ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
+  x_ = std::make_unique<XClient>(server_->DisplayName());
+  ASSERT_TRUE(x_->Connected());
+}
+
+void ViewerTest::TearDown() {
+  if (HasFailure() && x_ && x_->Connected()) SaveScreenshot("failed");
+  viewer_.Signal(SIGKILL);
+  viewer_.WaitExit(5s);
+  x_.reset();
+  server_.reset();
+  if (!HasFailure()) std::filesystem::remove_all(scratch_);
+}
+
+void ViewerTest::SaveScreenshot(const std::string& name) {
+  std::filesystem::create_directories(ShotFolder());
+  x_->Capture().SavePng(ShotFolder() + "/" + TestName() + "-" + name + ".png");
+}
+
+void ViewerTest::Launch(const std::vector<std::string>& args) {
+  ASSERT_TRUE(viewer_.Start(ViewerProgram(), args, server_->DisplayName(), home_, scratch_));
+  ASSERT_TRUE(WaitFor([this] {
+    window_ = x_->FindWindow("Bytemosaic");
+    return window_ != 0 || viewer_.Exited();
+  })) << "no window appeared";
+  ASSERT_NE(window_, 0u) << "the viewer ended before it showed a window";
+  x_->Focus(window_);
+
+  // The client area begins under the menu bar; find it by the display area,
+  // which stands at (8, 0) with the dialog face all around it.
+  int wx = 0, wy = 0;
+  ASSERT_TRUE(x_->WindowOrigin(window_, wx, wy));
+  const bool found = WaitFor([&] {
+    const Shot shot = x_->Capture();
+    for (int y = wy; y < wy + 120 && y + 3 < shot.height; ++y) {
+      bool edge = true;
+      for (int dy = 0; dy < 3 && edge; ++dy) {
+        const std::uint32_t face = shot.At(wx + 4, y + dy);
+        edge = shot.At(wx + 7, y + dy) == face && shot.At(wx + 8, y + dy) != face &&
+               shot.At(wx + 775, y + dy) != face && shot.At(wx + 776, y + dy) == face;
+      }
+      // The row above the display area is all face colour.
+      if (edge && shot.At(wx + 8, y - 1) == shot.At(wx + 4, y - 1) &&
+          shot.At(wx + 400, y - 1) == shot.At(wx + 4, y - 1)) {
+        clientX_ = wx;
+        clientY_ = y;
+        return true;
+      }
+    }
+    return false;
+  });
+  ASSERT_TRUE(found) << "the display area was not found in the window";
+}
+
+void ViewerTest::QuitWithEsc() {
+  x_->Focus(window_);
+  x_->Tap("Escape");
+  EXPECT_EQ(viewer_.WaitExit(), 0);
+}
+
+std::string ViewerTest::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  const std::string path = Path(name);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::string ViewerTest::ReadFile(const std::string& name) const {
+  std::ifstream in(Path(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::uint32_t> ViewerTest::Expected(const ViewerState& state) {
+  std::vector<std::uint32_t> pixels(kFramePixels, 0);
+  const Palette palette = FillPalette();
+  FrameBuffer frame(pixels.data(), kFramePixels);
+  if (HasFlag(state, FlagSprite)) {
+    RenderSpriteMode(state, palette, frame);
+  } else {
+    RenderScreenMode(state, palette, frame);
+  }
+  return pixels;
+}
+
+std::vector<std::uint32_t> ViewerTest::DisplayPixels(const Shot& shot) const {
+  std::vector<std::uint32_t> pixels(kFramePixels, 0xFFFFFFFFu);
+  const int left = ScreenX(8);
+  const int top = ScreenY(0);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      if (left + x < shot.width && top + y < shot.height) {
+        pixels[static_cast<std::size_t>(y) * kFrameWidth + x] = shot.At(left + x, top + y);
+      }
+    }
+  }
+  return pixels;
+}
+
+bool ViewerTest::DisplayShows(const std::vector<std::uint32_t>& expected) {
+  return DisplayPixels(x_->Capture()) == expected;
+}
+
+::testing::AssertionResult ViewerTest::WaitForPicture(const std::vector<std::uint32_t>& expected,
+                                                      std::chrono::milliseconds deadline) {
+  if (WaitFor([&] { return DisplayShows(expected); }, deadline)) return ::testing::AssertionSuccess();
+  const std::vector<std::uint32_t> shown = DisplayPixels(x_->Capture());
+  std::size_t wrong = 0, first = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != expected[i]) {
+      if (wrong == 0) first = i;
+      ++wrong;
+    }
+  }
+  SaveScreenshot("picture");
+  return ::testing::AssertionFailure() << wrong << " pixels differ; the first at (" << first % kFrameWidth << ", "
+                                       << first / kFrameWidth << "): shown 0x" << std::hex << shown[first]
+                                       << ", expected 0x" << expected[first];
+}
+
+ViewerState ViewOf(const std::vector<std::uint8_t>& bytes, std::uint8_t flag, std::int64_t position) {
+  ViewerState state;
+  state.FileBuffer = FileBlock::Allocate(bytes.size() + kSlack).value();
+  std::copy(bytes.begin(), bytes.end(), state.FileBuffer.data());
+  state.FileLength = static_cast<std::int64_t>(bytes.size());
+  state.Flag = flag;
+  state.Position = position;
+  return state;
+}
+
+std::vector<std::uint8_t> PagedFile(int pages) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pages) * kScreenBytes, 0);
+  for (int page = 0; page < pages; ++page) {
+    std::uint8_t* screen = bytes.data() + static_cast<std::size_t>(page) * kScreenBytes;
+    for (int i = 0; i < 6144; ++i) {
+      // Stripes whose width and phase tell the pages apart.
+      screen[i] = static_cast<std::uint8_t>(((i / (page + 1)) % 2) != 0 ? 0xF0 >> (page % 4) : 0x0F << (page % 4));
+    }
+    for (int i = 6144; i < kScreenBytes; ++i) {
+      screen[i] = static_cast<std::uint8_t>(((page * 8 + i) % 7 + 1) | ((i % 5) << 3) | (page % 2 ? 0x40 : 0));
+    }
+  }
+  return bytes;
+}
+
+}  // namespace bytemosaic::e2e

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/frame_buffer.h"
+#include "core/viewer_state.h"
+#include "tests/e2e/x_session.h"
+
+namespace bytemosaic::e2e {
+
+// One person in front of one freshly started viewer: a private X server, a
+// home folder and working directory of the test's own, and the window found
+// on screen.
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the viewer and waits for its window and its display area.
+  void Launch(const std::vector<std::string>& args = {});
+  // Ends it with Esc and waits for exit code 0.
+  void QuitWithEsc();
+
+  std::string Path(const std::string& name) const { return scratch_ + "/" + name; }
+  std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+  std::string ReadFile(const std::string& name) const;
+
+  // The picture as the viewer would draw this state.
+  static std::vector<std::uint32_t> Expected(const ViewerState& state);
+  // The 768x576 display area from a screenshot.
+  std::vector<std::uint32_t> DisplayPixels(const Shot& shot) const;
+  bool DisplayShows(const std::vector<std::uint32_t>& expected);
+  // Waits until the display area shows exactly this picture; on a timeout
+  // saves a screenshot and says how far off it was.
+  ::testing::AssertionResult WaitForPicture(const std::vector<std::uint32_t>& expected,
+                                            std::chrono::milliseconds deadline = 15s);
+
+  // Client-area coordinates to screen coordinates.
+  int ScreenX(int clientX) const { return clientX_ + clientX; }
+  int ScreenY(int clientY) const { return clientY_ + clientY; }
+  void ClickClient(int x, int y, int button = 1) { x_->Click(ScreenX(x), ScreenY(y), button); }
+  void SaveScreenshot(const std::string& name);
+
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<XClient> x_;
+  ViewerProcess viewer_;
+  std::string scratch_;
+  std::string home_;
+  unsigned long window_ = 0;
+  int clientX_ = 0;
+  int clientY_ = 0;
+};
+
+// A view state over these bytes, as the viewer builds it after a load.
+ViewerState ViewOf(const std::vector<std::uint8_t>& bytes, std::uint8_t flag = 0, std::int64_t position = 0);
+
+// A file whose bytes show where the view stands: a different pattern for
+// each screen page, so every Page Down shows a picture of its own.
+std::vector<std::uint8_t> PagedFile(int pages);
+
+}  // namespace bytemosaic::e2e
