@@ -1,0 +1,177 @@
+#include "core/atomic_write.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/settings/test_files.h"
+
+namespace bytemosaic {
+namespace {
+
+using testing::Bytes;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+constexpr std::string_view kOld = "old settings\r\n";
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(WriteFileAtomically, ReplacesTheOldFileAndLeavesNothingElse) {
+  TempFolder folder;
+  const std::string target = folder / "bytemosaic.ini";
+  WriteBytes(target, kOld);
+  const auto bytes = Bytes(std::string_view("new\0text", 8));
+
+  const WriteOutcome outcome = WriteFileAtomically(target, bytes);
+
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.reason, "");
+  EXPECT_EQ(ReadBytes(target), std::string("new\0text", 8));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"bytemosaic.ini"});
+}
+
+TEST(WriteFileAtomically, EmptyTextMakesAnEmptyFile) {
+  TempFolder folder;
+  const std::string target = folder / "a.scr";
+  WriteBytes(target, kOld);
+  EXPECT_TRUE(WriteFileAtomically(target, {}).ok);
+  EXPECT_EQ(ReadBytes(target), "");
+}
+
+// mkstemp makes 0600 files; a settings file or an exported screen should get
+// what any new file gets, and asking for the umask must not change it.
+TEST(WriteFileAtomically, NewFileGetsTheUmaskRightsAndTheUmaskStays) {
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    TempFolder folder;
+    const std::string target = folder / "screen.scr";
+    {
+      ScopedUmask scoped(mask);
+      ASSERT_TRUE(WriteFileAtomically(target, Bytes("x")).ok);
+      const mode_t now = ::umask(mask);
+      EXPECT_EQ(now, mask);
+    }
+    EXPECT_EQ(ModeOf(target), 0666 & ~mask);
+  }
+}
+
+TEST(WriteFileAtomically, NameAtTheFileSystemLimitStillWrites) {
+  TempFolder folder;
+  const std::string target = folder / std::string(255, 'n');
+  EXPECT_TRUE(WriteFileAtomically(target, Bytes("x")).ok);
+  EXPECT_EQ(ReadBytes(target), "x");
+  EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+// A link to the settings file stays a link; the file it points to gets the
+// new bytes.
+TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
+  TempFolder folder;
+  ::mkdir((folder / "dotfiles").c_str(), 0700);
+  const std::string real = folder / "dotfiles/bytemosaic.ini";
+  const std::string link = folder / "bytemosaic.ini";
+  WriteBytes(real, kOld);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+  ASSERT_TRUE(WriteFileAtomically(link, Bytes("new")).ok);
+
+  struct stat info {};
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadBytes(real), "new");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bytemosaic.ini", "dotfiles"}));
+}
+
+// Each failure must keep the old file's bytes, leave no temporary file behind
+// and say why in the system's words.
+class WriteFailure : public ::testing::Test {
+ protected:
+  void ExpectFailureKeepsOldFile(const WriteOutcome& outcome, const std::string& reason) {
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, reason);
+    EXPECT_EQ(ReadBytes(target_), std::string(kOld));
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"bytemosaic.ini"});
+  }
+
+  TempFolder folder_;
+  std::string target_ = folder_ / "bytemosaic.ini";
+  std::vector<std::uint8_t> text_ = Bytes(std::string(4096, 'z'));
+};
+
+TEST_F(WriteFailure, ReadOnlyFolder) {
+  if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write into a read-only folder";
+  WriteBytes(target_, kOld);
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0500), 0);
+  const WriteOutcome outcome = WriteFileAtomically(target_, text_);
+  ::chmod(folder_.path().c_str(), 0700);
+  ExpectFailureKeepsOldFile(outcome, std::strerror(EACCES));
+}
+
+// The file size limit fails a write() the way a full disk does, mid-file, and
+// holds for root as well, with no mount or special device needed.
+TEST_F(WriteFailure, WriteStopsHalfway) {
+  WriteBytes(target_, kOld);
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit small = limit;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  const WriteOutcome outcome = WriteFileAtomically(target_, text_);
+
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  ExpectFailureKeepsOldFile(outcome, std::strerror(EFBIG));
+}
+
+TEST_F(WriteFailure, TargetIsAFolder) {
+  ASSERT_EQ(::mkdir(target_.c_str(), 0700), 0);
+  WriteBytes(target_ + "/inside", "kept");
+
+  const WriteOutcome outcome = WriteFileAtomically(target_, text_);
+
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.reason, std::strerror(EISDIR));
+  EXPECT_EQ(ReadBytes(target_ + "/inside"), "kept");
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"bytemosaic.ini"});
+}
+
+TEST_F(WriteFailure, FolderIsGone) {
+  WriteBytes(target_, kOld);
+  const WriteOutcome outcome = WriteFileAtomically(folder_ / "gone/bytemosaic.ini", text_);
+  ExpectFailureKeepsOldFile(outcome, std::strerror(ENOENT));
+}
+
+TEST_F(WriteFailure, EmptyPath) {
+  WriteBytes(target_, kOld);
+  ExpectFailureKeepsOldFile(WriteFileAtomically("", text_), std::strerror(ENOENT));
+}
+
+}  // namespace
+}  // namespace bytemosaic
