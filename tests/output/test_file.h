@@ -1,0 +1,20 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/viewer_state.h"
+
+namespace bytemosaic::testing {
+
+// A state as a load leaves it: the file's bytes, then the zero slack.
+inline ViewerState StateWithFile(const std::vector<std::uint8_t>& file) {
+  ViewerState state;
+  state.FileBuffer = FileBlock::Allocate(file.size() + kSlack).value();
+  std::copy(file.begin(), file.end(), state.FileBuffer.data());
+  state.FileLength = static_cast<std::int64_t>(file.size());
+  return state;
+}
+
+}  // namespace bytemosaic::testing
