@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,18 +11,19 @@
 
 namespace bytemosaic {
 
-// A zero-filled byte block that owns its memory. It comes from calloc, so a
-// large block costs no up-front memset (the kernel hands out zero pages) and a
-// request that cannot be met answers with no block instead of throwing.
+// A zero-filled byte block that owns its memory. Nothing is zeroed up front:
+// the kernel hands out zero pages on first touch, and a request that cannot be
+// met answers with no block instead of throwing.
 class FileBlock {
  public:
   FileBlock() = default;
 
   static std::optional<FileBlock> Allocate(std::size_t size) {
+    if (size >= kLargeBlock) return AllocateLarge(size);
     void* memory = std::calloc(size == 0 ? 1 : size, 1);
     if (memory == nullptr) return std::nullopt;
     FileBlock block;
-    block.data_.reset(static_cast<std::uint8_t*>(memory));
+    block.data_ = Memory(static_cast<std::uint8_t*>(memory), Release{0});
     block.size_ = size;
     return block;
   }
@@ -34,10 +37,49 @@ class FileBlock {
   std::uint8_t& operator[](std::size_t i) { return data_.get()[i]; }
 
  private:
-  struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+  // From this size on a block is mapped on its own, starting on a huge-page
+  // boundary. The read of a large file then fills whole 2 MiB pages, one
+  // fault each instead of 512, and the copy into page-aligned memory runs at
+  // full speed; calloc's header would leave the bytes 16 bytes off alignment.
+  static constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
+
+  // Frees with free() when `mapped` is 0, else unmaps that many bytes.
+  struct Release {
+    std::size_t mapped = 0;
+    void operator()(std::uint8_t* p) const {
+      if (mapped != 0) {
+        ::munmap(p, mapped);
+      } else {
+        std::free(p);
+      }
+    }
   };
-  std::unique_ptr<std::uint8_t, FreeDeleter> data_;
+  using Memory = std::unique_ptr<std::uint8_t, Release>;
+
+  static std::optional<FileBlock> AllocateLarge(std::size_t size) {
+    constexpr std::size_t kPage = 4096;
+    if (size > SIZE_MAX - 2 * kLargeBlock) return std::nullopt;
+    const std::size_t length = (size + kPage - 1) / kPage * kPage;
+    // Map one huge page more than needed and give back the ends, so the block
+    // starts on a huge-page boundary.
+    const std::size_t reserved = length + kLargeBlock;
+    void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return std::nullopt;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::uintptr_t end = start + reserved;
+    if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    auto* memory = reinterpret_cast<std::uint8_t*>(aligned);
+    // Only a hint: without transparent huge pages the block still works.
+    ::madvise(memory, length, MADV_HUGEPAGE);
+    FileBlock block;
+    block.data_ = Memory(memory, Release{length});
+    block.size_ = size;
+    return block;
+  }
+
+  Memory data_{nullptr, Release{0}};
   std::size_t size_ = 0;
 };
 

@@ -38,4 +38,28 @@ inline void PlotBlock(FrameBuffer frame, std::size_t index, std::uint32_t colour
   }
 }
 
+// Writes the eight Spectrum pixels of one bitmap byte (bit 7 leftmost) into a
+// single frame row: 24 frame pixels from `row` on. The renderers build each
+// Spectrum row once this way and copy it to the two frame rows below, which
+// leaves the same pixels as eight PlotBlock calls at a third of the work.
+inline void ExpandByte(std::uint32_t* row, unsigned bits, std::uint32_t setColour,
+                       std::uint32_t clearColour) {
+  const std::uint32_t difference = setColour ^ clearColour;
+  for (int b = 0; b < 8; ++b) {
+    const std::uint32_t mask = 0U - ((bits >> (7 - b)) & 1U);
+    const std::uint32_t colour = clearColour ^ (difference & mask);
+    row[kBlock * b] = colour;
+    row[kBlock * b + 1] = colour;
+    row[kBlock * b + 2] = colour;
+  }
+}
+
+// Copies the frame row `first` (already drawn) to the kBlock - 1 rows below it.
+inline void RepeatRow(FrameBuffer frame, std::size_t first) {
+  std::uint32_t* source = frame.data() + first;
+  for (int copy = 1; copy < kBlock; ++copy) {
+    std::memcpy(source + std::size_t{kFrameWidth} * copy, source, sizeof(std::uint32_t) * kFrameWidth);
+  }
+}
+
 }  // namespace bytemosaic
