@@ -40,7 +40,10 @@ void OpenCommand(App& app) {
       MakeDialogRequest("Please choose file to load", "", "*.*", {"*"}));
   if (chosen.empty()) return;
   app.state.CurrentFile = chosen;
-  app.platform.SetWindowTitle("Bytemosaic: " + chosen);
+  // Appending, not "text" + string: g++ 12 at -O3 warns falsely on the latter.
+  std::string title = "Bytemosaic: ";
+  title += chosen;
+  app.platform.SetWindowTitle(title);
   LoadAndShowCurrentFile(app);
   app.state.Position = 0;
 }
@@ -74,7 +77,11 @@ bool ExportScreenFile(App& app, const std::string& exportPath) {
   const std::vector<std::uint8_t> screen = BuildScreenFile(app.state);
   const WriteOutcome outcome = WriteFileAtomically(exportPath, screen);
   if (!outcome.ok) {
-    app.platform.ShowMessageBox("Error", "Can't save " + exportPath + ": " + outcome.reason);
+    std::string text = "Can't save ";
+    text += exportPath;
+    text += ": ";
+    text += outcome.reason;
+    app.platform.ShowMessageBox("Error", text);
     return false;
   }
   return true;

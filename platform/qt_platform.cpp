@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,7 +91,10 @@ QRect PlaceOf(int id) {
 
 }  // namespace
 
-QtPlatform::QtPlatform(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+QtPlatform::QtPlatform(const char* programName)
+    : programName_(programName != nullptr ? programName : "bytemosaic") {
+  argv_[0] = programName_.data();
+}
 
 QtPlatform::~QtPlatform() { Release(); }
 
@@ -98,7 +102,6 @@ bool QtPlatform::StartDisplaySystem() {
   if (!DisplayReachable()) return false;
   application_ = std::make_unique<QApplication>(argc_, argv_);
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
   WatchTerminationSignals();
   return true;
@@ -140,6 +143,11 @@ bool QtPlatform::OpenMainWindow() {
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   window_->setWindowTitle(QStringLiteral("Bytemosaic"));
+  // The controls' boxes are sized for the classic dialog font of 11 pixels;
+  // the larger default of Linux desktops would clip their texts.
+  QFont font = window_->font();
+  font.setPixelSize(11);
+  window_->setFont(font);
   client_ = new QWidget(window_.get());
   client_->setFixedSize(kClientWidth, kClientHeight);
   window_->setCentralWidget(client_);
@@ -195,11 +203,23 @@ void QtPlatform::CreateControls() {
     widget->show();
     controls_[id] = widget;
   };
-  const auto checkBox = [this, &place](int id, const char* text) {
+  const auto checkBox = [this, &place](int id, const char* text, int roomUntil) {
     auto* box = new QCheckBox(QString::fromLatin1(text), client_);
     // clicked, unlike toggled, comes only from the user, not from the refresh.
     QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue({EventKind::Control, id}); });
     place(id, box);
+    // The boxes were measured for a smaller tick mark than today's styles
+    // draw, which cuts their texts off. They grow to what they need about
+    // the same middle, up to the next control in the row.
+    const QSize needed = box->sizeHint();
+    QRect rect = box->geometry();
+    if (needed.width() > rect.width()) rect.setWidth(std::min(needed.width(), roomUntil - rect.x()));
+    if (needed.height() > rect.height()) {
+      const int middle = rect.center().y();
+      rect.setHeight(needed.height());
+      rect.moveTop(middle - needed.height() / 2);
+    }
+    box->setGeometry(rect);
   };
   const auto toggleButton = [this, &place](int id, const char* text) {
     auto* button = new QPushButton(QString::fromLatin1(text), client_);
@@ -213,8 +233,8 @@ void QtPlatform::CreateControls() {
     place(id, shown);
   };
 
-  checkBox(ControlColor, "Color (C)");
-  checkBox(ControlInverse, "Inverse (X)");
+  checkBox(ControlColor, "Color (C)", PlaceOf(ControlInverse).x());
+  checkBox(ControlInverse, "Inverse (X)", PlaceOf(ControlMode).x());
   CreateFileTree();
   {
     auto* panel = new QLabel(client_);
@@ -222,10 +242,10 @@ void QtPlatform::CreateControls() {
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setWordWrap(true);
     panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The tree hands the focus here after a load, so the arrows stop moving
-    // its selection.
-    panel->setFocusPolicy(Qt::StrongFocus);
     panel->setTextInteractionFlags(Qt::NoTextInteraction);
+    // The tree hands the focus here after a load, so the arrows stop moving
+    // its selection. (Setting the interaction flags resets the policy.)
+    panel->setFocusPolicy(Qt::StrongFocus);
     place(ControlCharPanel, panel);
   }
   toggleButton(ControlMode, "Mode");

@@ -29,7 +29,9 @@ class MainWindow;
 // close box only queue events; the shell's pass works them off one at a time.
 class QtPlatform : public Platform {
  public:
-  QtPlatform(int& argc, char** argv);
+  // Qt sees only the program's name: a file named like one of Qt's own
+  // options (-style, -reverse) is still just a file.
+  explicit QtPlatform(const char* programName);
   ~QtPlatform() override;
 
   bool StartDisplaySystem() override;
@@ -80,8 +82,9 @@ class QtPlatform : public Platform {
   std::string RunFileDialog(const FileDialogRequest& request, bool save);
   void WatchTerminationSignals();
 
-  int& argc_;
-  char** argv_;
+  int argc_ = 1;
+  std::string programName_;
+  char* argv_[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> application_;
   std::unique_ptr<MainWindow> window_;
   QWidget* client_ = nullptr;  // the client area: everything is placed in it

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "tests/e2e/viewer_session.h"
 
 namespace bytemosaic::e2e {

@@ -145,6 +145,21 @@ unsigned long XClient::FindWindow(const std::string& title) {
   return found;
 }
 
+bool XClient::PopupShown() {
+  Window rootOut, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &rootOut, &parent, &children, &count)) return false;
+  bool shown = false;
+  for (unsigned i = 0; i < count && !shown; ++i) {
+    XWindowAttributes attributes;
+    shown = XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
+            attributes.override_redirect;
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
+}
+
 bool XClient::WindowExists(unsigned long window) {
   XWindowAttributes attributes;
   return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;

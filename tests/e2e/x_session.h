@@ -57,6 +57,8 @@ class XClient {
   // The top-level window whose title begins with `title`, or 0.
   unsigned long FindWindow(const std::string& title);
   std::string WindowTitle(unsigned long window);
+  // Whether a menu or other pop-up (an override-redirect window) is shown.
+  bool PopupShown();
   bool WindowExists(unsigned long window);
   // Where the window's top-left corner is on the screen.
   bool WindowOrigin(unsigned long window, int& x, int& y);

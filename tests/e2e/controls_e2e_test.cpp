@@ -1,0 +1,123 @@
+// Real mouse clicks on the controls, the file tree and the menus.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "tests/e2e/viewer_session.h"
+
+namespace bytemosaic::e2e {
+namespace {
+
+class ControlsTest : public ViewerTest {
+ protected:
+  // The horizontal middles of the words on the menu bar, left to right.
+  std::vector<int> MenuBarItems() {
+    const Shot shot = x_->Capture();
+    std::vector<int> middles;
+    int start = -1, lastInk = -1000;
+    for (int x = clientX_; x < clientX_ + 400; ++x) {
+      bool ink = false;
+      for (int y = clientY_ - 2; y > clientY_ - 40 && y > 0 && !ink; --y) {
+        const std::uint32_t p = shot.At(x, y);
+        ink = ((p >> 16) & 0xFF) < 0x70 && ((p >> 8) & 0xFF) < 0x70 && (p & 0xFF) < 0x70;
+      }
+      if (ink) {
+        if (x - lastInk > 12) {
+          if (start >= 0) middles.push_back((start + lastInk) / 2);
+          start = x;
+        }
+        lastInk = x;
+      }
+    }
+    if (start >= 0) middles.push_back((start + lastInk) / 2);
+    return middles;
+  }
+
+  // The selected row of the tree: its top and height on screen. The
+  // selection is the only run of the highlight colour in the tree.
+  bool SelectedTreeRow(int& top, int& height) {
+    const Shot shot = x_->Capture();
+    const int x = ScreenX(784 + 200);
+    top = -1;
+    height = 0;
+    for (int y = ScreenY(2); y < ScreenY(382); ++y) {
+      const std::uint32_t p = shot.At(x, y);
+      const bool highlight = (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x80;  // a blue
+      if (highlight && top < 0) top = y;
+      if (!highlight && top >= 0) {
+        height = y - top;
+        return height > 4;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(ControlsTest, TheColourBoxAndTheModeButtonChangeThePicture) {
+  const std::vector<std::uint8_t> bytes = PagedFile(2);
+  Launch({WriteFile("pages.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+
+  ClickClient(8 + 6, 584 + 6);  // "Color (C)"
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor))));
+  ClickClient(80 + 6, 584 + 6);  // "Inverse (X)"
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse))));
+  ClickClient(172 + 48, 580 + 9);  // the mode button
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse | FlagSprite))));
+  ClickClient(404 + 48, 580 + 9);  // the filling button, in sprite mode
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse | FlagSprite | FlagFill))));
+  SaveScreenshot("controls");
+  QuitWithEsc();
+}
+
+TEST_F(ControlsTest, AClickOnAFileInTheTreeLoadsIt) {
+  const std::vector<std::uint8_t> first = PagedFile(1);
+  std::vector<std::uint8_t> second(6912, 0x81);
+  // The working directory holds the folder "home" and then these two files.
+  WriteFile("a-first.scr", first);
+  const std::string secondPath = WriteFile("b-second.scr", second);
+  Launch({Path("a-first.scr")});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(first))));
+
+  int top = 0, height = 0;
+  ASSERT_TRUE(WaitFor([&] { return SelectedTreeRow(top, height); })) << "the working directory is selected";
+  // Under the selected working directory: home, a-first.scr, b-second.scr.
+  x_->Click(ScreenX(784 + 120), top + height * 3 + height / 2);
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(second))));
+  SaveScreenshot("tree");
+
+  QuitWithEsc();
+  EXPECT_NE(ReadFile("home/bytemosaic.ini").find("LastFile = " + secondPath + "\r\n"), std::string::npos);
+}
+
+TEST_F(ControlsTest, HelpOpensItsBoxAndExitEndsTheProgram) {
+  Launch({WriteFile("one.bin", {0x55})});
+  std::vector<int> items;
+  ASSERT_TRUE(WaitFor([&] {
+    items = MenuBarItems();
+    return items.size() >= 2;
+  })) << "the menu bar shows its two items";
+
+  x_->Click(items[0], clientY_ - 10);
+  unsigned long box = 0;
+  ASSERT_TRUE(WaitFor([&] { return (box = x_->FindWindow("Bytemosaic: \xD0\xA1\xD0\xBF\xD1\x80")) != 0; }))
+      << "the help box is titled Bytemosaic: Spravka.";
+  EXPECT_EQ(x_->WindowTitle(box), "Bytemosaic: \xD0\xA1\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0.");
+  SaveScreenshot("help");
+  x_->Focus(box);
+  x_->Tap("Return");
+  ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(box); }));
+
+  // "   File   ", then down to its third item, "Exit (ESC)".
+  x_->Focus(window_);
+  x_->Click(items[1], clientY_ - 10);
+  ASSERT_TRUE(WaitFor([&] { return x_->PopupShown(); })) << "the File menu opened";
+  for (int i = 0; i < 3; ++i) x_->Tap("Down");
+  x_->Tap("Return");
+  EXPECT_EQ(viewer_.WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace bytemosaic::e2e

@@ -1,0 +1,272 @@
+// The Qt window under the offscreen platform: its menu, status bar and
+// controls, and the key tracker fed with synthetic key events.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/key_codes.h"
+#include "platform/qt_platform.h"
+
+namespace bytemosaic {
+namespace {
+
+class QtPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(platform_.StartDisplaySystem());
+    ASSERT_TRUE(platform_.OpenMainWindow());
+    platform_.CreateStatusBar();
+    platform_.CreateMenuBar();
+    ASSERT_TRUE(platform_.OpenDisplayArea());
+    platform_.CreateControls();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* main = qobject_cast<QMainWindow*>(widget)) window_ = main;
+    }
+    ASSERT_NE(window_, nullptr);
+  }
+
+  QWidget* Client() const { return window_->centralWidget(); }
+
+  // The tree selects its start folder when it is made, and says so; the
+  // events of interest come after that.
+  WindowEvent NextEventBesideTheTree() {
+    WindowEvent event = platform_.WaitEvent();
+    while (event.kind == EventKind::Control && event.id == ControlFileTree) event = platform_.WaitEvent();
+    return event;
+  }
+
+  template <typename T>
+  T* ControlAt(int x, int y) const {
+    for (T* widget : Client()->findChildren<T*>(Qt::FindDirectChildrenOnly)) {
+      if (widget->geometry().topLeft() == QPoint(x, y)) return widget;
+    }
+    return nullptr;
+  }
+
+  void Activate() {
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  }
+
+  QtPlatform platform_{"bytemosaic"};
+  QMainWindow* window_ = nullptr;
+};
+
+TEST_F(QtPlatformTest, TheWindowHasItsTitleAndClientArea) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Bytemosaic"));
+  EXPECT_EQ(Client()->size(), QSize(1024, 768));
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
+  platform_.SetWindowTitle("Bytemosaic: /tmp/x.bin");
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Bytemosaic: /tmp/x.bin"));
+}
+
+TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
+  const QList<QAction*> bar = window_->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 2);
+  EXPECT_EQ(bar[0]->text(), QString::fromUtf8("Справка"));
+  EXPECT_EQ(bar[0]->menu(), nullptr) << "help is a command right on the bar";
+  ASSERT_NE(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[1]->text(), QStringLiteral("   File   "));
+  const QList<QAction*> file = bar[1]->menu()->actions();
+  ASSERT_EQ(file.size(), 5);
+  EXPECT_EQ(file[0]->text(), QStringLiteral("Open..."));
+  EXPECT_TRUE(file[1]->isSeparator());
+  EXPECT_EQ(file[2]->text(), QStringLiteral("Save as..."));
+  EXPECT_TRUE(file[3]->isSeparator());
+  EXPECT_EQ(file[4]->text(), QStringLiteral("Exit (ESC)"));
+  for (QAction* action : file) EXPECT_TRUE(action->shortcut().isEmpty());
+}
+
+TEST_F(QtPlatformTest, MenuItemsQueueTheirCommands) {
+  const QList<QAction*> bar = window_->menuBar()->actions();
+  bar[0]->trigger();
+  const QList<QAction*> file = bar[1]->menu()->actions();
+  file[0]->trigger();
+  file[2]->trigger();
+  file[4]->trigger();
+  for (const int id : {MenuHelp, MenuOpen, MenuSaveAs, MenuExit}) {
+    const WindowEvent event = NextEventBesideTheTree();
+    EXPECT_EQ(event.kind, EventKind::Menu);
+    EXPECT_EQ(event.id, id);
+  }
+}
+
+TEST_F(QtPlatformTest, TheStatusBarHasThreeFieldsAndTheMiddleOneStretches) {
+  const QList<QLabel*> fields = window_->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(fields.size(), 3);
+  platform_.SetStatusText(StatusPosition, " Position: 1 of 2");
+  platform_.SetStatusText(StatusPath, "/data/game.tap");
+  platform_.SetStatusText(StatusClock, "  09:05:03");
+  EXPECT_EQ(fields[0]->text(), QStringLiteral(" Position: 1 of 2"));
+  EXPECT_EQ(fields[1]->text(), QStringLiteral("/data/game.tap"));
+  EXPECT_EQ(fields[2]->text(), QStringLiteral("  09:05:03"));
+  window_->show();
+  QApplication::processEvents();
+  EXPECT_EQ(fields[0]->width(), 150);
+  EXPECT_EQ(fields[2]->width(), 70);
+  const int middle = fields[1]->width();
+  const int bar = window_->statusBar()->width();
+  window_->resize(window_->width() + 100, window_->height());
+  QApplication::processEvents();
+  const int grown = window_->statusBar()->width() - bar;
+  EXPECT_GT(grown, 0);
+  EXPECT_EQ(fields[0]->width(), 150);
+  EXPECT_EQ(fields[2]->width(), 70);
+  EXPECT_EQ(fields[1]->width(), middle + grown);
+}
+
+TEST_F(QtPlatformTest, EveryControlStandsInItsPlace) {
+  struct Place {
+    const char* what;
+    QRect rect;
+  };
+  const Place places[] = {
+      {"tree", {784, 0, 232, 384}},
+      {"panel", {8, 600, 768, 110}},        {"Mode", {172, 580, 96, 18}},       {"W", {284, 582, 64, 18}},
+      {"H", {338, 582, 64, 18}},            {"Filling On (F)", {404, 580, 96, 18}},
+      {"display", {8, 0, 768, 576}},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    QWidget* found = nullptr;
+    for (QWidget* widget : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (widget->geometry() == place.rect) found = widget;
+    }
+    ASSERT_NE(found, nullptr);
+    if (auto* button = qobject_cast<QAbstractButton*>(found)) {
+      EXPECT_EQ(button->text(), QString::fromLatin1(place.what));
+    }
+    if (auto* label = qobject_cast<QLabel*>(found); label != nullptr && place.rect.height() == 18) {
+      EXPECT_EQ(label->text(), QString::fromLatin1(place.what));
+    }
+  }
+  // The two check boxes keep their left edge and middle line and grow to fit
+  // their texts, without reaching the next control.
+  for (QCheckBox* box : Client()->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(box->text().toStdString());
+    const QRect rect = box->geometry();
+    EXPECT_TRUE(rect.x() == 8 || rect.x() == 80);
+    EXPECT_EQ(rect.center().y(), QRect(8, 584, 64, 12).center().y());
+    EXPECT_GE(rect.width(), std::min(box->sizeHint().width(), rect.x() == 8 ? 72 : 92));
+    EXPECT_LE(rect.right(), rect.x() == 8 ? 79 : 171);
+    EXPECT_LE(rect.bottom(), 599);
+  }
+  EXPECT_TRUE(ControlAt<QPushButton>(172, 580)->isCheckable());
+  EXPECT_TRUE(ControlAt<QPushButton>(404, 580)->isCheckable());
+
+  EXPECT_NE(ControlAt<QLabel>(8, 600)->focusPolicy(), Qt::NoFocus) << "the panel takes the focus from the tree";
+}
+
+TEST_F(QtPlatformTest, PanelAndLabelsShowBytesFromFilesAsPlainText) {
+  platform_.SetControlText(ControlCharPanel, "<b>bold</b> <img src=x>");
+  auto* panel = ControlAt<QLabel>(8, 600);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(panel->text(), QStringLiteral("<b>bold</b> <img src=x>"));
+}
+
+TEST_F(QtPlatformTest, ClicksQueueControlEventsButTheRefreshDoesNot) {
+  QCheckBox* colour = nullptr;
+  for (QCheckBox* box : Client()->findChildren<QCheckBox*>()) {
+    if (box->text() == QStringLiteral("Color (C)")) colour = box;
+  }
+  ASSERT_NE(colour, nullptr);
+  auto* mode = ControlAt<QPushButton>(172, 580);
+  platform_.SetControlState(ControlColor, true);
+  platform_.SetControlState(ControlMode, true);
+  EXPECT_TRUE(colour->isChecked());
+  EXPECT_TRUE(mode->isChecked());
+  colour->click();
+  mode->click();
+  EXPECT_EQ(NextEventBesideTheTree().id, ControlColor);
+  EXPECT_EQ(platform_.WaitEvent().id, ControlMode);
+}
+
+TEST_F(QtPlatformTest, TheKeyTrackerSeesPhysicalKeysOnlyInTheActiveMainWindow) {
+  Activate();
+  QWidget* target = ControlAt<QLabel>(8, 600);
+  ASSERT_NE(target, nullptr);
+  const auto send = [&](QEvent::Type type, int key, quint32 native, bool repeat = false,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(type, key, modifiers, native, 0, 0, QString(), repeat);
+    QApplication::sendEvent(target, &event);
+  };
+  KeyTable states{};
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+
+  // X11's code for Page Down is its Linux code 109 plus 8.
+  send(QEvent::KeyPress, Qt::Key_PageDown, 109 + 8);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyPageDown], 0x80);
+
+  // With no native code (offscreen, tests) the Qt key decides; the keypad's
+  // Home is a key of its own.
+  send(QEvent::KeyPress, Qt::Key_Home, 0);
+  send(QEvent::KeyPress, Qt::Key_Home, 0, false, Qt::KeypadModifier);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyHome], 0x80);
+  EXPECT_EQ(states[71], 0x80);
+
+  // An auto-repeated release is not a release.
+  send(QEvent::KeyRelease, Qt::Key_PageDown, 109 + 8, true);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyPageDown], 0x80);
+  send(QEvent::KeyRelease, Qt::Key_PageDown, 109 + 8);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyPageDown], 0);
+
+  // A window in front of the main window: the poll fails and forgets.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(platform_.ReadKeyStates(states));
+  for (const std::uint8_t entry : states) EXPECT_EQ(entry, 0);
+  QKeyEvent elsewhere(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 1 + 8, 0, 0);
+  QApplication::sendEvent(&other, &elsewhere);
+  Activate();
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyEsc], 0) << "a key pressed in another window never reaches the viewer";
+  EXPECT_EQ(states[KeyHome], 0) << "keys held when the window lost the front are forgotten";
+}
+
+TEST(KeyCodes, LinuxInputCodesMapToTheViewersKeys) {
+  struct Case {
+    unsigned linuxCode;
+    std::uint8_t code;
+  };
+  const Case cases[] = {
+      {1, KeyEsc},     {33, KeyF},       {42, KeyLeftShift}, {44, KeyZ},     {45, KeyX},
+      {46, KeyC},      {54, KeyRightShift}, {102, KeyHome},  {103, KeyUp},   {104, KeyPageUp},
+      {105, KeyLeft},  {106, KeyRight},  {107, KeyEnd},      {108, KeyDown}, {109, KeyPageDown},
+      {71, 71},        {72, 72},         {81, 81},           {0, 0},         {240, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.linuxCode);
+    EXPECT_EQ(KeyCodeFromLinuxInput(c.linuxCode), c.code);
+    EXPECT_EQ(KeyCodeFromNativeScanCode(c.linuxCode + 8), c.code);
+  }
+  EXPECT_EQ(KeyCodeFromNativeScanCode(0), 0);
+}
+
+}  // namespace
+}  // namespace bytemosaic
