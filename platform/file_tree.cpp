@@ -2,9 +2,13 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace bytemosaic {
 
@@ -42,11 +46,25 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   connect(this, &QAbstractItemView::clicked, this, [this] { notify_(); });
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { notify_(); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { notify_(); });
-  // Folders fill in the background; once the start folder's parent is read,
-  // the start folder can be scrolled to.
-  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
-    scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  // Folders are read and sorted in the background, and every folder read on
+  // the way down moves the rows below it; the start folder is brought back
+  // into the middle until the user first scrolls, clicks or types here.
+  const auto keepStartInView = [this] {
+    if (!userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  };
+  connect(model_, &QFileSystemModel::directoryLoaded, this, keepStartInView);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, keepStartInView);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, keepStartInView);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, keepStartInView);
+  // The reader thread hands its results over in batches, some of them after
+  // the last signal above; a short watch covers the first seconds.
+  auto* watch = new QTimer(this);
+  watch->setInterval(100);
+  connect(watch, &QTimer::timeout, this, [this, watch, keepStartInView, ticks = 0]() mutable {
+    keepStartInView();
+    if (++ticks >= 30 || userMoved_) watch->deleteLater();
   });
+  watch->start();
   ShowStartFolder();
 }
 
@@ -55,7 +73,6 @@ void FileTree::ShowStartFolder() {
   if (!start.isValid()) return;
   for (QModelIndex up = start; up.isValid(); up = up.parent()) expand(up);
   setCurrentIndex(start);
-  scrollTo(start, QAbstractItemView::PositionAtCenter);
 }
 
 bool FileTree::SelectionIsFile() const {
@@ -69,7 +86,18 @@ std::string FileTree::SelectionPath() const {
   return QFile::encodeName(model_->filePath(index)).toStdString();
 }
 
+void FileTree::wheelEvent(QWheelEvent* event) {
+  userMoved_ = true;
+  QTreeView::wheelEvent(event);
+}
+
+void FileTree::keyPressEvent(QKeyEvent* event) {
+  userMoved_ = true;
+  QTreeView::keyPressEvent(event);
+}
+
 void FileTree::mousePressEvent(QMouseEvent* event) {
+  userMoved_ = true;
   QTreeView::mousePressEvent(event);
   if (event->button() == Qt::RightButton) {
     const QModelIndex under = indexAt(event->position().toPoint());

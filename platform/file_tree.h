@@ -20,6 +20,8 @@ class FileTree : public QTreeView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
 
@@ -29,6 +31,7 @@ class FileTree : public QTreeView {
   QFileSystemModel* model_;
   QString startFolder_;
   std::function<void()> notify_;
+  bool userMoved_ = false;
 };
 
 }  // namespace bytemosaic

@@ -10,50 +10,7 @@
 namespace bytemosaic::e2e {
 namespace {
 
-class ControlsTest : public ViewerTest {
- protected:
-  // The horizontal middles of the words on the menu bar, left to right.
-  std::vector<int> MenuBarItems() {
-    const Shot shot = x_->Capture();
-    std::vector<int> middles;
-    int start = -1, lastInk = -1000;
-    for (int x = clientX_; x < clientX_ + 400; ++x) {
-      bool ink = false;
-      for (int y = clientY_ - 2; y > clientY_ - 40 && y > 0 && !ink; --y) {
-        const std::uint32_t p = shot.At(x, y);
-        ink = ((p >> 16) & 0xFF) < 0x70 && ((p >> 8) & 0xFF) < 0x70 && (p & 0xFF) < 0x70;
-      }
-      if (ink) {
-        if (x - lastInk > 12) {
-          if (start >= 0) middles.push_back((start + lastInk) / 2);
-          start = x;
-        }
-        lastInk = x;
-      }
-    }
-    if (start >= 0) middles.push_back((start + lastInk) / 2);
-    return middles;
-  }
-
-  // The selected row of the tree: its top and height on screen. The
-  // selection is the only run of the highlight colour in the tree.
-  bool SelectedTreeRow(int& top, int& height) {
-    const Shot shot = x_->Capture();
-    const int x = ScreenX(784 + 200);
-    top = -1;
-    height = 0;
-    for (int y = ScreenY(2); y < ScreenY(382); ++y) {
-      const std::uint32_t p = shot.At(x, y);
-      const bool highlight = (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x80;  // a blue
-      if (highlight && top < 0) top = y;
-      if (!highlight && top >= 0) {
-        height = y - top;
-        return height > 4;
-      }
-    }
-    return false;
-  }
-};
+using ControlsTest = ViewerTest;
 
 TEST_F(ControlsTest, TheColourBoxAndTheModeButtonChangeThePicture) {
   const std::vector<std::uint8_t> bytes = PagedFile(2);
@@ -82,7 +39,7 @@ TEST_F(ControlsTest, AClickOnAFileInTheTreeLoadsIt) {
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(first))));
 
   int top = 0, height = 0;
-  ASSERT_TRUE(WaitFor([&] { return SelectedTreeRow(top, height); })) << "the working directory is selected";
+  ASSERT_TRUE(SettledTreeRow(top, height)) << "the working directory is selected; top " << top << ", height " << height << ", client y " << clientY_;
   // Under the selected working directory: home, a-first.scr, b-second.scr.
   x_->Click(ScreenX(784 + 120), top + height * 3 + height / 2);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(second))));
@@ -110,12 +67,7 @@ TEST_F(ControlsTest, HelpOpensItsBoxAndExitEndsTheProgram) {
   x_->Tap("Return");
   ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(box); }));
 
-  // "   File   ", then down to its third item, "Exit (ESC)".
-  x_->Focus(window_);
-  x_->Click(items[1], clientY_ - 10);
-  ASSERT_TRUE(WaitFor([&] { return x_->PopupShown(); })) << "the File menu opened";
-  for (int i = 0; i < 3; ++i) x_->Tap("Down");
-  x_->Tap("Return");
+  ChooseFromFileMenu(2);  // "Exit (ESC)"
   EXPECT_EQ(viewer_.WaitExit(), 0);
 }
 

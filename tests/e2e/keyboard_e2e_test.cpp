@@ -11,36 +11,7 @@
 namespace bytemosaic::e2e {
 namespace {
 
-class KeyboardTest : public ViewerTest {
- protected:
-  // Holds `key` until the picture is one of the candidates, then lets go and
-  // waits for the picture to settle on one of them. Answers which, or -1.
-  int HoldUntilOneOf(const std::string& key, const std::vector<ViewerState>& candidates) {
-    std::vector<std::vector<std::uint32_t>> pictures;
-    for (const ViewerState& state : candidates) pictures.push_back(Expected(state));
-    const auto match = [&] {
-      const std::vector<std::uint32_t> shown = DisplayPixels(x_->Capture());
-      for (std::size_t i = 0; i < pictures.size(); ++i) {
-        if (shown == pictures[i]) return static_cast<int>(i);
-      }
-      return -1;
-    };
-    x_->KeyDown(key);
-    const bool seen = WaitFor([&] { return match() >= 0; });
-    x_->KeyUp(key);
-    if (!seen) return -1;
-    // Let go: at most one more pass may still have seen the key down.
-    int settled = -1;
-    WaitFor([&] {
-      const int first = match();
-      if (first < 0) return false;
-      std::this_thread::sleep_for(200ms);
-      settled = match();
-      return settled == first;
-    });
-    return settled;
-  }
-};
+using KeyboardTest = ViewerTest;
 
 TEST_F(KeyboardTest, PageDownEndAndHomeMoveTheView) {
   const std::vector<std::uint8_t> bytes = PagedFile(4);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
@@ -155,6 +156,103 @@ ViewerState ViewOf(const std::vector<std::uint8_t>& bytes, std::uint8_t flag, st
   state.Flag = flag;
   state.Position = position;
   return state;
+}
+
+int ViewerTest::HoldUntilOneOf(const std::string& key, const std::vector<ViewerState>& candidates) {
+  std::vector<std::vector<std::uint32_t>> pictures;
+  for (const ViewerState& state : candidates) pictures.push_back(Expected(state));
+  const auto match = [&] {
+    const std::vector<std::uint32_t> shown = DisplayPixels(x_->Capture());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      if (shown == pictures[i]) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  x_->KeyDown(key);
+  const bool seen = WaitFor([&] { return match() >= 0; });
+  x_->KeyUp(key);
+  if (!seen) return -1;
+  // After the release at most one more pass may still have seen the key down;
+  // two looks in a row that agree mean the picture has settled.
+  int settled = -1;
+  WaitFor([&] {
+    const int first = match();
+    if (first < 0) return false;
+    std::this_thread::sleep_for(200ms);
+    settled = match();
+    return settled == first;
+  });
+  return settled;
+}
+
+std::vector<int> ViewerTest::MenuBarItems() {
+  const Shot shot = x_->Capture();
+  std::vector<int> middles;
+  int start = -1, lastInk = -1000;
+  for (int x = clientX_; x < clientX_ + 400; ++x) {
+    bool ink = false;
+    for (int y = clientY_ - 2; y > clientY_ - 40 && y > 0 && !ink; --y) {
+      const std::uint32_t p = shot.At(x, y);
+      ink = ((p >> 16) & 0xFF) < 0x70 && ((p >> 8) & 0xFF) < 0x70 && (p & 0xFF) < 0x70;
+    }
+    if (ink) {
+      // A gap wider than a space between letters ends a word.
+      if (x - lastInk > 12) {
+        if (start >= 0) middles.push_back((start + lastInk) / 2);
+        start = x;
+      }
+      lastInk = x;
+    }
+  }
+  if (start >= 0) middles.push_back((start + lastInk) / 2);
+  return middles;
+}
+
+void ViewerTest::ChooseFromFileMenu(int item) {
+  std::vector<int> items;
+  ASSERT_TRUE(WaitFor([&] {
+    items = MenuBarItems();
+    return items.size() >= 2;
+  })) << "the menu bar shows its items";
+  x_->Focus(window_);
+  x_->Click(items[1], clientY_ - 10);
+  ASSERT_TRUE(WaitFor([&] { return x_->PopupShown(); })) << "the File menu opened";
+  // Down from no item picks the first; separators are passed over.
+  for (int i = 0; i <= item; ++i) x_->Tap("Down");
+  x_->Tap("Return");
+}
+
+bool ViewerTest::SelectedTreeRow(int& top, int& height) {
+  // The selection is the only run of the highlight colour in the tree; a
+  // focus line inside it may break it for a pixel or two.
+  const Shot shot = x_->Capture();
+  const int x = ScreenX(784 + 200);
+  top = -1;
+  height = 0;
+  int last = -1;
+  for (int y = ScreenY(2); y < ScreenY(382); ++y) {
+    const std::uint32_t p = shot.At(x, y);
+    const bool highlight = (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x80;  // a blue
+    if (highlight) {
+      if (top < 0) top = y;
+      last = y;
+    } else if (top >= 0 && y - last > 2) {
+      height = last - top + 1;
+      return height > 6;
+    }
+  }
+  return false;
+}
+
+bool ViewerTest::SettledTreeRow(int& top, int& height) {
+  int lastTop = -1;
+  return WaitFor([&] {
+    if (!SelectedTreeRow(top, height)) return false;
+    const bool same = top == lastTop;
+    lastTop = top;
+    if (!same) std::this_thread::sleep_for(300ms);
+    return same;
+  });
 }
 
 std::vector<std::uint8_t> PagedFile(int pages) {

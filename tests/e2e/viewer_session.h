@@ -47,6 +47,19 @@ class ViewerTest : public ::testing::Test {
   void ClickClient(int x, int y, int button = 1) { x_->Click(ScreenX(x), ScreenY(y), button); }
   void SaveScreenshot(const std::string& name);
 
+  // Holds `key` until the picture is one of the candidates, then lets go and
+  // waits for the picture to settle on one of them. Answers which, or -1.
+  int HoldUntilOneOf(const std::string& key, const std::vector<ViewerState>& candidates);
+  // The horizontal middles of the words on the menu bar, left to right.
+  std::vector<int> MenuBarItems();
+  // Opens the "   File   " menu and picks its n-th item (0 = "Open...").
+  void ChooseFromFileMenu(int item);
+  // The selected row of the tree: its top and height on screen.
+  bool SelectedTreeRow(int& top, int& height);
+  // Waits until the tree has settled (it reads folders in the background and
+  // keeps its start folder in view meanwhile) and gives the selected row.
+  bool SettledTreeRow(int& top, int& height);
+
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> x_;
   ViewerProcess viewer_;

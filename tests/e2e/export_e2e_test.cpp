@@ -1,0 +1,63 @@
+// "Save as..." through the real dialog, and the screen file it writes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/screen_renderer.h"
+#include "tests/e2e/viewer_session.h"
+
+namespace bytemosaic::e2e {
+namespace {
+
+using ExportTest = ViewerTest;
+
+TEST_F(ExportTest, SavingFilledSpritesWritesAScreenThatShowsThemInTheirPlaces) {
+  std::vector<std::uint8_t> bytes(20000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5));
+  Launch({WriteFile("sprites.bin", bytes)});
+  x_->Tap("z");
+  x_->Tap("f");
+  // Sixteen sprites two bytes wide fill the whole picture.
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagSprite | FlagFill))));
+  const std::vector<std::uint32_t> spriteView = DisplayPixels(x_->Capture());
+
+  ChooseFromFileMenu(1);  // "Save as..."
+  unsigned long dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Please choose file to save")) != 0; }));
+  x_->Focus(dialog);
+  // The name field holds the offered name, sprites.scr, selected; typing
+  // replaces it.
+  const std::string target = Path("saved.scr");
+  x_->KeyDown("Control_L");
+  x_->Tap("a");
+  x_->KeyUp("Control_L");
+  x_->Type(target);
+  x_->Tap("Return");
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(target) && !x_->WindowExists(dialog); }));
+
+  // The file is the sprites in the screen layout: sprite s of 2 x 192 bytes
+  // fills byte columns 2s and 2s + 1 of every pixel row.
+  std::string expected(6144, '\0');
+  for (unsigned s = 0; s < 16; ++s)
+    for (unsigned row = 0; row < 192; ++row)
+      for (unsigned c = 0; c < 2; ++c)
+        expected[ScreenAddress(2 * s + c, row)] = static_cast<char>(bytes[s * 384 + row * 2 + c]);
+  EXPECT_EQ(ReadFile("saved.scr"), expected);
+
+  // The rebuilt tree lists the new file under the working directory: home,
+  // saved.scr, sprites.bin. Loading it back in screen mode shows the same
+  // pixels as the sprite view.
+  x_->Focus(window_);
+  x_->Tap("z");
+  int top = 0, height = 0;
+  ASSERT_TRUE(SettledTreeRow(top, height));
+  x_->Click(ScreenX(784 + 120), top + height * 2 + height / 2);
+  EXPECT_TRUE(WaitForPicture(spriteView));
+  SaveScreenshot("saved-screen");
+  QuitWithEsc();
+  EXPECT_NE(ReadFile("home/bytemosaic.ini").find("LastFile = " + target + "\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bytemosaic::e2e
