@@ -48,8 +48,11 @@ void ViewerTest::SaveScreenshot(const std::string& name) {
   x_->Capture().SavePng(ShotFolder() + "/" + TestName() + "-" + name + ".png");
 }
 
-void ViewerTest::Launch(const std::vector<std::string>& args) {
-  ASSERT_TRUE(viewer_.Start(ViewerProgram(), args, server_->DisplayName(), home_, scratch_));
+void ViewerTest::Launch(const std::vector<std::string>& args) { LaunchProgram(ViewerProgram(), args); }
+
+void ViewerTest::LaunchProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& extraEnv) {
+  ASSERT_TRUE(viewer_.Start(program, args, server_->DisplayName(), home_, scratch_, extraEnv));
   ASSERT_TRUE(WaitFor([this] {
     window_ = x_->FindWindow("Bytemosaic");
     return window_ != 0 || viewer_.Exited();

@@ -24,6 +24,9 @@ class ViewerTest : public ::testing::Test {
 
   // Starts the viewer and waits for its window and its display area.
   void Launch(const std::vector<std::string>& args = {});
+  // The same with another program, such as an installed one.
+  void LaunchProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& extraEnv = {});
   // Ends it with Esc and waits for exit code 0.
   void QuitWithEsc();
 
