@@ -1,0 +1,60 @@
+#include "spectrum/spectrum_memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace bytemosaic {
+
+namespace {
+
+constexpr std::int64_t kBankBytes = 0x4000;
+
+std::string AddressText(std::int64_t address) {
+  char text[48];
+  std::snprintf(text, sizeof text, "address %lld (0x%04llX)", static_cast<long long>(address),
+                static_cast<unsigned long long>(address));
+  return text;
+}
+
+// The lowest Z80 address at which `bank` was paged in, or -1.
+std::int64_t SlotBase(const SpectrumMemory& memory, int bank) {
+  for (std::size_t slot = 0; slot < memory.slotBanks.size(); ++slot) {
+    if (memory.slotBanks[slot] == bank) return static_cast<std::int64_t>(slot) * kBankBytes;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string LocationText(const SpectrumMemory& memory, std::int64_t position) {
+  position = std::clamp<std::int64_t>(position, 0, memory.size);
+  // The segment whose start is the last one at or before the position.
+  const auto after = std::upper_bound(memory.segments.begin(), memory.segments.end(), position,
+                                      [](std::int64_t p, const MemorySegment& s) { return p < s.offset; });
+  const bool inside = position < memory.size && after != memory.segments.begin() &&
+                      position < std::prev(after)->offset + std::prev(after)->length;
+  if (!inside) return memory.kind == MemoryKind::Tape ? "End of tape" : "End of memory";
+
+  const MemorySegment& segment = *std::prev(after);
+  const std::int64_t byte = position - segment.offset;
+  switch (memory.kind) {
+    case MemoryKind::Tape:
+      return "Block " + std::to_string(segment.number) + " of " + std::to_string(memory.segments.size()) +
+             ", byte " + std::to_string(byte);
+    case MemoryKind::Snapshot48: {
+      // The pages lie in address order from 0x4000 on.
+      std::string text = AddressText(kBankBytes + position);
+      text[0] = 'A';
+      return text;
+    }
+    case MemoryKind::Snapshot128: {
+      const std::int64_t base = SlotBase(memory, segment.number);
+      std::string text = "Bank " + std::to_string(segment.number) + ", ";
+      return text + (base >= 0 ? AddressText(base + byte) : "byte " + std::to_string(byte));
+    }
+  }
+  return {};
+}
+
+}  // namespace bytemosaic

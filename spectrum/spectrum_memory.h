@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/file_block.h"
+
+namespace bytemosaic {
+
+// What the unpacked bytes of a snapshot or tape are.
+enum class MemoryKind {
+  // The RAM of a 16K or 48K machine as the Z80 sees it from 0x4000 on, so
+  // byte 0 is the screen. A 16K machine gives 16384 bytes, every other
+  // unpaged machine (48K, NTSC 48K, the Timex models) 49152.
+  Snapshot48,
+  // The 16K RAM banks of a paged machine (128K, +2, +2A, +3, Pentagon,
+  // Scorpion...), bank n at offset n x 16384: eight banks, or up to sixteen
+  // for the larger machines (libspectrum keeps no more than sixteen).
+  Snapshot128,
+  // The data of the tape's data blocks one after another, each without its
+  // flag byte and its checksum.
+  Tape,
+};
+
+// One stretch of the unpacked bytes: a 16K page of a snapshot or the data of
+// one tape block. Segments follow each other without gaps and cover the bytes
+// from 0 to `size`.
+struct MemorySegment {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  // Snapshots: the RAM bank (page) number as libspectrum numbers them; a 48K
+  // machine's RAM is pages 5, 2 and 0 at 0x4000, 0x8000 and 0xC000.
+  // Tapes: the block's number among the data blocks, counted from 1, the
+  // number that "Block N of M" shows.
+  int number = 0;
+  // Tapes only: the block's place among all blocks of the tape, counted from
+  // 0 (pauses, group markers and the like included), and the flag byte that
+  // was stripped (0x00 for a ROM header, 0xFF for ROM data; 0 when the block
+  // had no bytes at all).
+  int tapeIndex = -1;
+  std::uint8_t flag = 0;
+};
+
+// A snapshot or tape unpacked into plain bytes.
+struct SpectrumMemory {
+  MemoryKind kind = MemoryKind::Tape;
+  // `size` bytes followed by kSlack zero bytes, the same layout as a file
+  // loaded as it is, so it can become FileBuffer as it stands.
+  FileBlock block;
+  std::int64_t size = 0;
+  std::vector<MemorySegment> segments;
+  // Snapshots: which bank the snapshot had paged into each 16K slot of the
+  // Z80's address space (0x0000, 0x4000, 0x8000, 0xC000), -1 for ROM or for
+  // a slot whose bank is not told here. Always -1 for tapes.
+  std::array<int, 4> slotBanks{-1, -1, -1, -1};
+  // libspectrum's name of the machine ("Spectrum 48K"); empty for tapes.
+  std::string machine;
+};
+
+// Where a byte of the unpacked memory sits on the Spectrum, for a label:
+//   48K / 16K snapshot  "Address 16384 (0x4000)"
+//   paged snapshot      "Bank 5, address 16384 (0x4000)" for a bank paged in
+//                       when the snapshot was taken (5 at 0x4000, 2 at 0x8000
+//                       and, on the eight-bank machines, the bank that port
+//                       0x7FFD selected at 0xC000; or the +2A/+3 all-RAM
+//                       layout when that was on), with the lowest address
+//                       when a bank is seen in two slots;
+//                       "Bank 3, byte 120" for any other bank
+//   tape                "Block 3 of 7, byte 120"
+// Hexadecimal addresses are four upper-case digits; byte offsets and block
+// numbers are decimal, bytes counted from 0 and blocks from 1. A position at
+// the end (= size) gives "End of memory" or "End of tape"; a position outside
+// 0..size is taken as the nearer end.
+std::string LocationText(const SpectrumMemory& memory, std::int64_t position);
+
+}  // namespace bytemosaic
