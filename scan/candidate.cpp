@@ -1,0 +1,52 @@
+#include "scan/candidate.h"
+
+#include <algorithm>
+
+namespace bytemosaic {
+
+std::int64_t CandidateLength(CandidateKind kind) {
+  switch (kind) {
+    case CandidateKind::ColorScreen:
+      return 6912;
+    case CandidateKind::MonoScreen:
+      return 6144;
+    case CandidateKind::Font:
+      return 768;
+  }
+  return 0;
+}
+
+bool PassesFilter(CandidateKind kind, CandidateFilter filter) {
+  switch (filter) {
+    case CandidateFilter::Screens:
+      return kind == CandidateKind::ColorScreen || kind == CandidateKind::MonoScreen;
+    case CandidateFilter::Fonts:
+      return kind == CandidateKind::Font;
+    case CandidateFilter::Any:
+      return true;
+  }
+  return false;
+}
+
+std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates,
+                                       CandidateFilter filter, std::int64_t position) {
+  auto it = std::upper_bound(candidates.begin(), candidates.end(), position,
+                             [](std::int64_t p, const Candidate& c) { return p < c.offset; });
+  for (; it != candidates.end(); ++it) {
+    if (PassesFilter(it->kind, filter)) return *it;
+  }
+  return std::nullopt;
+}
+
+std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates,
+                                           CandidateFilter filter, std::int64_t position) {
+  auto it = std::lower_bound(candidates.begin(), candidates.end(), position,
+                             [](const Candidate& c, std::int64_t p) { return c.offset < p; });
+  while (it != candidates.begin()) {
+    --it;
+    if (PassesFilter(it->kind, filter)) return *it;
+  }
+  return std::nullopt;
+}
+
+}  // namespace bytemosaic

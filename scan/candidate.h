@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace bytemosaic {
+
+// What a stretch of a file looks like: a screen with its attributes, a bare
+// bitmap, or a character set of 96 glyphs.
+enum class CandidateKind : std::uint8_t { ColorScreen, MonoScreen, Font };
+
+// One find of the scanner. The score runs from 0 (no evidence) to 1 (as
+// picture-like as anything gets); a mono screen scores lower than the same
+// bitmap with believable attributes, so a list sorted by score puts colour
+// screens first.
+struct Candidate {
+  CandidateKind kind = CandidateKind::ColorScreen;
+  std::int64_t offset = 0;
+  float score = 0.0f;
+
+  friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+// Which candidates a Next/Previous step stops at. "Screens" takes both screen
+// kinds: the user asks for the next picture, not for the next mono one.
+enum class CandidateFilter : std::uint8_t { Screens, Fonts, Any };
+
+// Bytes a candidate covers from its offset: 6912, 6144 or 768.
+std::int64_t CandidateLength(CandidateKind kind);
+
+bool PassesFilter(CandidateKind kind, CandidateFilter filter);
+
+// The first candidate that passes the filter and starts strictly after
+// position, or nothing. candidates must be sorted by offset, as a scan
+// returns them.
+std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates,
+                                       CandidateFilter filter, std::int64_t position);
+
+// The last candidate that passes the filter and starts strictly before
+// position, or nothing.
+std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates,
+                                           CandidateFilter filter, std::int64_t position);
+
+}  // namespace bytemosaic

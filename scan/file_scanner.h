@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "scan/candidate.h"
+#include "scan/candidate_merger.h"
+#include "scan/font_scorer.h"
+#include "scan/likeness_profile.h"
+#include "scan/screen_scorer.h"
+
+namespace bytemosaic {
+
+// Finds screens and fonts anywhere in a file's bytes.
+//
+// Every offset is scored in one forward pass, a stretch at a time: the
+// scratch memory is a few bytes per offset of one stretch, whatever the size
+// of the file, and the results grow with the number of finds only. The
+// scanner knows nothing of threads: the caller runs it where it likes (a
+// worker thread) and keeps the bytes alive and unchanged until it is done
+// with the scanner.
+class FileScanner {
+ public:
+  // Offsets scored per Step: a worker that checks for a cancel between steps
+  // answers within well under a millisecond.
+  static constexpr std::int32_t kStretchBytes = 1 << 16;
+
+  explicit FileScanner(std::span<const std::uint8_t> bytes);
+
+  bool Done() const { return next_ >= length_; }
+  // Offsets 0 .. ScannedBytes() - 1 are scored; it reaches the file's length
+  // when the scan is done.
+  std::int64_t ScannedBytes() const { return next_; }
+  std::int64_t FileLength() const { return length_; }
+
+  // Scores the next stretch of offsets; does nothing once done.
+  void Step();
+
+  // The candidates found so far, merged and sorted by offset. Candidates near
+  // the scanned end may still give way to better ones further on.
+  std::vector<Candidate> Candidates() const { return merger_.Merged(); }
+  const LikenessProfile& Profile() const { return profile_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::int64_t length_ = 0;
+  std::int64_t next_ = 0;
+  std::vector<std::uint8_t> window_;
+  std::vector<ScoredOffset> scored_;
+  ScreenScorer screens_;
+  FontScorer fonts_;
+  CandidateMerger merger_;
+  LikenessProfile profile_;
+};
+
+// How a caller follows and stops a scan from another thread. Both pointers
+// may be null.
+struct ScanControl {
+  // Set it to stop the scan; it is read between stretches.
+  const std::atomic<bool>* cancel = nullptr;
+  // Receives ScannedBytes() after every stretch.
+  std::atomic<std::int64_t>* progress = nullptr;
+};
+
+struct ScanResult {
+  // Merged and sorted by offset; what was found before a cancel.
+  std::vector<Candidate> candidates;
+  LikenessProfile profile;
+  // False when the scan was cancelled before the end of the file.
+  bool complete = false;
+};
+
+// Scans the whole file, or until cancelled.
+ScanResult ScanFile(std::span<const std::uint8_t> bytes, const ScanControl& control = {});
+
+}  // namespace bytemosaic

@@ -1,0 +1,322 @@
+#include "scan/screen_scorer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace bytemosaic {
+namespace {
+
+constexpr std::int32_t kBitmap = 6144;
+constexpr std::int32_t kScreen = 6912;
+constexpr std::int32_t kAttributes = 768;
+constexpr std::int32_t kThird = 2048;
+// Bytes per pixel line of a third (8 character rows of 32 columns).
+constexpr std::int32_t kLine = 256;
+// The bitmap bytes that have a byte one pixel line down inside the bitmap.
+constexpr std::int32_t kPairStarts = kBitmap - kLine;
+
+// 0x00 is paper and 0xFF solid ink: bytes that are alike everywhere.
+inline bool Inked(std::uint8_t x) { return static_cast<std::uint8_t>(x + 1) > 1; }
+
+inline bool InkIsPaper(std::uint8_t attribute) {
+  return (attribute & 7) == ((attribute >> 3) & 7);
+}
+
+// Offsets are first tested eight at a time, from sums over aligned blocks of
+// eight bytes; one step of the offset changes the alike count by at most 6
+// and the ink count by at most 1.
+constexpr std::int32_t kBlock = 8;
+constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
+static_assert(kPairStarts % kBlock == 0);
+constexpr std::int32_t kMaxAlikeStep = 6;
+
+// Sum of the eight bytes of a word, each at most 31.
+inline std::uint32_t ByteSum(std::uint64_t word) {
+  return static_cast<std::uint32_t>((word * 0x0101010101010101ull) >> 56);
+}
+
+// Passing offsets closer than this share one feature pass.
+constexpr std::int32_t kClusterGap = kScreen;
+
+// The per-byte features of the detailed pass, each kept as a running sum.
+enum Feature : int {
+  kInk,         // non-blank byte
+  kAlike1,      // equal to the byte one line down
+  kAlike2,      // two lines down
+  kAlike4,      // four lines down
+  kRepeat1,     // equal to the next byte
+  kRepeat2,     // equal to the byte two on
+  kRepeat8,     // eight on
+  kRepeat32,    // 32 on: eight pixel rows down
+  kInkByColumn, // non-blank, summed per column class: the sum runs 8 apart
+  kFlash,       // bit 7 set, read as an attribute
+  kSameColour,  // equal to the next byte, read as an attribute
+  kInkIsPaper,  // ink and paper alike, read as an attribute
+  kInkedCell,   // the cell whose top line is this byte has ink
+  kHiddenInk0,  // ... and its attribute, for a cell of third 0, hides it
+  kHiddenInk1,
+  kHiddenInk2,
+  kFeatureCount
+};
+
+}  // namespace
+
+void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
+                         std::int64_t fileBytes, std::vector<ScoredOffset>& out) {
+  // Offsets with at least half a bitmap left in the file; past its end the
+  // window holds zeros, which count as blank.
+  const std::int64_t starts = std::min<std::int64_t>(count, fileBytes - kMinBitmapBytesPresent + 1);
+  if (starts <= 0) return;
+  const auto n = static_cast<std::int32_t>(starts);
+  const std::uint8_t* b = window.data();
+
+  // One pass over the bytes: each byte's alike pairs beyond chance, raised by
+  // 3 so that it is never negative (0..6, bits 0-2), and whether it is
+  // non-blank (bit 3).
+  const std::int32_t blocks = (n + kPairStarts + kBlock - 1) / kBlock;
+  const std::int32_t span = blocks * kBlock;
+  values_.resize(static_cast<std::size_t>(span));
+  std::uint8_t* values = values_.data();
+  for (std::int32_t i = 0; i < span; ++i) {
+    const std::uint8_t x = b[i];
+    const auto alike = static_cast<std::uint8_t>(
+        (x == b[i + kLine]) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
+        3 * (x != b[i + kLine + 1]));
+    values[i] = Inked(x) ? static_cast<std::uint8_t>(alike | 8) : std::uint8_t{3};
+  }
+
+  // Running sums over whole blocks of both counts.
+  blockAlike_.resize(static_cast<std::size_t>(blocks) + 1);
+  blockInk_.resize(static_cast<std::size_t>(blocks) + 1);
+  std::uint32_t* blockAlike = blockAlike_.data();
+  std::uint32_t* blockInk = blockInk_.data();
+  blockAlike[0] = 0;
+  blockInk[0] = 0;
+  for (std::int32_t k = 0; k < blocks; ++k) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, values + k * kBlock, sizeof word);
+    blockAlike[k + 1] = blockAlike[k] + ByteSum(word & 0x0707070707070707ull);
+    blockInk[k + 1] = blockInk[k] + ByteSum((word >> 3) & 0x0101010101010101ull);
+  }
+
+  // The cheap test on every offset, which already is the final likeness
+  // test: first whether any of a block's eight offsets can pass, then, for
+  // those that can, each offset. The detailed pass runs only where it passed.
+  passing_.clear();
+  auto passes = [](std::int32_t alike, std::int32_t ink) {
+    return ink >= kMinScreenInkBytes && alike >= kMinScreenAlikePairs &&
+           alike * kLikenessDenominator >= ink * kLikenessNumerator &&
+           alike * alike >= kMinAlikeSignificance * kMinAlikeSignificance * ink;
+  };
+  constexpr std::int32_t kSlackAlike = kMaxAlikeStep * (kBlock - 1);
+  constexpr std::int32_t kSlackInk = kBlock - 1;
+  for (std::int32_t k = 0; k * kBlock < n; ++k) {
+    std::int32_t alike = static_cast<std::int32_t>(blockAlike[k + kBlocksPerWindow] - blockAlike[k]) -
+                         3 * kPairStarts;
+    auto ink = static_cast<std::int32_t>(blockInk[k + kBlocksPerWindow] - blockInk[k]);
+    if (!passes(alike + kSlackAlike, std::max(ink - kSlackInk, kMinScreenInkBytes)) ||
+        ink + kSlackInk < kMinScreenInkBytes) {
+      continue;
+    }
+    const std::int32_t end = std::min(n, (k + 1) * kBlock);
+    for (std::int32_t p = k * kBlock; p < end; ++p) {
+      if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
+      const std::uint8_t leaving = values[p];
+      const std::uint8_t entering = values[p + kPairStarts];
+      alike += (entering & 7) - (leaving & 7);
+      ink += (entering >> 3) - (leaving >> 3);
+    }
+  }
+
+  // Offsets close together share one detailed pass.
+  for (std::size_t i = 0; i < passing_.size();) {
+    std::size_t j = i;
+    while (j + 1 < passing_.size() && passing_[j + 1].offset <= passing_[j].offset + kClusterGap) ++j;
+    ScoreCluster(b, i, j, fileBytes, out);
+    i = j + 1;
+  }
+}
+
+void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
+                                std::size_t lastPassed, std::int64_t fileBytes,
+                                std::vector<ScoredOffset>& out) {
+  const std::int32_t first = passing_[firstPassed].offset;
+  const std::int32_t width = passing_[lastPassed].offset - first;
+  const std::int32_t length = width + kScreen;
+  // Eight spare entries in front of each running sum: one for the plain sums,
+  // eight for the one that runs eight apart.
+  const auto stride = static_cast<std::size_t>(length) + 8;
+  if (features_.size() < stride * kFeatureCount) features_.resize(stride * kFeatureCount);
+  auto column = [&](int feature) { return features_.data() + stride * feature; };
+  const std::uint8_t* base = b + first;
+
+  // Each feature's running sum (modulo 2^16, exact for any window of the
+  // cluster), over just the bytes some window of the cluster reads for it.
+  auto accumulate = [&](int feature, std::int32_t count, auto value) {
+    std::uint16_t* sums = column(feature);
+    std::uint16_t running = 0;
+    sums[0] = 0;
+    for (std::int32_t j = 0; j < count; ++j) {
+      running = static_cast<std::uint16_t>(running + value(j));
+      sums[j + 1] = running;
+    }
+  };
+  auto sum = [&](int feature, std::int32_t from, std::int32_t to) {
+    const std::uint16_t* sums = column(feature);
+    return static_cast<std::int32_t>(static_cast<std::uint16_t>(sums[to] - sums[from]));
+  };
+  auto inkAndEqual = [=](std::int32_t distance) {
+    return [=](std::int32_t j) {
+      const std::uint8_t x = base[j];
+      return static_cast<int>(Inked(x) && x == base[j + distance]);
+    };
+  };
+  const std::int32_t bitmapSpan = width + kBitmap;
+
+  // The features come in three rounds, each computed only if some offset is
+  // left after the tests on the round before: data that merely looks alike
+  // 256 bytes apart (tables, UTF-16 text) mostly drops out at the first.
+  survivors_.assign(passing_.begin() + static_cast<std::ptrdiff_t>(firstPassed),
+                    passing_.begin() + static_cast<std::ptrdiff_t>(lastPassed) + 1);
+  auto keepIf = [&](auto test) {
+    survivors_.erase(std::remove_if(survivors_.begin(), survivors_.end(),
+                                    [&](const Passed& passed) { return !test(passed); }),
+                     survivors_.end());
+    return !survivors_.empty();
+  };
+
+  // Round 1: paper somewhere, and ink in enough column and line classes.
+  accumulate(kInk, bitmapSpan, [=](std::int32_t j) { return static_cast<int>(Inked(base[j])); });
+  {
+    std::uint16_t* sums = column(kInkByColumn);
+    std::fill(sums, sums + 8, std::uint16_t{0});
+    for (std::int32_t j = 0; j < bitmapSpan; ++j) {
+      sums[j + 8] = static_cast<std::uint16_t>(sums[j] + Inked(base[j]));
+    }
+  }
+  const bool anyLeft = keepIf([&](const Passed& passed) {
+    const std::int32_t r = passed.offset - first;
+    const std::int32_t ink = sum(kInk, r, r + kBitmap);
+    const auto inFile = static_cast<std::int32_t>(
+        std::min<std::int64_t>(kBitmap, fileBytes - passed.offset));
+    if (inFile - ink < kMinScreenBlankBytes) return false;
+    // A class counts when it holds 1/32 of its fair share (1/8) of the ink.
+    int inkedColumns = 0;
+    for (std::int32_t c = 0; c < 8; ++c) {
+      inkedColumns += 256 * sum(kInkByColumn, r + c, r + c + kBitmap) >= ink;
+    }
+    int inkedLines = 0;
+    for (std::int32_t line = 0; line < 8; ++line) {
+      std::int32_t lineInk = 0;
+      for (std::int32_t third = 0; third < 3; ++third) {
+        const std::int32_t from = r + third * kThird + line * kLine;
+        lineInk += sum(kInk, from, from + kLine);
+      }
+      inkedLines += 256 * lineInk >= ink;
+    }
+    return inkedColumns >= kMinInkedColumnClasses && inkedLines >= kMinInkedLineClasses;
+  });
+  if (!anyLeft) return;
+
+  // Round 2: records whose length divides 256 repeat at that length.
+  accumulate(kAlike1, bitmapSpan, inkAndEqual(kLine));
+  accumulate(kAlike2, bitmapSpan, inkAndEqual(2 * kLine));
+  accumulate(kAlike4, bitmapSpan, inkAndEqual(4 * kLine));
+  accumulate(kRepeat1, bitmapSpan, inkAndEqual(1));
+  accumulate(kRepeat2, bitmapSpan, inkAndEqual(2));
+  accumulate(kRepeat8, bitmapSpan, inkAndEqual(8));
+  accumulate(kRepeat32, bitmapSpan, inkAndEqual(32));
+  const bool picturesLeft = keepIf([&](const Passed& passed) {
+    const std::int32_t r = passed.offset - first;
+    const float perPairInk = 1.0f / static_cast<float>(passed.ink);
+    const float perInk = 1.0f / static_cast<float>(sum(kInk, r, r + kBitmap));
+    const float alike =
+        static_cast<float>(std::max({sum(kAlike1, r, r + kPairStarts),
+                                     sum(kAlike2, r, r + kPairStarts),
+                                     sum(kAlike4, r, r + kPairStarts)})) *
+        perPairInk;
+    const float repeat1 = static_cast<float>(sum(kRepeat1, r, r + kBitmap - 1)) * perInk;
+    const float repeat2 = static_cast<float>(sum(kRepeat2, r, r + kBitmap - 2)) * perInk;
+    const float repeat8 = static_cast<float>(sum(kRepeat8, r, r + kBitmap - 8)) * perInk;
+    const float repeat32 = static_cast<float>(sum(kRepeat32, r, r + kBitmap - 32)) * perInk;
+    // Records of 2 to 8 bytes repeat at their length more than next door.
+    if (std::max(repeat2, repeat8) > repeat1 + kPeriodicMargin) return false;
+    // Records of 32 bytes repeat eight rows down more than one to four rows
+    // down, with neighbours unlike; a dithered picture has the neighbours.
+    return !(repeat32 > alike && 4.0f * repeat1 < repeat32);
+  });
+  if (!picturesLeft) return;
+
+  // Round 3: the attributes.
+  accumulate(kFlash, length, [=](std::int32_t j) { return base[j] >> 7; });
+  accumulate(kSameColour, length,
+             [=](std::int32_t j) { return static_cast<int>(base[j] == base[j + 1]); });
+  accumulate(kInkIsPaper, length,
+             [=](std::int32_t j) { return static_cast<int>(InkIsPaper(base[j])); });
+  auto cellInk = [=](std::int32_t j) {
+    std::uint8_t any = 0;
+    for (std::int32_t line = 0; line < 8; ++line) any |= base[j + line * kLine];
+    return any != 0;
+  };
+  accumulate(kInkedCell, width + 2 * kThird + kLine,
+             [=](std::int32_t j) { return static_cast<int>(cellInk(j)); });
+  for (int third = 0; third < 3; ++third) {
+    // The attribute of the cell whose top line is at distance d into third t
+    // lies at d + 6144 - 1792 t: column and character row pick it out of the
+    // 768 the same way, only the third's stride differs.
+    const std::int32_t toAttribute = kBitmap - (kThird - kLine) * third;
+    accumulate(kHiddenInk0 + third, width + third * kThird + kLine, [=](std::int32_t j) {
+      return static_cast<int>(cellInk(j) && InkIsPaper(base[j + toAttribute]));
+    });
+  }
+
+  for (const Passed& passed : survivors_) {
+    const std::int32_t p = passed.offset;
+    const std::int32_t r = p - first;
+    const float likeness = static_cast<float>(passed.alike) / static_cast<float>(passed.ink);
+    const float bitmapScore = likeness / (likeness + kLikenessHalfScore);
+
+    float attributeScore = 0.0f;
+    const auto present = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(fileBytes - p - kBitmap, 0, kAttributes));
+    if (present >= kMinAttributeBytesPresent) {
+      const std::int32_t attributes = r + kBitmap;
+      const auto perAttribute = 1.0f / static_cast<float>(present);
+      const float flash =
+          static_cast<float>(sum(kFlash, attributes, attributes + present)) * perAttribute;
+      const float sameColour =
+          static_cast<float>(sum(kSameColour, attributes, attributes + present - 1)) /
+          static_cast<float>(present - 1);
+      const float inkIsPaper =
+          static_cast<float>(sum(kInkIsPaper, attributes, attributes + present)) * perAttribute;
+      // Cells of third t are the attributes 256 t .. 256 t + 255; only those
+      // with an attribute in the file count.
+      std::int32_t inkedCells = 0;
+      std::int32_t hidden = 0;
+      for (int third = 0; third < 3; ++third) {
+        const std::int32_t cells = std::clamp(present - third * kLine, 0, kLine);
+        const std::int32_t top = r + third * kThird;
+        inkedCells += sum(kInkedCell, top, top + cells);
+        hidden += sum(kHiddenInk0 + third, top, top + cells);
+      }
+      const float hiddenShare =
+          static_cast<float>(hidden) / static_cast<float>(std::max(inkedCells, 1));
+      attributeScore = (1.0f - std::min(1.0f, 4.0f * flash)) *
+                       (1.0f - std::min(1.0f, 2.0f * hiddenShare)) *
+                       (0.5f + 0.5f * sameColour) * (1.0f - 0.5f * inkIsPaper);
+    }
+    ScoredOffset scored;
+    scored.offset = p;
+    if (attributeScore >= kMinAttributeScore) {
+      scored.kind = CandidateKind::ColorScreen;
+      scored.score = bitmapScore * (kMonoScoreWeight + (1.0f - kMonoScoreWeight) * attributeScore);
+    } else {
+      scored.kind = CandidateKind::MonoScreen;
+      scored.score = bitmapScore * kMonoScoreWeight;
+    }
+    out.push_back(scored);
+  }
+}
+
+}  // namespace bytemosaic
