@@ -1,10 +1,13 @@
 #include "app/app.h"
 
 #include "app/commands.h"
+#include "app/find.h"
+#include "app/memory_view.h"
 #include "app/refresh.h"
 #include "core/keyboard_navigation.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
+#include "settings/extras_file.h"
 #include "settings/settings_file.h"
 
 namespace bytemosaic {
@@ -35,9 +38,18 @@ void Dispatch(App& app, const WindowEvent& event) {
 }  // namespace
 
 void LoadAndShowCurrentFile(App& app) {
-  if (LoadCurrentFile(app.state)) {
+  // The scanner reads the buffer a load replaces; it stops first, and scans
+  // again what is in the buffer afterwards unless it had already finished
+  // with that very buffer.
+  app.scanner.Stop();
+  const bool loaded = LoadCurrentFile(app.state);
+  if (loaded) {
     app.platform.SetStatusText(StatusPath, app.state.CurrentFile);
+    // Raw bytes again: the title loses its " (memory)".
+    if (app.memory) app.platform.SetWindowTitle(TitleFor(app.state.CurrentFile, false));
+    app.memory.reset();
   }
+  if (loaded || !app.found.complete) RestartScan(app);
 }
 
 void RedrawView(App& app) {
@@ -54,6 +66,8 @@ void RedrawView(App& app) {
   }
   app.platform.Present();
   RefreshControls(app);
+  RefreshOverview(app);
+  RefreshLocation(app);
   // A redraw that could not begin is used up too; the next load, toggle or
   // held key asks again.
   state.RedrawPending = false;
@@ -83,7 +97,14 @@ StartResult StartUp(App& app) {
     app.state.CurrentFile = app.firstArgument;
     app.state.Flag = 0;
   }
-  LoadAndShowCurrentFile(app);
+  // A file last shown as Spectrum memory is unpacked again, unless the
+  // command line names a file: that one is shown as it is.
+  const std::string memoryFile = LoadMemoryFile(app.homeFolder);
+  std::string unreadable;
+  if (!(app.firstArgument.empty() && !memoryFile.empty() && memoryFile == app.state.CurrentFile &&
+        OpenAsMemory(app, memoryFile, true, unreadable))) {
+    LoadAndShowCurrentFile(app);
+  }
   // An edited settings file, or a remembered file that has shrunk, must not
   // send any reader outside its ranges.
   ClampRestoredValues(app.state);
@@ -101,8 +122,10 @@ void RunPass(App& app) {
 }
 
 void ShutDown(App& app) {
+  app.scanner.Stop();
   app.platform.StopTimer(kClockTimer);
   SaveSettings(app.state, app.homeFolder);
+  SaveMemoryFile(app.homeFolder, app.memory ? app.state.CurrentFile : std::string());
   CloseKeyboard(app.keyboard);
   app.platform.Release();
 }

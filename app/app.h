@@ -3,11 +3,20 @@
 #include <string>
 
 #include "app/platform.h"
+#include "app/scan_worker.h"
 #include "core/frame_buffer.h"
 #include "core/keyboard.h"
 #include "core/viewer_state.h"
+#include "spectrum/spectrum_memory.h"
 
 namespace bytemosaic {
+
+// What the scanner found in the file now shown.
+struct FoundGraphics {
+  std::vector<Candidate> candidates;  // sorted by offset
+  LikenessProfile profile;
+  bool complete = false;  // the scan of this file has run to its end
+};
 
 // Everything one run of the viewer owns. There is exactly one, made by
 // RunViewer and handed to every stage of a pass.
@@ -20,6 +29,13 @@ struct App {
   KeyboardPoller keyboard;
   std::string homeFolder;
   std::string firstArgument;
+  FoundGraphics found;
+  // Set while the bytes shown are a snapshot's memory or a tape's data
+  // rather than the file's raw bytes; its block has gone to the state.
+  std::optional<SpectrumMemory> memory;
+  // Reads state.FileBuffer from its own thread, so it is declared after the
+  // state and stopped before it.
+  ScanWorker scanner;
 };
 
 // The whole program: start-up, the main loop, shutdown. Always answers 0,

@@ -1,6 +1,8 @@
 #include "app/commands.h"
 
 #include "app/dialog_preset.h"
+#include "app/find.h"
+#include "app/memory_view.h"
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
 #include "output/cp1251.h"
@@ -18,7 +20,7 @@ FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, 
                                     std::vector<std::string> patterns) {
   const DialogPreset split = SplitDialogPreset(preset);
   return FileDialogRequest{std::move(title), split.folder, split.fileName, std::move(label),
-                           std::move(patterns)};
+                           std::move(patterns), {}};
 }
 
 void ChooseFileFromTree(App& app) {
@@ -40,10 +42,7 @@ void OpenCommand(App& app) {
       MakeDialogRequest("Please choose file to load", "", "*.*", {"*"}));
   if (chosen.empty()) return;
   app.state.CurrentFile = chosen;
-  // Appending, not "text" + string: g++ 12 at -O3 warns falsely on the latter.
-  std::string title = "Bytemosaic: ";
-  title += chosen;
-  app.platform.SetWindowTitle(title);
+  app.platform.SetWindowTitle(TitleFor(chosen, false));
   LoadAndShowCurrentFile(app);
   app.state.Position = 0;
 }
@@ -105,6 +104,9 @@ void HandleControlEvent(App& app, int id) {
       ToggleFlag(state, FlagSprite);
       state.RedrawPending = true;
       break;
+    case ControlOverview:
+      GoToOverviewClick(app);
+      break;
     case ControlFill:
       // In screen mode the button turned over by itself; the refresh at the
       // end of this pass turns it back.
@@ -131,6 +133,21 @@ void HandleMenuCommand(App& app, int id) {
       break;
     case MenuHelp:
       HelpCommand(app);
+      break;
+    case MenuOpenMemory:
+      OpenMemoryCommand(app);
+      break;
+    case MenuNextScreen:
+      FindCandidate(app, CandidateFilter::Screens, true);
+      break;
+    case MenuPreviousScreen:
+      FindCandidate(app, CandidateFilter::Screens, false);
+      break;
+    case MenuNextFont:
+      FindCandidate(app, CandidateFilter::Fonts, true);
+      break;
+    case MenuPreviousFont:
+      FindCandidate(app, CandidateFilter::Fonts, false);
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/frame_buffer.h"
@@ -22,6 +23,10 @@ enum ControlId : int {
   ControlWidthLabel = 6,
   ControlHeightLabel = 7,
   ControlFill = 8,
+  // Beyond the classic eight: the whole-file overview beside the picture.
+  ControlOverview = 9,
+  // Where the view stands in an unpacked snapshot or tape.
+  ControlLocation = 10,
 };
 
 enum MenuId : int {
@@ -29,6 +34,13 @@ enum MenuId : int {
   MenuSaveAs = 1,
   MenuExit = 2,
   MenuHelp = 99,
+  // The "Find" menu.
+  MenuNextScreen = 10,
+  MenuPreviousScreen = 11,
+  MenuNextFont = 12,
+  MenuPreviousFont = 13,
+  // The "Spectrum" menu.
+  MenuOpenMemory = 20,
 };
 
 enum StatusField : int {
@@ -58,6 +70,36 @@ struct FileDialogRequest {
   std::string fileName;
   std::string filterLabel;                // what the type list shows
   std::vector<std::string> filterPatterns;  // what it lists
+  // Further entries of the type list, after the first.
+  std::vector<std::pair<std::string, std::vector<std::string>>> moreFilters;
+};
+
+// What the overview strip shows of the whole file.
+enum class OverviewMarkKind { ColorScreen, MonoScreen, Font };
+
+struct OverviewMark {
+  OverviewMarkKind kind = OverviewMarkKind::ColorScreen;
+  std::int64_t offset = 0;
+  friend bool operator==(const OverviewMark&, const OverviewMark&) = default;
+};
+
+// What the file holds: changes when a scan ends or a file is loaded.
+struct OverviewData {
+  std::int64_t fileLength = 0;
+  std::vector<float> rows;  // how picture-like each row's slice is, 0..1
+  std::vector<OverviewMark> marks;
+  std::vector<std::int64_t> boundaries;  // where banks or tape blocks begin
+  friend bool operator==(const OverviewData&, const OverviewData&) = default;
+};
+
+// Where the view stands and how far the scan has come: changes every pass.
+struct OverviewView {
+  std::int64_t fileLength = 0;
+  std::int64_t viewStart = 0;
+  std::int64_t viewLength = 0;
+  bool scanning = false;
+  std::int64_t scanned = 0;
+  friend bool operator==(const OverviewView&, const OverviewView&) = default;
 };
 
 // Everything the shell asks of a window system. Texts are UTF-8; the shell
@@ -99,6 +141,15 @@ class Platform : public KeySource {
   virtual bool TreeSelectionIsFile() { return false; }
   virtual std::string TreeSelectionPath() { return {}; }
   virtual void RebuildFileTree() {}
+
+  // The overview strip: how many rows it has, what it shows, and the file
+  // offset of its last click.
+  virtual int OverviewRows() { return 0; }
+  virtual void SetOverviewData(const OverviewData& /*data*/) {}
+  virtual void SetOverviewView(const OverviewView& /*view*/) {}
+  virtual std::int64_t OverviewClickOffset() { return 0; }
+  // A short note in the status bar that goes away by itself.
+  virtual void ShowStatusMessage(std::string_view /*text*/) {}
 
   // Modal dialogs; an empty answer means cancelled.
   virtual std::string OpenFileDialog(const FileDialogRequest& /*request*/) { return {}; }

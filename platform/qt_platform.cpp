@@ -30,6 +30,7 @@
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
 #include "platform/main_window.h"
+#include "platform/overview_strip.h"
 
 namespace bytemosaic {
 
@@ -80,6 +81,10 @@ constexpr ControlPlace kPlaces[] = {
     {ControlFileTree, 784, 0, 232, 384},   {ControlCharPanel, 8, 600, 768, 110},
     {ControlMode, 172, 580, 96, 18},       {ControlWidthLabel, 284, 582, 64, 18},
     {ControlHeightLabel, 338, 582, 64, 18}, {ControlFill, 404, 580, 96, 18},
+    // The free space under the tree, down to the bottom of the client area:
+    // a line for the place in a snapshot or tape, then the overview.
+    {ControlLocation, 784, 392, 232, 18},
+    {ControlOverview, 784, 412, 232, 356},
 };
 
 QRect PlaceOf(int id) {
@@ -168,8 +173,13 @@ void QtPlatform::CreateStatusBar() {
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (field == StatusPosition) label->setFixedWidth(150);
     if (field == StatusClock) label->setFixedWidth(70);
-    // The path field takes whatever width the other two leave.
-    bar->addWidget(label, field == StatusPath ? 1 : 0);
+    // The path field takes whatever width the other two leave. The clock
+    // stays in sight while a passing note covers the other two.
+    if (field == StatusClock) {
+      bar->addPermanentWidget(label);
+    } else {
+      bar->addWidget(label, field == StatusPath ? 1 : 0);
+    }
     statusFields_[field] = label;
   }
 }
@@ -188,6 +198,25 @@ void QtPlatform::CreateMenuBar() {
   add("Save as...", MenuSaveAs);
   file->addSeparator();
   add("Exit (ESC)", MenuExit);
+
+  // Where the scanner found pictures. F3 and Shift+F3 are the usual keys
+  // for "find next" and "find previous"; the viewer's own keys stay free.
+  QMenu* find = bar->addMenu(QStringLiteral("Find"));
+  const auto addFind = [this, find](const char* text, int id, QKeySequence keys) {
+    QAction* action = find->addAction(QString::fromLatin1(text));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+  };
+  addFind("Next screen", MenuNextScreen, QKeySequence(Qt::Key_F3));
+  addFind("Previous screen", MenuPreviousScreen, QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  addFind("Next font", MenuNextFont, QKeySequence());
+  addFind("Previous font", MenuPreviousFont, QKeySequence());
+
+  // Snapshots and tapes, unpacked: a second way in beside "Open...".
+  QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
+  QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
+  QObject::connect(memory, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuOpenMemory}); });
 }
 
 bool QtPlatform::OpenDisplayArea() {
@@ -252,6 +281,9 @@ void QtPlatform::CreateControls() {
   label(ControlWidthLabel, "W");
   label(ControlHeightLabel, "H");
   toggleButton(ControlFill, "Filling On (F)");
+  label(ControlLocation, "");
+  overview_ = new OverviewStrip(client_, [this] { Queue({EventKind::Control, ControlOverview}); });
+  place(ControlOverview, overview_);
 }
 
 void QtPlatform::CreateFileTree() {
@@ -299,6 +331,7 @@ void QtPlatform::Release() {
   statusFields_.clear();
   display_ = nullptr;
   tree_ = nullptr;
+  overview_ = nullptr;
   keys_ = nullptr;
   client_ = nullptr;
   window_.reset();
@@ -382,6 +415,22 @@ bool QtPlatform::TreeSelectionIsFile() { return tree_ != nullptr && tree_->Selec
 
 std::string QtPlatform::TreeSelectionPath() { return tree_ != nullptr ? tree_->SelectionPath() : std::string(); }
 
+int QtPlatform::OverviewRows() { return overview_ != nullptr ? overview_->height() : 0; }
+
+void QtPlatform::SetOverviewData(const OverviewData& data) {
+  if (overview_ != nullptr) overview_->SetData(data);
+}
+
+void QtPlatform::SetOverviewView(const OverviewView& view) {
+  if (overview_ != nullptr) overview_->SetView(view);
+}
+
+std::int64_t QtPlatform::OverviewClickOffset() { return overview_ != nullptr ? overview_->ClickOffset() : 0; }
+
+void QtPlatform::ShowStatusMessage(std::string_view text) {
+  if (window_) window_->statusBar()->showMessage(FromUtf8(text), 4000);
+}
+
 std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
   QFileDialog dialog(window_.get(), FromUtf8(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -390,11 +439,16 @@ std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool sav
   // folder has to exist.
   dialog.setFileMode(QFileDialog::AnyFile);
   if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  QStringList patterns;
-  for (const std::string& pattern : request.filterPatterns) patterns << FromUtf8(pattern);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilter(FromUtf8(request.filterLabel) + QStringLiteral(" (") + patterns.join(' ') +
-                       QStringLiteral(")"));
+  const auto filter = [](const std::string& label, const std::vector<std::string>& patterns) {
+    QStringList list;
+    for (const std::string& pattern : patterns) list << FromUtf8(pattern);
+    return FromUtf8(label) + QStringLiteral(" (") + list.join(' ') + QStringLiteral(")");
+  };
+  QStringList filters{filter(request.filterLabel, request.filterPatterns)};
+  for (const auto& [label, patterns] : request.moreFilters) filters << filter(label, patterns);
+  // The classic dialogs show a type's label alone.
+  if (request.moreFilters.empty()) dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(filters);
   if (!request.folder.empty()) dialog.setDirectory(QFile::decodeName(request.folder.c_str()));
   if (!request.fileName.empty()) dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
   if (dialog.exec() != QDialog::Accepted) return {};

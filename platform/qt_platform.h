@@ -24,6 +24,7 @@ class DisplayWidget;
 class FileTree;
 class KeyTracker;
 class MainWindow;
+class OverviewStrip;
 
 // The window system for the shell, on Qt Widgets. Widget signals and the
 // close box only queue events; the shell's pass works them off one at a time.
@@ -61,6 +62,12 @@ class QtPlatform : public Platform {
   std::string TreeSelectionPath() override;
   void RebuildFileTree() override;
 
+  int OverviewRows() override;
+  void SetOverviewData(const OverviewData& data) override;
+  void SetOverviewView(const OverviewView& view) override;
+  std::int64_t OverviewClickOffset() override;
+  void ShowStatusMessage(std::string_view text) override;
+
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
 
@@ -90,6 +97,7 @@ class QtPlatform : public Platform {
   QWidget* client_ = nullptr;  // the client area: everything is placed in it
   DisplayWidget* display_ = nullptr;
   FileTree* tree_ = nullptr;
+  OverviewStrip* overview_ = nullptr;
   KeyTracker* keys_ = nullptr;
   QSocketNotifier* signalNotifier_ = nullptr;
   std::map<int, QWidget*> controls_;

@@ -24,12 +24,15 @@ class AppTest : public ::testing::Test {
     dir_ = pattern;
     oldHome_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     ::setenv("HOME", dir_.c_str(), 1);
+    oldConfig_ = std::getenv("XDG_CONFIG_HOME") != nullptr ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::unsetenv("XDG_CONFIG_HOME");
     oldCwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     std::filesystem::current_path(oldCwd_);
     ::setenv("HOME", oldHome_.c_str(), 1);
+    if (!oldConfig_.empty()) ::setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
     std::filesystem::remove_all(dir_);
   }
 
@@ -52,6 +55,7 @@ class AppTest : public ::testing::Test {
 
   std::string dir_;
   std::string oldHome_;
+  std::string oldConfig_;
   std::filesystem::path oldCwd_;
 };
 

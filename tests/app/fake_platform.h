@@ -45,6 +45,10 @@ class FakePlatform : public Platform {
   int presents = 0;
   int passes = 0;  // counted at each WaitEvent
   std::function<void()> timerCallback;
+  OverviewData overviewData;
+  OverviewView overviewView;
+  std::int64_t overviewClick = 0;
+  std::vector<std::string> statusMessages;
 
   int Count(const std::string& name) const {
     int n = 0;
@@ -95,6 +99,12 @@ class FakePlatform : public Platform {
   bool TreeSelectionIsFile() override { return treeIsFile; }
   std::string TreeSelectionPath() override { return treePath; }
   void RebuildFileTree() override { log.push_back("RebuildFileTree"); }
+
+  int OverviewRows() override { return 100; }
+  void SetOverviewData(const OverviewData& data) override { overviewData = data; }
+  void SetOverviewView(const OverviewView& view) override { overviewView = view; }
+  std::int64_t OverviewClickOffset() override { return overviewClick; }
+  void ShowStatusMessage(std::string_view text) override { statusMessages.emplace_back(text); }
 
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
   std::string SaveFileDialog(const FileDialogRequest& request) override { return Answer(request); }

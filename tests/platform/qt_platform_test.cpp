@@ -80,7 +80,7 @@ TEST_F(QtPlatformTest, TheWindowHasItsTitleAndClientArea) {
 
 TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   const QList<QAction*> bar = window_->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 2);
+  ASSERT_GE(bar.size(), 3);
   EXPECT_EQ(bar[0]->text(), QString::fromUtf8("Справка"));
   EXPECT_EQ(bar[0]->menu(), nullptr) << "help is a command right on the bar";
   ASSERT_NE(bar[1]->menu(), nullptr);
@@ -93,6 +93,20 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_TRUE(file[3]->isSeparator());
   EXPECT_EQ(file[4]->text(), QStringLiteral("Exit (ESC)"));
   for (QAction* action : file) EXPECT_TRUE(action->shortcut().isEmpty());
+
+  // After it, the finds of the scanner, with F3 and Shift+F3 only.
+  ASSERT_NE(bar[2]->menu(), nullptr);
+  EXPECT_EQ(bar[2]->text(), QStringLiteral("Find"));
+  const QList<QAction*> find = bar[2]->menu()->actions();
+  ASSERT_EQ(find.size(), 4);
+  EXPECT_EQ(find[0]->text(), QStringLiteral("Next screen"));
+  EXPECT_EQ(find[0]->shortcut(), QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(find[1]->text(), QStringLiteral("Previous screen"));
+  EXPECT_EQ(find[1]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  EXPECT_EQ(find[2]->text(), QStringLiteral("Next font"));
+  EXPECT_TRUE(find[2]->shortcut().isEmpty());
+  EXPECT_EQ(find[3]->text(), QStringLiteral("Previous font"));
+  EXPECT_TRUE(find[3]->shortcut().isEmpty());
 }
 
 TEST_F(QtPlatformTest, MenuItemsQueueTheirCommands) {

@@ -1,0 +1,102 @@
+#include "app/find.h"
+
+#include <algorithm>
+
+#include "core/sprite_renderer.h"
+
+namespace bytemosaic {
+
+namespace {
+
+OverviewMarkKind MarkKind(CandidateKind kind) {
+  switch (kind) {
+    case CandidateKind::ColorScreen: return OverviewMarkKind::ColorScreen;
+    case CandidateKind::MonoScreen: return OverviewMarkKind::MonoScreen;
+    case CandidateKind::Font: return OverviewMarkKind::Font;
+  }
+  return OverviewMarkKind::ColorScreen;
+}
+
+// The bytes the picture shows from Position on.
+std::int64_t ViewLength(const ViewerState& state) {
+  if (!HasFlag(state, FlagSprite)) return HasFlag(state, FlagColor) ? kScreenBytes : kBitmapBytes;
+  return std::int64_t{SpriteCount(state.Width, state.Flag)} * state.Width * state.Height;
+}
+
+void SendOverviewData(App& app) {
+  OverviewData data;
+  data.fileLength = app.state.FileLength;
+  if (app.found.complete) {
+    data.rows = OverviewProfile(app.found.profile, app.platform.OverviewRows());
+    data.marks.reserve(app.found.candidates.size());
+    for (const Candidate& candidate : app.found.candidates) {
+      data.marks.push_back({MarkKind(candidate.kind), candidate.offset});
+    }
+  }
+  if (app.memory) {
+    for (const MemorySegment& segment : app.memory->segments) {
+      if (segment.offset > 0) data.boundaries.push_back(segment.offset);
+    }
+  }
+  app.platform.SetOverviewData(data);
+}
+
+}  // namespace
+
+void RestartScan(App& app) {
+  app.scanner.Stop();
+  app.found = FoundGraphics{};
+  const auto length = static_cast<std::size_t>(app.state.FileLength);
+  app.scanner.Start(std::span<const std::uint8_t>(app.state.FileBuffer.data(), length));
+  SendOverviewData(app);
+}
+
+void RefreshOverview(App& app) {
+  if (auto result = app.scanner.TakeResult()) {
+    app.found.candidates = std::move(result->candidates);
+    app.found.profile = std::move(result->profile);
+    app.found.complete = true;
+    SendOverviewData(app);
+  }
+  const ViewerState& state = app.state;
+  app.platform.SetOverviewView({state.FileLength, state.Position, ViewLength(state), app.scanner.Running(),
+                                app.scanner.Scanned()});
+}
+
+void FindCandidate(App& app, CandidateFilter filter, bool forward) {
+  ViewerState& state = app.state;
+  const std::optional<Candidate> found =
+      forward ? NextCandidate(app.found.candidates, filter, state.Position)
+              : PreviousCandidate(app.found.candidates, filter, state.Position);
+  if (!found) {
+    std::string text = filter == CandidateFilter::Fonts ? (forward ? "No further font" : "No earlier font")
+                                                        : (forward ? "No further screen" : "No earlier screen");
+    if (!app.found.complete) text += " yet: still scanning";
+    app.platform.ShowStatusMessage(text);
+    return;
+  }
+  state.Position = std::clamp<std::int64_t>(found->offset, 0, state.FileLength);
+  std::uint8_t flag = static_cast<std::uint8_t>(state.Flag & ~(FlagSprite | FlagFill | FlagColor | FlagInverse));
+  switch (found->kind) {
+    case CandidateKind::ColorScreen:
+      flag |= FlagColor;
+      break;
+    case CandidateKind::MonoScreen:
+      break;
+    case CandidateKind::Font:
+      flag |= FlagSprite | FlagFill;
+      state.Width = 1;
+      state.Height = 8;
+      break;
+  }
+  state.Flag = flag;
+  state.RedrawPending = true;
+}
+
+void GoToOverviewClick(App& app) {
+  ViewerState& state = app.state;
+  state.Position = std::clamp<std::int64_t>(app.platform.OverviewClickOffset(), 0, state.FileLength);
+  state.RedrawPending = true;
+}
+
+}  // namespace bytemosaic

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/app.h"
+#include "scan/candidate.h"
+
+namespace bytemosaic {
+
+// Scans the file now in FileBuffer from its start, in the background,
+// dropping what was found in the one before.
+void RestartScan(App& app);
+
+// Brings the overview strip in line with the scan and the view. Runs on
+// every pass; the whole-file picture is sent only when a scan has ended.
+void RefreshOverview(App& app);
+
+// Moves the view to the next or previous find of a kind and shows it the way
+// it is best seen: a screen in screen mode (with colour when it has
+// attributes), a font as 8-row sprites one byte wide filling the row.
+void FindCandidate(App& app, CandidateFilter filter, bool forward);
+
+// A click on the strip: the view goes to that offset.
+void GoToOverviewClick(App& app);
+
+}  // namespace bytemosaic

@@ -1,0 +1,58 @@
+#include "settings/extras_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "settings/settings_store.h"
+
+namespace bytemosaic {
+
+namespace {
+
+constexpr std::string_view kGroup = "Memory";
+constexpr std::string_view kFileKey = "File";
+
+// mkdir -p: the config folder may not exist on a fresh account.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t cut = folder.find('/', 1); ; cut = folder.find('/', cut + 1)) {
+    const std::string part = folder.substr(0, cut);
+    if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (cut == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+std::string ExtrasPath(const std::string& homeFolder) {
+  // A relative XDG_CONFIG_HOME is invalid by the specification of the
+  // variable and is passed over.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder = (config != nullptr && config[0] == '/') ? std::string(config) : homeFolder + ".config";
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder + "/bytemosaic/extras.ini";
+}
+
+std::string LoadMemoryFile(const std::string& homeFolder) {
+  SettingsStore store;
+  OpenSettingsStore(store, ExtrasPath(homeFolder));
+  SelectGroup(store, kGroup);
+  std::string file = ReadText(store, kFileKey, "");
+  CloseSettingsStore(store);
+  return file;
+}
+
+void SaveMemoryFile(const std::string& homeFolder, const std::string& memoryFile) {
+  const std::string path = ExtrasPath(homeFolder);
+  // Nothing to remember and nothing remembered: no file needs to be made.
+  if (memoryFile.empty() && LoadMemoryFile(homeFolder).empty()) return;
+  if (!MakeFolders(path.substr(0, path.rfind('/')))) return;
+  SettingsStore store;
+  if (!CreateSettingsStore(store, path)) return;
+  SelectGroup(store, kGroup);
+  WriteText(store, kFileKey, memoryFile);
+  CloseSettingsStore(store);
+}
+
+}  // namespace bytemosaic
