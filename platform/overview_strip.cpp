@@ -67,6 +67,12 @@ void OverviewStrip::paintEvent(QPaintEvent*) {
       const int level = static_cast<int>(std::clamp(data_.rows[y], 0.0f, 1.0f) * 200.0f);
       painter.fillRect(0, y, shadeWidth, 1, QColor(0x18 + level / 4, 0x18 + level / 2, 0x28 + level));
     }
+    // Banks and tape blocks begin at the orange lines.
+    painter.setPen(QColor(0xFC, 0x90, 0x00));
+    for (const std::int64_t boundary : data_.boundaries) {
+      const int y = RowOf(boundary);
+      painter.drawLine(0, y, width() - 1, y);
+    }
     for (const OverviewMark& mark : data_.marks) {
       painter.fillRect(shadeWidth, RowOf(mark.offset), kTickWidth, 2, MarkColour(mark.kind));
     }

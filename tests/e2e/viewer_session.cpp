@@ -211,18 +211,32 @@ std::vector<int> ViewerTest::MenuBarItems() {
   return middles;
 }
 
-void ViewerTest::ChooseFromFileMenu(int item) {
+void ViewerTest::ChooseFromMenu(int menu, int item) {
   std::vector<int> items;
   ASSERT_TRUE(WaitFor([&] {
     items = MenuBarItems();
-    return items.size() >= 2;
+    return static_cast<int>(items.size()) > menu;
   })) << "the menu bar shows its items";
   x_->Focus(window_);
-  x_->Click(items[1], clientY_ - 10);
+  x_->Click(items[static_cast<std::size_t>(menu)], clientY_ - 10);
   ASSERT_TRUE(WaitFor([&] { return x_->PopupShown(); })) << "the File menu opened";
   // Down from no item picks the first; separators are passed over.
   for (int i = 0; i <= item; ++i) x_->Tap("Down");
   x_->Tap("Return");
+}
+
+void ViewerTest::AnswerFileDialog(const std::string& title, const std::string& path) {
+  unsigned long dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow(title)) != 0; })) << "the dialog " << title;
+  x_->Focus(dialog);
+  // The name field has the focus; whatever it offers is replaced.
+  x_->KeyDown("Control_L");
+  x_->Tap("a");
+  x_->KeyUp("Control_L");
+  x_->Type(path);
+  x_->Tap("Return");
+  ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(dialog); })) << "the dialog closed";
+  x_->Focus(window_);
 }
 
 bool ViewerTest::SelectedTreeRow(int& top, int& height) {

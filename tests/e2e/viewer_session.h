@@ -55,8 +55,12 @@ class ViewerTest : public ::testing::Test {
   int HoldUntilOneOf(const std::string& key, const std::vector<ViewerState>& candidates);
   // The horizontal middles of the words on the menu bar, left to right.
   std::vector<int> MenuBarItems();
-  // Opens the "   File   " menu and picks its n-th item (0 = "Open...").
-  void ChooseFromFileMenu(int item);
+  // Opens the menu-th menu of the bar (0 is the help command, 1 "   File   ")
+  // and picks its item-th item, counting from 0 and passing over separators.
+  void ChooseFromMenu(int menu, int item);
+  void ChooseFromFileMenu(int item) { ChooseFromMenu(1, item); }
+  // Types a path into the open file dialog of this title and confirms it.
+  void AnswerFileDialog(const std::string& title, const std::string& path);
   // The selected row of the tree: its top and height on screen.
   bool SelectedTreeRow(int& top, int& height);
   // Waits until the tree has settled (it reads folders in the background and

@@ -1,0 +1,73 @@
+// The scanner in the real window: F3 finds a hidden screen, the strip moves
+// the view, and a new file during a scan leaves no stale finds behind.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "tests/e2e/viewer_session.h"
+
+namespace bytemosaic::e2e {
+namespace {
+
+
+std::vector<std::uint8_t> TestCard() {
+  std::ifstream in(std::string(BYTEMOSAIC_SOURCE_DIR) + "/data/testcard.scr", std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::uint8_t> RandomWithScreenAt(std::size_t size, std::size_t at, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  const std::vector<std::uint8_t> card = TestCard();
+  std::copy(card.begin(), card.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
+
+class FindE2e : public ViewerTest {
+ protected:
+  // F3 before the scan is done only says so; pressing it until the picture
+  // comes is what a person would do.
+  ::testing::AssertionResult PressF3Until(const std::vector<std::uint32_t>& picture) {
+    const bool found = WaitFor([&] {
+      x_->Tap("F3");
+      return WaitFor([&] { return DisplayShows(picture); }, 1s);
+    });
+    return found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "F3 never showed the screen";
+  }
+};
+
+TEST_F(FindE2e, F3ShowsTheScreenHiddenInRandomBytesAndTheStripMovesTheView) {
+  const std::vector<std::uint8_t> bytes = RandomWithScreenAt(300001, 123457, 7);
+  Launch({WriteFile("dump.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  EXPECT_TRUE(PressF3Until(Expected(ViewOf(bytes, FlagColor, 123457))));
+  SaveScreenshot("found");
+
+  // The strip's rows share the file out evenly; its tenth row starts at
+  // 10 x 300001 / 356 bytes.
+  ClickClient(784 + 100, 412 + 10);
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, 10 * 300001 / 356))));
+  QuitWithEsc();
+}
+
+TEST_F(FindE2e, ALoadDuringALongScanLeavesNoStaleFinds) {
+  // The big file's screen lies at 1000, the small one's at 20001: a stale
+  // find would send F3 to the wrong place.
+  WriteFile("a-big.bin", RandomWithScreenAt(96u << 20, 1000, 1));
+  const std::vector<std::uint8_t> small = RandomWithScreenAt(50000, 20001, 2);
+  WriteFile("b-small.bin", small);
+  Launch({Path("a-big.bin")});
+  int top = 0, height = 0;
+  ASSERT_TRUE(SettledTreeRow(top, height));
+  // Under the working directory: home, a-big.bin, b-small.bin.
+  x_->Click(ScreenX(784 + 120), top + height * 3 + height / 2);
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(small))));
+  EXPECT_TRUE(PressF3Until(Expected(ViewOf(small, FlagColor, 20001))));
+  QuitWithEsc();
+}
+
+}  // namespace
+}  // namespace bytemosaic::e2e
