@@ -27,6 +27,7 @@ constexpr std::string_view kUsage =
     "  F                    fill the row with sprites (sprite mode)\n"
     "  Shift+arrows         sprite width 1-32 and height 1-192 (sprite mode)\n"
     "  Shift+Page Up/Down   eight sprite rows back or on (sprite mode)\n"
+    "  F3, Shift+F3         next or previous screen found in the file\n"
     "  Esc                  quit\n"
     "\n"
     "Files:\n"
