@@ -40,8 +40,7 @@ std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
 
 void CandidateMerger::Add(const Candidate& candidate) {
   Bucket& bucket = IsFont(candidate) ? fonts_ : screens_;
-  const std::int64_t index =
-      candidate.offset / (IsFont(candidate) ? kFontBucket : kScreenBucket);
+  const std::int64_t index = candidate.offset / (IsFont(candidate) ? kFontBucket : kScreenBucket);
   if (index != bucket.index) {
     Flush(bucket);
     bucket.index = index;

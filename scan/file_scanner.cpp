@@ -1,7 +1,6 @@
 #include "scan/file_scanner.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace bytemosaic {
 namespace {
@@ -19,17 +18,22 @@ FileScanner::FileScanner(std::span<const std::uint8_t> bytes)
 
 void FileScanner::Step() {
   if (Done()) return;
-  const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
-  // The stretch and what follows it, copied so that the scorers may read
-  // their full lookahead everywhere: past the end of the file it is zeros.
-  const std::int64_t available = std::min<std::int64_t>(length_ - next_, count + kWindowExtra);
-  std::memcpy(window_.data(), bytes_.data() + next_, static_cast<std::size_t>(available));
-  std::fill(window_.begin() + available, window_.end(), std::uint8_t{0});
+  const auto count =
+      static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
+  // The scorers read the stretch and what follows it. Inside the file they
+  // read the file's bytes where they are; near its end a copy stands in, with
+  // zeros past the end, so that they may read their full lookahead anyway.
   const std::int64_t fileBytes = length_ - next_;
+  std::span<const std::uint8_t> window = bytes_.subspan(static_cast<std::size_t>(next_));
+  if (fileBytes < count + kWindowExtra) {
+    std::copy(window.begin(), window.end(), window_.begin());
+    std::fill(window_.begin() + fileBytes, window_.end(), std::uint8_t{0});
+    window = window_;
+  }
 
   scored_.clear();
-  screens_.Score(window_, count, fileBytes, scored_);
-  fonts_.Score(window_, count, fileBytes, scored_);
+  screens_.Score(window, count, fileBytes, scored_);
+  fonts_.Score(window, count, fileBytes, scored_);
   for (const ScoredOffset& s : scored_) {
     const Candidate candidate{s.kind, next_ + s.offset, s.score};
     merger_.Add(candidate);

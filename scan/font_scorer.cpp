@@ -51,8 +51,8 @@ float FontScorer::ScoreFontAt(const std::uint8_t* bytes) {
   // lies before the font, which is then seen a glyph early.
   const bool secondDrawn = std::any_of(bytes + kGlyphBytes, bytes + 2 * kGlyphBytes,
                                        [](std::uint8_t row) { return row != 0; });
-  if (!secondDrawn || blankTop < kMinBlankTopRows || drawn < kMinDrawnGlyphs || gapped > kMaxGappedGlyphs ||
-      std::min(inkedRow2, inkedRow5) < kMinGlyphsInkingRows2And5) {
+  if (!secondDrawn || blankTop < kMinBlankTopRows || drawn < kMinDrawnGlyphs ||
+      gapped > kMaxGappedGlyphs || std::min(inkedRow2, inkedRow5) < kMinGlyphsInkingRows2And5) {
     return 0.0f;
   }
   std::sort(glyphs.begin(), glyphs.begin() + drawn);
@@ -103,7 +103,8 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
     // 0x80 in each drawn byte's place, then the count of them.
     const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
     const std::uint64_t marks = (((word & low) + low) | word) & ~low;
-    drawn[k + 1] = drawn[k] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+    drawn[k + 1] =
+        drawn[k] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
   }
 
   // A block of eight offsets can hold a font's start only when its 16 bytes

@@ -19,9 +19,7 @@ constexpr std::int32_t kPairStarts = kBitmap - kLine;
 // 0x00 is paper and 0xFF solid ink: bytes that are alike everywhere.
 inline bool Inked(std::uint8_t x) { return static_cast<std::uint8_t>(x + 1) > 1; }
 
-inline bool InkIsPaper(std::uint8_t attribute) {
-  return (attribute & 7) == ((attribute >> 3) & 7);
-}
+inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((attribute >> 3) & 7); }
 
 // Offsets are first tested eight at a time, from sums over aligned blocks of
 // eight bytes; one step of the offset changes the alike count by at most 6
@@ -41,20 +39,20 @@ constexpr std::int32_t kClusterGap = kScreen;
 
 // The per-byte features of the detailed pass, each kept as a running sum.
 enum Feature : int {
-  kInk,         // non-blank byte
-  kAlike1,      // equal to the byte one line down
-  kAlike2,      // two lines down
-  kAlike4,      // four lines down
-  kRepeat1,     // equal to the next byte
-  kRepeat2,     // equal to the byte two on
-  kRepeat8,     // eight on
-  kRepeat32,    // 32 on: eight pixel rows down
-  kInkByColumn, // non-blank, summed per column class: the sum runs 8 apart
-  kFlash,       // bit 7 set, read as an attribute
-  kSameColour,  // equal to the next byte, read as an attribute
-  kInkIsPaper,  // ink and paper alike, read as an attribute
-  kInkedCell,   // the cell whose top line is this byte has ink
-  kHiddenInk0,  // ... and its attribute, for a cell of third 0, hides it
+  kInk,          // non-blank byte
+  kAlike1,       // equal to the byte one line down
+  kAlike2,       // two lines down
+  kAlike4,       // four lines down
+  kRepeat1,      // equal to the next byte
+  kRepeat2,      // equal to the byte two on
+  kRepeat8,      // eight on
+  kRepeat32,     // 32 on: eight pixel rows down
+  kInkByColumn,  // non-blank, summed per column class: the sum runs 8 apart
+  kFlash,        // bit 7 set, read as an attribute
+  kSameColour,   // equal to the next byte, read as an attribute
+  kInkIsPaper,   // ink and paper alike, read as an attribute
+  kInkedCell,    // the cell whose top line is this byte has ink
+  kHiddenInk0,   // ... and its attribute, for a cell of third 0, hides it
   kHiddenInk1,
   kHiddenInk2,
   kFeatureCount
@@ -80,24 +78,22 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   std::uint8_t* values = values_.data();
   for (std::int32_t i = 0; i < span; ++i) {
     const std::uint8_t x = b[i];
-    const auto alike = static_cast<std::uint8_t>(
-        (x == b[i + kLine]) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
-        3 * (x != b[i + kLine + 1]));
+    const auto alike =
+        static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
+                                  (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + 1]));
     values[i] = Inked(x) ? static_cast<std::uint8_t>(alike | 8) : std::uint8_t{3};
   }
 
-  // Running sums over whole blocks of both counts.
-  blockAlike_.resize(static_cast<std::size_t>(blocks) + 1);
-  blockInk_.resize(static_cast<std::size_t>(blocks) + 1);
-  std::uint32_t* blockAlike = blockAlike_.data();
-  std::uint32_t* blockInk = blockInk_.data();
-  blockAlike[0] = 0;
-  blockInk[0] = 0;
+  // One running sum over whole blocks of both counts, the ink count in the
+  // upper half: a window's alike sum (at most 6 x 5888) stays below 2^16.
+  blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
+  std::uint32_t* blockSums = blockSums_.data();
+  blockSums[0] = 0;
   for (std::int32_t k = 0; k < blocks; ++k) {
     std::uint64_t word = 0;
     std::memcpy(&word, values + k * kBlock, sizeof word);
-    blockAlike[k + 1] = blockAlike[k] + ByteSum(word & 0x0707070707070707ull);
-    blockInk[k + 1] = blockInk[k] + ByteSum((word >> 3) & 0x0101010101010101ull);
+    blockSums[k + 1] = blockSums[k] + ByteSum(word & 0x0707070707070707ull) +
+                       (ByteSum((word >> 3) & 0x0101010101010101ull) << 16);
   }
 
   // The cheap test on every offset, which already is the final likeness
@@ -112,9 +108,9 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   constexpr std::int32_t kSlackAlike = kMaxAlikeStep * (kBlock - 1);
   constexpr std::int32_t kSlackInk = kBlock - 1;
   for (std::int32_t k = 0; k * kBlock < n; ++k) {
-    std::int32_t alike = static_cast<std::int32_t>(blockAlike[k + kBlocksPerWindow] - blockAlike[k]) -
-                         3 * kPairStarts;
-    auto ink = static_cast<std::int32_t>(blockInk[k + kBlocksPerWindow] - blockInk[k]);
+    const std::uint32_t sums = blockSums[k + kBlocksPerWindow] - blockSums[k];
+    std::int32_t alike = static_cast<std::int32_t>(sums & 0xFFFF) - 3 * kPairStarts;
+    auto ink = static_cast<std::int32_t>(sums >> 16);
     if (!passes(alike + kSlackAlike, std::max(ink - kSlackInk, kMinScreenInkBytes)) ||
         ink + kSlackInk < kMinScreenInkBytes) {
       continue;
@@ -132,7 +128,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   // Offsets close together share one detailed pass.
   for (std::size_t i = 0; i < passing_.size();) {
     std::size_t j = i;
-    while (j + 1 < passing_.size() && passing_[j + 1].offset <= passing_[j].offset + kClusterGap) ++j;
+    while (j + 1 < passing_.size() && passing_[j + 1].offset <= passing_[j].offset + kClusterGap)
+      ++j;
     ScoreCluster(b, i, j, fileBytes, out);
     i = j + 1;
   }
@@ -198,8 +195,8 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
   const bool anyLeft = keepIf([&](const Passed& passed) {
     const std::int32_t r = passed.offset - first;
     const std::int32_t ink = sum(kInk, r, r + kBitmap);
-    const auto inFile = static_cast<std::int32_t>(
-        std::min<std::int64_t>(kBitmap, fileBytes - passed.offset));
+    const auto inFile =
+        static_cast<std::int32_t>(std::min<std::int64_t>(kBitmap, fileBytes - passed.offset));
     if (inFile - ink < kMinScreenBlankBytes) return false;
     // A class counts when it holds 1/32 of its fair share (1/8) of the ink.
     int inkedColumns = 0;
@@ -220,22 +217,22 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
   if (!anyLeft) return;
 
   // Round 2: records whose length divides 256 repeat at that length.
-  accumulate(kAlike1, bitmapSpan, inkAndEqual(kLine));
-  accumulate(kAlike2, bitmapSpan, inkAndEqual(2 * kLine));
-  accumulate(kAlike4, bitmapSpan, inkAndEqual(4 * kLine));
-  accumulate(kRepeat1, bitmapSpan, inkAndEqual(1));
-  accumulate(kRepeat2, bitmapSpan, inkAndEqual(2));
-  accumulate(kRepeat8, bitmapSpan, inkAndEqual(8));
-  accumulate(kRepeat32, bitmapSpan, inkAndEqual(32));
+  const std::int32_t pairSpan = width + kPairStarts;
+  accumulate(kAlike1, pairSpan, inkAndEqual(kLine));
+  accumulate(kAlike2, pairSpan, inkAndEqual(2 * kLine));
+  accumulate(kAlike4, pairSpan, inkAndEqual(4 * kLine));
+  accumulate(kRepeat1, bitmapSpan - 1, inkAndEqual(1));
+  accumulate(kRepeat2, bitmapSpan - 2, inkAndEqual(2));
+  accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
+  accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
   const bool picturesLeft = keepIf([&](const Passed& passed) {
     const std::int32_t r = passed.offset - first;
     const float perPairInk = 1.0f / static_cast<float>(passed.ink);
     const float perInk = 1.0f / static_cast<float>(sum(kInk, r, r + kBitmap));
-    const float alike =
-        static_cast<float>(std::max({sum(kAlike1, r, r + kPairStarts),
-                                     sum(kAlike2, r, r + kPairStarts),
-                                     sum(kAlike4, r, r + kPairStarts)})) *
-        perPairInk;
+    const float alike = static_cast<float>(std::max({sum(kAlike1, r, r + kPairStarts),
+                                                     sum(kAlike2, r, r + kPairStarts),
+                                                     sum(kAlike4, r, r + kPairStarts)})) *
+                        perPairInk;
     const float repeat1 = static_cast<float>(sum(kRepeat1, r, r + kBitmap - 1)) * perInk;
     const float repeat2 = static_cast<float>(sum(kRepeat2, r, r + kBitmap - 2)) * perInk;
     const float repeat8 = static_cast<float>(sum(kRepeat8, r, r + kBitmap - 8)) * perInk;
@@ -303,8 +300,8 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
       const float hiddenShare =
           static_cast<float>(hidden) / static_cast<float>(std::max(inkedCells, 1));
       attributeScore = (1.0f - std::min(1.0f, 4.0f * flash)) *
-                       (1.0f - std::min(1.0f, 2.0f * hiddenShare)) *
-                       (0.5f + 0.5f * sameColour) * (1.0f - 0.5f * inkIsPaper);
+                       (1.0f - std::min(1.0f, 2.0f * hiddenShare)) * (0.5f + 0.5f * sameColour) *
+                       (1.0f - 0.5f * inkIsPaper);
     }
     ScoredOffset scored;
     scored.offset = p;

@@ -51,8 +51,6 @@ inline constexpr std::int32_t kMinAlikeSignificance = 4;
 // division.)
 inline constexpr std::int32_t kLikenessNumerator = 19;
 inline constexpr std::int32_t kLikenessDenominator = 128;
-inline constexpr float kMinVerticalLikeness =
-    static_cast<float>(kLikenessNumerator) / kLikenessDenominator;
 // A picture has paper somewhere: at least 1/16 of its bitmap bytes in the
 // file are 0x00 or 0xFF. Text, code tables and random data almost never do.
 inline constexpr std::int32_t kMinScreenBlankBytes = 6144 / 16;
@@ -121,8 +119,7 @@ class ScreenScorer {
     std::int32_t ink = 0;
   };
   std::vector<std::uint8_t> values_;
-  std::vector<std::uint32_t> blockAlike_;
-  std::vector<std::uint32_t> blockInk_;
+  std::vector<std::uint32_t> blockSums_;
   std::vector<Passed> passing_;
   std::vector<Passed> survivors_;
   std::vector<std::uint16_t> features_;

@@ -1,0 +1,127 @@
+#include "scan/candidate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/candidate_merger.h"
+
+namespace bytemosaic {
+namespace {
+
+constexpr CandidateKind kColor = CandidateKind::ColorScreen;
+constexpr CandidateKind kMono = CandidateKind::MonoScreen;
+constexpr CandidateKind kFont = CandidateKind::Font;
+
+// Sorted by offset, as a scan hands them out.
+const std::vector<Candidate> kFinds = {
+    {kFont, 100, 0.9f},
+    {kColor, 1000, 0.8f},
+    {kMono, 9000, 0.3f},
+    {kFont, 12000, 0.95f},
+};
+
+struct StepCase {
+  const char* name;
+  CandidateFilter filter;
+  std::int64_t position;
+  std::optional<std::int64_t> next;
+  std::optional<std::int64_t> previous;
+};
+
+class CandidateStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(CandidateStep, StopsAtTheNearestMatchingCandidateStrictlyBeyondPosition) {
+  const StepCase& c = GetParam();
+  const auto next = NextCandidate(kFinds, c.filter, c.position);
+  const auto previous = PreviousCandidate(kFinds, c.filter, c.position);
+  ASSERT_EQ(next.has_value(), c.next.has_value());
+  if (next) {
+    EXPECT_EQ(next->offset, *c.next);
+  }
+  ASSERT_EQ(previous.has_value(), c.previous.has_value());
+  if (previous) {
+    EXPECT_EQ(previous->offset, *c.previous);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CandidateStep,
+    ::testing::Values(
+        StepCase{"ScreensFromStart", CandidateFilter::Screens, 0, 1000, std::nullopt},
+        StepCase{"ScreensTakeMonoToo", CandidateFilter::Screens, 1000, 9000, std::nullopt},
+        StepCase{"ScreensPastTheLast", CandidateFilter::Screens, 9000, std::nullopt, 1000},
+        StepCase{"ScreensFromTheEnd", CandidateFilter::Screens, 20000, std::nullopt, 9000},
+        StepCase{"FontsSkipScreens", CandidateFilter::Fonts, 100, 12000, std::nullopt},
+        StepCase{"FontsBetween", CandidateFilter::Fonts, 5000, 12000, 100},
+        StepCase{"AnyJustBefore", CandidateFilter::Any, 999, 1000, 100},
+        StepCase{"AnyOnACandidate", CandidateFilter::Any, 1000, 9000, 100},
+        StepCase{"AnyBeforeTheFirst", CandidateFilter::Any, -1, 100, std::nullopt}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(CandidateStep, EmptyListHasNoNeighbours) {
+  EXPECT_FALSE(NextCandidate({}, CandidateFilter::Any, 0));
+  EXPECT_FALSE(PreviousCandidate({}, CandidateFilter::Any, 100));
+}
+
+TEST(CandidateLength, CoversTheBytesTheFindIsMadeOf) {
+  EXPECT_EQ(CandidateLength(kColor), 6912);
+  EXPECT_EQ(CandidateLength(kMono), 6144);
+  EXPECT_EQ(CandidateLength(kFont), 768);
+}
+
+TEST(MergeOverlapping, KeepsTheBestOfOverlappingAndAllOfTheRest) {
+  const std::vector<Candidate> merged = MergeOverlapping({
+      {kColor, 5000, 0.5f},
+      {kColor, 5003, 0.7f},   // best of the group around 5000
+      {kMono, 11000, 0.3f},   // overlaps 5003's 6912 bytes
+      {kColor, 11915, 0.4f},  // starts right where 5003 ends: no overlap
+      {kFont, 6000, 0.2f},    // inside a screen, but fonts merge only with fonts
+      {kFont, 6700, 0.9f},    // overlaps the font at 6000
+  });
+  const std::vector<Candidate> expected = {
+      {kColor, 5003, 0.7f}, {kFont, 6700, 0.9f}, {kColor, 11915, 0.4f}};
+  EXPECT_EQ(merged, expected);
+}
+
+TEST(MergeOverlapping, ChainOfWeakerNeighboursLeavesTheFarEndStanding) {
+  // 0 is beaten by 4000, which is beaten by 8000; 0 and 8000 do not overlap,
+  // so 0 survives: what a real screen next to a stronger one needs.
+  const std::vector<Candidate> merged =
+      MergeOverlapping({{kColor, 0, 0.5f}, {kColor, 4000, 0.6f}, {kColor, 8000, 0.9f}});
+  const std::vector<Candidate> expected = {{kColor, 0, 0.5f}, {kColor, 8000, 0.9f}};
+  EXPECT_EQ(merged, expected);
+}
+
+TEST(MergeOverlapping, EqualScoresGoToTheLowerOffset) {
+  const std::vector<Candidate> merged =
+      MergeOverlapping({{kColor, 300, 0.5f}, {kColor, 200, 0.5f}, {kColor, 250, 0.5f}});
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0].offset, 200);
+}
+
+TEST(CandidateMerger, BucketsKeepTheBestAndMergeLikeTheWholeList) {
+  CandidateMerger merger;
+  std::vector<Candidate> all;
+  // A tent of scores around 20000 and one around 40000, at every offset
+  // that overlaps its peak.
+  for (const std::int64_t peak : {20000, 40000}) {
+    for (std::int64_t offset = peak - 6000; offset < peak + 6000; ++offset) {
+      const float score = 1.0f - static_cast<float>(std::llabs(offset - peak)) / 8000.0f;
+      const Candidate c{kColor, offset, score};
+      merger.Add(c);
+      all.push_back(c);
+    }
+  }
+  const std::vector<Candidate> merged = merger.Merged();
+  EXPECT_EQ(merged, MergeOverlapping(all));
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].offset, 20000);
+  EXPECT_EQ(merged[1].offset, 40000);
+}
+
+}  // namespace
+}  // namespace bytemosaic
