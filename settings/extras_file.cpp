@@ -26,8 +26,8 @@ bool MakeFolders(const std::string& folder) {
 }  // namespace
 
 std::string ExtrasPath(const std::string& homeFolder) {
-  // A relative XDG_CONFIG_HOME is invalid by the specification of the
-  // variable and is passed over.
+  // The XDG base directory rules say a relative XDG_CONFIG_HOME is to be
+  // ignored.
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string folder = (config != nullptr && config[0] == '/') ? std::string(config) : homeFolder + ".config";
   if (!folder.empty() && folder.back() == '/') folder.pop_back();
