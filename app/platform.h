@@ -156,7 +156,6 @@ class Platform : public KeySource {
   virtual std::string SaveFileDialog(const FileDialogRequest& /*request*/) { return {}; }
 
   // Process and system.
-  virtual std::string CurrentDirectory() { return {}; }
   // Where the installed or built data files are, with a trailing '/'.
   virtual std::string DataFolder() { return {}; }
   virtual LocalTime Now() { return {}; }

@@ -465,8 +465,6 @@ std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
   return RunFileDialog(request, true);
 }
 
-std::string QtPlatform::CurrentDirectory() { return QFile::encodeName(QDir::currentPath()).toStdString(); }
-
 std::string QtPlatform::DataFolder() {
   // Installed: <prefix>/bin/bytemosaic and <prefix>/share/bytemosaic/. In a
   // build tree the data folder is copied beside the executable.

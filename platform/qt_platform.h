@@ -71,7 +71,6 @@ class QtPlatform : public Platform {
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
 
-  std::string CurrentDirectory() override;
   std::string DataFolder() override;
   LocalTime Now() override;
 

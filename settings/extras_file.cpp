@@ -1,6 +1,7 @@
 #include "settings/extras_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -45,8 +46,8 @@ std::string LoadMemoryFile(const std::string& homeFolder) {
 
 void SaveMemoryFile(const std::string& homeFolder, const std::string& memoryFile) {
   const std::string path = ExtrasPath(homeFolder);
-  // Nothing to remember and nothing remembered: no file needs to be made.
-  if (memoryFile.empty() && LoadMemoryFile(homeFolder).empty()) return;
+  // Nothing to remember and no file that remembers anything: none is made.
+  if (memoryFile.empty() && ::access(path.c_str(), F_OK) != 0) return;
   if (!MakeFolders(path.substr(0, path.rfind('/')))) return;
   SettingsStore store;
   if (!CreateSettingsStore(store, path)) return;

@@ -109,7 +109,6 @@ class FakePlatform : public Platform {
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
   std::string SaveFileDialog(const FileDialogRequest& request) override { return Answer(request); }
 
-  std::string CurrentDirectory() override { return "."; }
   std::string DataFolder() override { return dataFolder; }
   LocalTime Now() override { return time; }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 
 #include "tests/e2e/viewer_session.h"
@@ -11,11 +10,6 @@
 namespace bytemosaic::e2e {
 namespace {
 
-
-std::vector<std::uint8_t> TestCard() {
-  std::ifstream in(std::string(BYTEMOSAIC_SOURCE_DIR) + "/data/testcard.scr", std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::vector<std::uint8_t> RandomWithScreenAt(std::size_t size, std::size_t at, unsigned seed) {
   std::mt19937 generator(seed);

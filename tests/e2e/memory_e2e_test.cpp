@@ -5,7 +5,6 @@
 #include <libspectrum.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "spectrum/spectrum_reader.h"
@@ -19,8 +18,7 @@ using MemoryTest = ViewerTest;
 // RAM from 16384: the test card as the screen, then bytes that differ in
 // every page, so each Page Down shows a picture of its own.
 std::vector<std::uint8_t> Ram48() {
-  std::ifstream in(std::string(BYTEMOSAIC_SOURCE_DIR) + "/data/testcard.scr", std::ios::binary);
-  std::vector<std::uint8_t> ram((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::uint8_t> ram = TestCard();
   ram.resize(49152);
   for (std::size_t i = 6912; i < ram.size(); ++i) ram[i] = static_cast<std::uint8_t>((i / 7) ^ (i >> 9));
   return ram;

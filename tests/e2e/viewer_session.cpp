@@ -272,6 +272,11 @@ bool ViewerTest::SettledTreeRow(int& top, int& height) {
   });
 }
 
+std::vector<std::uint8_t> TestCard() {
+  std::ifstream in(std::string(BYTEMOSAIC_SOURCE_DIR) + "/data/testcard.scr", std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
 std::vector<std::uint8_t> PagedFile(int pages) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pages) * kScreenBytes, 0);
   for (int page = 0; page < pages; ++page) {

@@ -80,6 +80,9 @@ class ViewerTest : public ::testing::Test {
 // A view state over these bytes, as the viewer builds it after a load.
 ViewerState ViewOf(const std::vector<std::uint8_t>& bytes, std::uint8_t flag = 0, std::int64_t position = 0);
 
+// The sample screen the project ships, data/testcard.scr.
+std::vector<std::uint8_t> TestCard();
+
 // A file whose bytes show where the view stands: a different pattern for
 // each screen page, so every Page Down shows a picture of its own.
 std::vector<std::uint8_t> PagedFile(int pages);
