@@ -19,8 +19,7 @@ constexpr std::string_view kHelpFileName = "bytemosaic.txt";
 FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, std::string label,
                                     std::vector<std::string> patterns) {
   const DialogPreset split = SplitDialogPreset(preset);
-  return FileDialogRequest{std::move(title), split.folder, split.fileName, std::move(label),
-                           std::move(patterns), {}};
+  return FileDialogRequest{std::move(title), split.folder, split.fileName, std::move(label), std::move(patterns), {}};
 }
 
 void ChooseFileFromTree(App& app) {
@@ -38,8 +37,8 @@ void ChooseFileFromTree(App& app) {
 void OpenCommand(App& app) {
   // On Windows "*.*" lists every file; here a name needs no dot, so the
   // entry's pattern is "*".
-  const std::string chosen = app.platform.OpenFileDialog(
-      MakeDialogRequest("Please choose file to load", "", "*.*", {"*"}));
+  const std::string chosen =
+      app.platform.OpenFileDialog(MakeDialogRequest("Please choose file to load", "", "*.*", {"*"}));
   if (chosen.empty()) return;
   app.state.CurrentFile = chosen;
   app.platform.SetWindowTitle(TitleFor(chosen, false));
@@ -49,14 +48,12 @@ void OpenCommand(App& app) {
 
 void SaveAsCommand(App& app) {
   const std::string preset = DefaultExportName(app.state.CurrentFile);
-  const std::string exportPath = app.platform.SaveFileDialog(
-      MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"}));
+  const std::string exportPath =
+      app.platform.SaveFileDialog(MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"}));
   if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
 
-void HelpCommand(App& app) {
-  app.platform.ShowMessageBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app)));
-}
+void HelpCommand(App& app) { app.platform.ShowMessageBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app))); }
 
 }  // namespace
 

@@ -9,8 +9,15 @@ bool IsValidFileName(std::string_view name) {
     const auto byte = static_cast<unsigned char>(ch);
     if (byte < 32) return false;
     switch (ch) {
-      case '"': case '*': case '/': case ':': case '<':
-      case '>': case '?': case '\\': case '|':
+      case '"':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|':
         return false;
       default:
         break;

@@ -10,9 +10,12 @@ namespace {
 
 OverviewMarkKind MarkKind(CandidateKind kind) {
   switch (kind) {
-    case CandidateKind::ColorScreen: return OverviewMarkKind::ColorScreen;
-    case CandidateKind::MonoScreen: return OverviewMarkKind::MonoScreen;
-    case CandidateKind::Font: return OverviewMarkKind::Font;
+    case CandidateKind::ColorScreen:
+      return OverviewMarkKind::ColorScreen;
+    case CandidateKind::MonoScreen:
+      return OverviewMarkKind::MonoScreen;
+    case CandidateKind::Font:
+      return OverviewMarkKind::Font;
   }
   return OverviewMarkKind::ColorScreen;
 }
@@ -59,15 +62,14 @@ void RefreshOverview(App& app) {
     SendOverviewData(app);
   }
   const ViewerState& state = app.state;
-  app.platform.SetOverviewView({state.FileLength, state.Position, ViewLength(state), app.scanner.Running(),
-                                app.scanner.Scanned()});
+  app.platform.SetOverviewView(
+      {state.FileLength, state.Position, ViewLength(state), app.scanner.Running(), app.scanner.Scanned()});
 }
 
 void FindCandidate(App& app, CandidateFilter filter, bool forward) {
   ViewerState& state = app.state;
-  const std::optional<Candidate> found =
-      forward ? NextCandidate(app.found.candidates, filter, state.Position)
-              : PreviousCandidate(app.found.candidates, filter, state.Position);
+  const std::optional<Candidate> found = forward ? NextCandidate(app.found.candidates, filter, state.Position)
+                                                 : PreviousCandidate(app.found.candidates, filter, state.Position);
   if (!found) {
     std::string text = filter == CandidateFilter::Fonts ? (forward ? "No further font" : "No earlier font")
                                                         : (forward ? "No further screen" : "No earlier screen");

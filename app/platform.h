@@ -68,7 +68,7 @@ struct FileDialogRequest {
   std::string title;
   std::string folder;
   std::string fileName;
-  std::string filterLabel;                // what the type list shows
+  std::string filterLabel;                  // what the type list shows
   std::vector<std::string> filterPatterns;  // what it lists
   // Further entries of the type list, after the first.
   std::vector<std::pair<std::string, std::vector<std::string>>> moreFilters;

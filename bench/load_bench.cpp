@@ -71,8 +71,7 @@ long MinorFaults() {
 }
 
 void ReportFaults(benchmark::State& bench, long faults) {
-  bench.counters["minor_faults"] =
-      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  bench.counters["minor_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(kFileSize));
 }
 

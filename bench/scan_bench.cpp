@@ -32,17 +32,13 @@ class Random {
   std::uint32_t state_ = 0x9E3779B9u;
 };
 
-void FillRandom(std::vector<std::uint8_t>& data, std::size_t from, std::size_t count,
-                Random& random) {
-  for (std::size_t i = from; i < from + count; ++i)
-    data[i] = static_cast<std::uint8_t>(random.Next());
+void FillRandom(std::vector<std::uint8_t>& data, std::size_t from, std::size_t count, Random& random) {
+  for (std::size_t i = from; i < from + count; ++i) data[i] = static_cast<std::uint8_t>(random.Next());
 }
 
-void FillText(std::vector<std::uint8_t>& data, std::size_t from, std::size_t count,
-              Random& random) {
-  constexpr std::string_view kWords[] = {"the ",         "screen ", "of ",    "a ",
-                                         "Spectrum ",    "shows ",  "bytes ", "and ",
-                                         "attributes, ", "in ",     "rows.\n"};
+void FillText(std::vector<std::uint8_t>& data, std::size_t from, std::size_t count, Random& random) {
+  constexpr std::string_view kWords[] = {"the ",   "screen ", "of ",          "a ",  "Spectrum ", "shows ",
+                                         "bytes ", "and ",    "attributes, ", "in ", "rows.\n"};
   std::size_t i = from;
   while (i < from + count) {
     const std::string_view word = kWords[random.Next() % std::size(kWords)];
@@ -56,8 +52,8 @@ void FillText(std::vector<std::uint8_t>& data, std::size_t from, std::size_t cou
 // A screen of boxes in a few colours with lettering-like strokes, so that the
 // scanner has real finds to merge among the rest.
 void DrawScreen(std::vector<std::uint8_t>& data, std::size_t at, Random& random) {
-  std::fill(data.begin() + static_cast<std::ptrdiff_t>(at),
-            data.begin() + static_cast<std::ptrdiff_t>(at + 6912), std::uint8_t{0});
+  std::fill(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + 6912),
+            std::uint8_t{0});
   for (unsigned row = 16; row < 176; ++row) {
     for (unsigned column = 2; column < 30; ++column) {
       const unsigned cell = (row / 8 + column / 4) % 5;
@@ -102,8 +98,7 @@ void RunScan(benchmark::State& bench, const std::vector<std::uint8_t>& data) {
     found = result.candidates.size();
     benchmark::DoNotOptimize(result.candidates.data());
   }
-  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
-                          static_cast<std::int64_t>(data.size()));
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(data.size()));
   bench.counters["candidates"] = static_cast<double>(found);
 }
 

@@ -42,8 +42,7 @@ inline void PlotBlock(FrameBuffer frame, std::size_t index, std::uint32_t colour
 // single frame row: 24 frame pixels from `row` on. The renderers build each
 // Spectrum row once this way and copy it to the two frame rows below, which
 // leaves the same pixels as eight PlotBlock calls at a third of the work.
-inline void ExpandByte(std::uint32_t* row, unsigned bits, std::uint32_t setColour,
-                       std::uint32_t clearColour) {
+inline void ExpandByte(std::uint32_t* row, unsigned bits, std::uint32_t setColour, std::uint32_t clearColour) {
   const std::uint32_t difference = setColour ^ clearColour;
   for (int b = 0; b < 8; ++b) {
     const std::uint32_t mask = 0U - ((bits >> (7 - b)) & 1U);

@@ -16,9 +16,7 @@ constexpr std::size_t ScreenAddress(unsigned column, unsigned row) {
 }
 
 // Offset of the attribute byte of the 8x8 cell holding that bitmap byte.
-constexpr std::size_t AttributeAddress(unsigned column, unsigned row) {
-  return 6144 + 32 * (row >> 3) + column;
-}
+constexpr std::size_t AttributeAddress(unsigned column, unsigned row) { return 6144 + 32 * (row >> 3) + column; }
 
 // Draws the screen at Position into every pixel of the frame.
 // Needs 0 <= Position <= FileLength.

@@ -50,9 +50,7 @@ struct ViewerState {
 };
 
 inline bool HasFlag(const ViewerState& state, FlagBit bit) { return (state.Flag & bit) != 0; }
-inline void ToggleFlag(ViewerState& state, FlagBit bit) {
-  state.Flag = static_cast<std::uint8_t>(state.Flag ^ bit);
-}
+inline void ToggleFlag(ViewerState& state, FlagBit bit) { state.Flag = static_cast<std::uint8_t>(state.Flag ^ bit); }
 
 // Reads CurrentFile whole into a new FileBuffer. Only regular files are read:
 // a folder, FIFO, device or socket is refused without being opened for long,

@@ -73,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(again.entries == store.entries);
   }
 
-  constexpr std::string_view kGroups[] = {"Viewer", "VIEWER", "viewer", "", " Viewer", "Viewer ", "Extras", "\xE9",
-                                          "a=b"};
-  constexpr std::string_view kKeys[] = {"Flag", "Width", "Height", "Position", "LastFile", "lastfile", "",
-                                        "=", " ", "\xE9", std::string_view("\0", 1), "Flag=1"};
+  constexpr std::string_view kGroups[] = {"Viewer",  "VIEWER", "viewer", "",   " Viewer",
+                                          "Viewer ", "Extras", "\xE9",   "a=b"};
+  constexpr std::string_view kKeys[] = {
+      "Flag",  "Width", "Height", "Position", "LastFile", "lastfile", "", "=", " ", "\xE9", std::string_view("\0", 1),
+      "Flag=1"};
   for (const std::string_view group : kGroups) {
     bytemosaic::SelectGroup(store, group);
     for (const std::string_view key : kKeys) ReadKey(store, key);

@@ -26,8 +26,8 @@ void Check(bool condition) {
 }
 
 constexpr std::string_view kNames[] = {
-    "",       "f.z80", "f.sna", "f.snp", "f.sp",  "f.szx", "f.zxs", "f.tap",
-    "f.tzx",  "f.pzx", "f.csw", "f.spc", "f.sta", "f.ltp", "f.gz",  "f.bz2",
+    "",      "f.z80", "f.sna", "f.snp", "f.sp",  "f.szx", "f.zxs", "f.tap",
+    "f.tzx", "f.pzx", "f.csw", "f.spc", "f.sta", "f.ltp", "f.gz",  "f.bz2",
 };
 
 void CheckLocation(const SpectrumMemory& memory, std::int64_t position) {
@@ -58,7 +58,9 @@ void CheckMemory(const SpectrumMemory& memory) {
   Check(next == memory.size);
 
   switch (memory.kind) {
-    case MemoryKind::Snapshot48: Check(memory.size == 0x4000 || memory.size == 3 * 0x4000); break;
+    case MemoryKind::Snapshot48:
+      Check(memory.size == 0x4000 || memory.size == 3 * 0x4000);
+      break;
     case MemoryKind::Snapshot128:
       Check(memory.size >= 8 * 0x4000 && memory.size <= 16 * 0x4000);
       for (std::size_t i = 0; i < memory.segments.size(); ++i) {

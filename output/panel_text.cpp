@@ -61,12 +61,8 @@ std::string FillButtonText(const ViewerState& state) {
   return HasFlag(state, FlagFill) ? "Filling On (F)" : "Filling Off (F)";
 }
 
-std::string WidthLabelText(const ViewerState& state) {
-  return "Width: " + std::to_string(unsigned{state.Width});
-}
+std::string WidthLabelText(const ViewerState& state) { return "Width: " + std::to_string(unsigned{state.Width}); }
 
-std::string HeightLabelText(const ViewerState& state) {
-  return "Hight: " + std::to_string(unsigned{state.Height});
-}
+std::string HeightLabelText(const ViewerState& state) { return "Hight: " + std::to_string(unsigned{state.Height}); }
 
 }  // namespace bytemosaic

@@ -5,18 +5,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace bytemosaic {
 
 FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<void()> notify)
-    : QTreeView(parent), model_(new QFileSystemModel(this)), startFolder_(startFolder),
-      notify_(std::move(notify)) {
-  model_->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden |
-                    QDir::System);
+    : QTreeView(parent), model_(new QFileSystemModel(this)), startFolder_(startFolder), notify_(std::move(notify)) {
+  model_->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   model_->setReadOnly(true);
   // Folders come before files in every folder.
   model_->setRootPath(QStringLiteral("/"));
@@ -37,8 +35,7 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   }
   // The selection stays visible while another control has the focus.
   QPalette colours = palette();
-  colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                   colours.color(QPalette::Active, QPalette::Highlight));
+  colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
   colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    colours.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(colours);

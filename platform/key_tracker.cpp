@@ -14,33 +14,57 @@ namespace {
 std::uint8_t KeyCodeFromQtKey(int key, bool keypad) {
   if (keypad) {
     switch (key) {
-      case Qt::Key_Home: return 71;
-      case Qt::Key_Up: return 72;
-      case Qt::Key_PageUp: return 73;
-      case Qt::Key_Left: return 75;
-      case Qt::Key_Right: return 77;
-      case Qt::Key_End: return 79;
-      case Qt::Key_Down: return 80;
-      case Qt::Key_PageDown: return 81;
-      default: return 0;
+      case Qt::Key_Home:
+        return 71;
+      case Qt::Key_Up:
+        return 72;
+      case Qt::Key_PageUp:
+        return 73;
+      case Qt::Key_Left:
+        return 75;
+      case Qt::Key_Right:
+        return 77;
+      case Qt::Key_End:
+        return 79;
+      case Qt::Key_Down:
+        return 80;
+      case Qt::Key_PageDown:
+        return 81;
+      default:
+        return 0;
     }
   }
   switch (key) {
-    case Qt::Key_Escape: return KeyEsc;
-    case Qt::Key_F: return KeyF;
-    case Qt::Key_Shift: return KeyLeftShift;
-    case Qt::Key_Z: return KeyZ;
-    case Qt::Key_X: return KeyX;
-    case Qt::Key_C: return KeyC;
-    case Qt::Key_Home: return KeyHome;
-    case Qt::Key_Up: return KeyUp;
-    case Qt::Key_PageUp: return KeyPageUp;
-    case Qt::Key_Left: return KeyLeft;
-    case Qt::Key_Right: return KeyRight;
-    case Qt::Key_End: return KeyEnd;
-    case Qt::Key_Down: return KeyDown;
-    case Qt::Key_PageDown: return KeyPageDown;
-    default: return 0;
+    case Qt::Key_Escape:
+      return KeyEsc;
+    case Qt::Key_F:
+      return KeyF;
+    case Qt::Key_Shift:
+      return KeyLeftShift;
+    case Qt::Key_Z:
+      return KeyZ;
+    case Qt::Key_X:
+      return KeyX;
+    case Qt::Key_C:
+      return KeyC;
+    case Qt::Key_Home:
+      return KeyHome;
+    case Qt::Key_Up:
+      return KeyUp;
+    case Qt::Key_PageUp:
+      return KeyPageUp;
+    case Qt::Key_Left:
+      return KeyLeft;
+    case Qt::Key_Right:
+      return KeyRight;
+    case Qt::Key_End:
+      return KeyEnd;
+    case Qt::Key_Down:
+      return KeyDown;
+    case Qt::Key_PageDown:
+      return KeyPageDown;
+    default:
+      return 0;
   }
 }
 
@@ -51,9 +75,7 @@ std::uint8_t KeyTracker::KeyCodeOf(const QKeyEvent& event) {
   return KeyCodeFromQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
 }
 
-bool KeyTracker::MainWindowActive() const {
-  return mainWindow_ != nullptr && mainWindow_->isActiveWindow();
-}
+bool KeyTracker::MainWindowActive() const { return mainWindow_ != nullptr && mainWindow_->isActiveWindow(); }
 
 bool KeyTracker::Read(std::span<std::uint8_t, 256> states) {
   if (!MainWindowActive()) {

@@ -13,9 +13,12 @@ constexpr int kTickWidth = 10;
 
 QColor MarkColour(OverviewMarkKind kind) {
   switch (kind) {
-    case OverviewMarkKind::ColorScreen: return {0xFC, 0x00, 0xFC};
-    case OverviewMarkKind::MonoScreen: return {0x00, 0xFE, 0xFC};
-    case OverviewMarkKind::Font: return {0xFC, 0xFE, 0x00};
+    case OverviewMarkKind::ColorScreen:
+      return {0xFC, 0x00, 0xFC};
+    case OverviewMarkKind::MonoScreen:
+      return {0x00, 0xFE, 0xFC};
+    case OverviewMarkKind::Font:
+      return {0xFC, 0xFE, 0x00};
   }
   return Qt::white;
 }
@@ -25,8 +28,9 @@ QColor MarkColour(OverviewMarkKind kind) {
 OverviewStrip::OverviewStrip(QWidget* parent, std::function<void()> clicked)
     : QWidget(parent), clicked_(std::move(clicked)) {
   setCursor(Qt::PointingHandCursor);
-  setToolTip(QStringLiteral("The whole file: brighter where it looks like a picture. "
-                            "Magenta: screens, cyan: bitmaps without colour, yellow: fonts. Click to go there."));
+  setToolTip(
+      QStringLiteral("The whole file: brighter where it looks like a picture. "
+                     "Magenta: screens, cyan: bitmaps without colour, yellow: fonts. Click to go there."));
 }
 
 void OverviewStrip::SetData(const OverviewData& next) {

@@ -39,9 +39,7 @@ namespace {
 constexpr int kClientWidth = 1024;
 constexpr int kClientHeight = 768;
 
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Qt gives up the whole process when it cannot reach the display, so ask the
 // X server ourselves first. Other platform plugins (offscreen, Wayland with
@@ -77,10 +75,14 @@ struct ControlPlace {
 };
 
 constexpr ControlPlace kPlaces[] = {
-    {ControlColor, 8, 584, 64, 12},        {ControlInverse, 80, 584, 70, 12},
-    {ControlFileTree, 784, 0, 232, 384},   {ControlCharPanel, 8, 600, 768, 110},
-    {ControlMode, 172, 580, 96, 18},       {ControlWidthLabel, 284, 582, 64, 18},
-    {ControlHeightLabel, 338, 582, 64, 18}, {ControlFill, 404, 580, 96, 18},
+    {ControlColor, 8, 584, 64, 12},
+    {ControlInverse, 80, 584, 70, 12},
+    {ControlFileTree, 784, 0, 232, 384},
+    {ControlCharPanel, 8, 600, 768, 110},
+    {ControlMode, 172, 580, 96, 18},
+    {ControlWidthLabel, 284, 582, 64, 18},
+    {ControlHeightLabel, 338, 582, 64, 18},
+    {ControlFill, 404, 580, 96, 18},
     // The free space under the tree, down to the bottom of the client area:
     // a line for the place in a snapshot or tape, then the overview.
     {ControlLocation, 784, 392, 232, 18},
@@ -96,8 +98,7 @@ QRect PlaceOf(int id) {
 
 }  // namespace
 
-QtPlatform::QtPlatform(const char* programName)
-    : programName_(programName != nullptr ? programName : "bytemosaic") {
+QtPlatform::QtPlatform(const char* programName) : programName_(programName != nullptr ? programName : "bytemosaic") {
   argv_[0] = programName_.data();
 }
 
@@ -132,12 +133,11 @@ void QtPlatform::WatchTerminationSignals() {
 void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
   if (!application_) {
     // No window system to show a box on: say it where a person can see it.
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
-                 static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
+                 text.data());
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok,
-                  window_.get());
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok, window_.get());
   // Help texts and file names are shown as they are, never read as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
@@ -145,8 +145,8 @@ void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
 
 bool QtPlatform::OpenMainWindow() {
   window_ = std::make_unique<MainWindow>([this] { Queue({EventKind::Close, 0}); });
-  window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
   window_->setWindowTitle(QStringLiteral("Bytemosaic"));
   // The controls' boxes are sized for the classic dialog font of 11 pixels;
   // the larger default of Linux desktops would clip their texts.
@@ -457,13 +457,9 @@ std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool sav
   return QFile::encodeName(chosen.first()).toStdString();
 }
 
-std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) {
-  return RunFileDialog(request, false);
-}
+std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false); }
 
-std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
-  return RunFileDialog(request, true);
-}
+std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, true); }
 
 std::string QtPlatform::DataFolder() {
   // Installed: <prefix>/bin/bytemosaic and <prefix>/share/bytemosaic/. In a
@@ -486,9 +482,7 @@ bool QtPlatform::CreateKeyDevice() { return keys_ != nullptr; }
 
 void QtPlatform::AcquireKeyDevice() {}
 
-bool QtPlatform::ReadKeyStates(std::span<std::uint8_t, 256> states) {
-  return keys_ != nullptr && keys_->Read(states);
-}
+bool QtPlatform::ReadKeyStates(std::span<std::uint8_t, 256> states) { return keys_ != nullptr && keys_->Read(states); }
 
 void QtPlatform::ReleaseKeyDevice() {}
 

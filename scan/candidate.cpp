@@ -28,8 +28,8 @@ bool PassesFilter(CandidateKind kind, CandidateFilter filter) {
   return false;
 }
 
-std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates,
-                                       CandidateFilter filter, std::int64_t position) {
+std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates, CandidateFilter filter,
+                                       std::int64_t position) {
   auto it = std::upper_bound(candidates.begin(), candidates.end(), position,
                              [](std::int64_t p, const Candidate& c) { return p < c.offset; });
   for (; it != candidates.end(); ++it) {
@@ -38,8 +38,8 @@ std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates,
   return std::nullopt;
 }
 
-std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates,
-                                           CandidateFilter filter, std::int64_t position) {
+std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates, CandidateFilter filter,
+                                           std::int64_t position) {
   auto it = std::lower_bound(candidates.begin(), candidates.end(), position,
                              [](const Candidate& c, std::int64_t p) { return c.offset < p; });
   while (it != candidates.begin()) {

@@ -34,12 +34,12 @@ bool PassesFilter(CandidateKind kind, CandidateFilter filter);
 // The first candidate that passes the filter and starts strictly after
 // position, or nothing. candidates must be sorted by offset, as a scan
 // returns them.
-std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates,
-                                       CandidateFilter filter, std::int64_t position);
+std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates, CandidateFilter filter,
+                                       std::int64_t position);
 
 // The last candidate that passes the filter and starts strictly before
 // position, or nothing.
-std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates,
-                                           CandidateFilter filter, std::int64_t position);
+std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates, CandidateFilter filter,
+                                           std::int64_t position);
 
 }  // namespace bytemosaic

@@ -18,8 +18,7 @@ FileScanner::FileScanner(std::span<const std::uint8_t> bytes)
 
 void FileScanner::Step() {
   if (Done()) return;
-  const auto count =
-      static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
+  const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
   // The scorers read the stretch and what follows it. Inside the file they
   // read the file's bytes where they are; near its end a copy stands in, with
   // zeros past the end, so that they may read their full lookahead anyway.

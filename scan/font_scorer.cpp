@@ -49,33 +49,30 @@ float FontScorer::ScoreFontAt(const std::uint8_t* bytes) {
   }
   // The glyph after the space is "!": a second blank glyph means the space
   // lies before the font, which is then seen a glyph early.
-  const bool secondDrawn = std::any_of(bytes + kGlyphBytes, bytes + 2 * kGlyphBytes,
-                                       [](std::uint8_t row) { return row != 0; });
-  if (!secondDrawn || blankTop < kMinBlankTopRows || drawn < kMinDrawnGlyphs ||
-      gapped > kMaxGappedGlyphs || std::min(inkedRow2, inkedRow5) < kMinGlyphsInkingRows2And5) {
+  const bool secondDrawn =
+      std::any_of(bytes + kGlyphBytes, bytes + 2 * kGlyphBytes, [](std::uint8_t row) { return row != 0; });
+  if (!secondDrawn || blankTop < kMinBlankTopRows || drawn < kMinDrawnGlyphs || gapped > kMaxGappedGlyphs ||
+      std::min(inkedRow2, inkedRow5) < kMinGlyphsInkingRows2And5) {
     return 0.0f;
   }
   std::sort(glyphs.begin(), glyphs.begin() + drawn);
-  const auto distinct = static_cast<std::int32_t>(
-      std::unique(glyphs.begin(), glyphs.begin() + drawn) - glyphs.begin());
+  const auto distinct = static_cast<std::int32_t>(std::unique(glyphs.begin(), glyphs.begin() + drawn) - glyphs.begin());
   if (distinct < kMinDistinctGlyphs) return 0.0f;
 
   // Each test weighs by how surely a font passes it: every font leaves the
   // top row blank and draws every glyph differently; descenders and wide
   // letters take some bottom rows and outer columns.
   const float perGlyph = 1.0f / kDrawnGlyphs;
-  const float outerShare =
-      static_cast<float>(outerInk) / static_cast<float>(2 * kDrawnGlyphs * kGlyphBytes);
-  const float score = 0.3f * static_cast<float>(blankTop) * perGlyph +
-                      0.2f * static_cast<float>(drawn) * perGlyph +
+  const float outerShare = static_cast<float>(outerInk) / static_cast<float>(2 * kDrawnGlyphs * kGlyphBytes);
+  const float score = 0.3f * static_cast<float>(blankTop) * perGlyph + 0.2f * static_cast<float>(drawn) * perGlyph +
                       0.2f * static_cast<float>(distinct) * perGlyph +
                       0.15f * static_cast<float>(blankBottom) * perGlyph +
                       0.15f * (1.0f - std::min(1.0f, 4.0f * outerShare));
   return score >= kMinFontScore ? score : 0.0f;
 }
 
-void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
-                       std::int64_t fileBytes, std::vector<ScoredOffset>& out) {
+void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
+                       std::vector<ScoredOffset>& out) {
   const std::int64_t starts = std::min<std::int64_t>(count, fileBytes - kFontBytes + 1);
   if (starts <= 0) return;
   const auto n = static_cast<std::int32_t>(starts);
@@ -103,8 +100,7 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
     // 0x80 in each drawn byte's place, then the count of them.
     const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
     const std::uint64_t marks = (((word & low) + low) | word) & ~low;
-    drawn[k + 1] =
-        drawn[k] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+    drawn[k + 1] = drawn[k] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
   }
 
   // A block of eight offsets can hold a font's start only when its 16 bytes

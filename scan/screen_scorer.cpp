@@ -60,8 +60,8 @@ enum Feature : int {
 
 }  // namespace
 
-void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
-                         std::int64_t fileBytes, std::vector<ScoredOffset>& out) {
+void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
+                         std::vector<ScoredOffset>& out) {
   // Offsets with at least half a bitmap left in the file; past its end the
   // window holds zeros, which count as blank.
   const std::int64_t starts = std::min<std::int64_t>(count, fileBytes - kMinBitmapBytesPresent + 1);
@@ -78,9 +78,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   std::uint8_t* values = values_.data();
   for (std::int32_t i = 0; i < span; ++i) {
     const std::uint8_t x = b[i];
-    const auto alike =
-        static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
-                                  (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + 1]));
+    const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
+                                                 (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + 1]));
     values[i] = Inked(x) ? static_cast<std::uint8_t>(alike | 8) : std::uint8_t{3};
   }
 
@@ -92,8 +91,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   for (std::int32_t k = 0; k < blocks; ++k) {
     std::uint64_t word = 0;
     std::memcpy(&word, values + k * kBlock, sizeof word);
-    blockSums[k + 1] = blockSums[k] + ByteSum(word & 0x0707070707070707ull) +
-                       (ByteSum((word >> 3) & 0x0101010101010101ull) << 16);
+    blockSums[k + 1] =
+        blockSums[k] + ByteSum(word & 0x0707070707070707ull) + (ByteSum((word >> 3) & 0x0101010101010101ull) << 16);
   }
 
   // The cheap test on every offset, which already is the final likeness
@@ -128,16 +127,14 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   // Offsets close together share one detailed pass.
   for (std::size_t i = 0; i < passing_.size();) {
     std::size_t j = i;
-    while (j + 1 < passing_.size() && passing_[j + 1].offset <= passing_[j].offset + kClusterGap)
-      ++j;
+    while (j + 1 < passing_.size() && passing_[j + 1].offset <= passing_[j].offset + kClusterGap) ++j;
     ScoreCluster(b, i, j, fileBytes, out);
     i = j + 1;
   }
 }
 
-void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
-                                std::size_t lastPassed, std::int64_t fileBytes,
-                                std::vector<ScoredOffset>& out) {
+void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, std::size_t lastPassed,
+                                std::int64_t fileBytes, std::vector<ScoredOffset>& out) {
   const std::int32_t first = passing_[firstPassed].offset;
   const std::int32_t width = passing_[lastPassed].offset - first;
   const std::int32_t length = width + kScreen;
@@ -177,9 +174,9 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
   survivors_.assign(passing_.begin() + static_cast<std::ptrdiff_t>(firstPassed),
                     passing_.begin() + static_cast<std::ptrdiff_t>(lastPassed) + 1);
   auto keepIf = [&](auto test) {
-    survivors_.erase(std::remove_if(survivors_.begin(), survivors_.end(),
-                                    [&](const Passed& passed) { return !test(passed); }),
-                     survivors_.end());
+    survivors_.erase(
+        std::remove_if(survivors_.begin(), survivors_.end(), [&](const Passed& passed) { return !test(passed); }),
+        survivors_.end());
     return !survivors_.empty();
   };
 
@@ -195,8 +192,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
   const bool anyLeft = keepIf([&](const Passed& passed) {
     const std::int32_t r = passed.offset - first;
     const std::int32_t ink = sum(kInk, r, r + kBitmap);
-    const auto inFile =
-        static_cast<std::int32_t>(std::min<std::int64_t>(kBitmap, fileBytes - passed.offset));
+    const auto inFile = static_cast<std::int32_t>(std::min<std::int64_t>(kBitmap, fileBytes - passed.offset));
     if (inFile - ink < kMinScreenBlankBytes) return false;
     // A class counts when it holds 1/32 of its fair share (1/8) of the ink.
     int inkedColumns = 0;
@@ -229,8 +225,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
     const std::int32_t r = passed.offset - first;
     const float perPairInk = 1.0f / static_cast<float>(passed.ink);
     const float perInk = 1.0f / static_cast<float>(sum(kInk, r, r + kBitmap));
-    const float alike = static_cast<float>(std::max({sum(kAlike1, r, r + kPairStarts),
-                                                     sum(kAlike2, r, r + kPairStarts),
+    const float alike = static_cast<float>(std::max({sum(kAlike1, r, r + kPairStarts), sum(kAlike2, r, r + kPairStarts),
                                                      sum(kAlike4, r, r + kPairStarts)})) *
                         perPairInk;
     const float repeat1 = static_cast<float>(sum(kRepeat1, r, r + kBitmap - 1)) * perInk;
@@ -247,25 +242,21 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
 
   // Round 3: the attributes.
   accumulate(kFlash, length, [=](std::int32_t j) { return base[j] >> 7; });
-  accumulate(kSameColour, length,
-             [=](std::int32_t j) { return static_cast<int>(base[j] == base[j + 1]); });
-  accumulate(kInkIsPaper, length,
-             [=](std::int32_t j) { return static_cast<int>(InkIsPaper(base[j])); });
+  accumulate(kSameColour, length, [=](std::int32_t j) { return static_cast<int>(base[j] == base[j + 1]); });
+  accumulate(kInkIsPaper, length, [=](std::int32_t j) { return static_cast<int>(InkIsPaper(base[j])); });
   auto cellInk = [=](std::int32_t j) {
     std::uint8_t any = 0;
     for (std::int32_t line = 0; line < 8; ++line) any |= base[j + line * kLine];
     return any != 0;
   };
-  accumulate(kInkedCell, width + 2 * kThird + kLine,
-             [=](std::int32_t j) { return static_cast<int>(cellInk(j)); });
+  accumulate(kInkedCell, width + 2 * kThird + kLine, [=](std::int32_t j) { return static_cast<int>(cellInk(j)); });
   for (int third = 0; third < 3; ++third) {
     // The attribute of the cell whose top line is at distance d into third t
     // lies at d + 6144 - 1792 t: column and character row pick it out of the
     // 768 the same way, only the third's stride differs.
     const std::int32_t toAttribute = kBitmap - (kThird - kLine) * third;
-    accumulate(kHiddenInk0 + third, width + third * kThird + kLine, [=](std::int32_t j) {
-      return static_cast<int>(cellInk(j) && InkIsPaper(base[j + toAttribute]));
-    });
+    accumulate(kHiddenInk0 + third, width + third * kThird + kLine,
+               [=](std::int32_t j) { return static_cast<int>(cellInk(j) && InkIsPaper(base[j + toAttribute])); });
   }
 
   for (const Passed& passed : survivors_) {
@@ -275,18 +266,14 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
     const float bitmapScore = likeness / (likeness + kLikenessHalfScore);
 
     float attributeScore = 0.0f;
-    const auto present = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(fileBytes - p - kBitmap, 0, kAttributes));
+    const auto present = static_cast<std::int32_t>(std::clamp<std::int64_t>(fileBytes - p - kBitmap, 0, kAttributes));
     if (present >= kMinAttributeBytesPresent) {
       const std::int32_t attributes = r + kBitmap;
       const auto perAttribute = 1.0f / static_cast<float>(present);
-      const float flash =
-          static_cast<float>(sum(kFlash, attributes, attributes + present)) * perAttribute;
+      const float flash = static_cast<float>(sum(kFlash, attributes, attributes + present)) * perAttribute;
       const float sameColour =
-          static_cast<float>(sum(kSameColour, attributes, attributes + present - 1)) /
-          static_cast<float>(present - 1);
-      const float inkIsPaper =
-          static_cast<float>(sum(kInkIsPaper, attributes, attributes + present)) * perAttribute;
+          static_cast<float>(sum(kSameColour, attributes, attributes + present - 1)) / static_cast<float>(present - 1);
+      const float inkIsPaper = static_cast<float>(sum(kInkIsPaper, attributes, attributes + present)) * perAttribute;
       // Cells of third t are the attributes 256 t .. 256 t + 255; only those
       // with an attribute in the file count.
       std::int32_t inkedCells = 0;
@@ -297,11 +284,9 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed,
         inkedCells += sum(kInkedCell, top, top + cells);
         hidden += sum(kHiddenInk0 + third, top, top + cells);
       }
-      const float hiddenShare =
-          static_cast<float>(hidden) / static_cast<float>(std::max(inkedCells, 1));
-      attributeScore = (1.0f - std::min(1.0f, 4.0f * flash)) *
-                       (1.0f - std::min(1.0f, 2.0f * hiddenShare)) * (0.5f + 0.5f * sameColour) *
-                       (1.0f - 0.5f * inkIsPaper);
+      const float hiddenShare = static_cast<float>(hidden) / static_cast<float>(std::max(inkedCells, 1));
+      attributeScore = (1.0f - std::min(1.0f, 4.0f * flash)) * (1.0f - std::min(1.0f, 2.0f * hiddenShare)) *
+                       (0.5f + 0.5f * sameColour) * (1.0f - 0.5f * inkIsPaper);
     }
     ScoredOffset scored;
     scored.offset = p;

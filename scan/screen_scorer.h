@@ -109,8 +109,8 @@ class ScreenScorer {
              std::vector<ScoredOffset>& out);
 
  private:
-  void ScoreCluster(const std::uint8_t* bytes, std::size_t firstPassed, std::size_t lastPassed,
-                    std::int64_t fileBytes, std::vector<ScoredOffset>& out);
+  void ScoreCluster(const std::uint8_t* bytes, std::size_t firstPassed, std::size_t lastPassed, std::int64_t fileBytes,
+                    std::vector<ScoredOffset>& out);
 
   // An offset that passed the cheap test, with its two window counts.
   struct Passed {

@@ -17,7 +17,7 @@ constexpr std::string_view kFileKey = "File";
 
 // mkdir -p: the config folder may not exist on a fresh account.
 bool MakeFolders(const std::string& folder) {
-  for (std::size_t cut = folder.find('/', 1); ; cut = folder.find('/', cut + 1)) {
+  for (std::size_t cut = folder.find('/', 1);; cut = folder.find('/', cut + 1)) {
     const std::string part = folder.substr(0, cut);
     if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
     if (cut == std::string::npos) return true;

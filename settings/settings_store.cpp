@@ -246,8 +246,7 @@ bool CanReplace(const std::string& path) {
     return false;
   }
   const std::string folder = FolderOf(target);
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         ::access(folder.c_str(), W_OK | X_OK) == 0;
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ std::string LocationText(const SpectrumMemory& memory, std::int64_t position) {
   const std::int64_t byte = position - segment.offset;
   switch (memory.kind) {
     case MemoryKind::Tape:
-      return "Block " + std::to_string(segment.number) + " of " + std::to_string(memory.segments.size()) +
-             ", byte " + std::to_string(byte);
+      return "Block " + std::to_string(segment.number) + " of " + std::to_string(memory.segments.size()) + ", byte " +
+             std::to_string(byte);
     case MemoryKind::Snapshot48: {
       // The pages lie in address order from 0x4000 on.
       std::string text = AddressText(kBankBytes + position);

@@ -93,12 +93,18 @@ class LibraryCall {
  private:
   static const char* CodeText(libspectrum_error code) {
     switch (code) {
-      case LIBSPECTRUM_ERROR_MEMORY: return "out of memory";
-      case LIBSPECTRUM_ERROR_UNKNOWN: return "data not recognised";
-      case LIBSPECTRUM_ERROR_SIGNATURE: return "wrong signature";
-      case LIBSPECTRUM_ERROR_INVALID: return "invalid parameter";
-      case LIBSPECTRUM_ERROR_LOGIC: return "internal error in libspectrum";
-      default: return "corrupt data";
+      case LIBSPECTRUM_ERROR_MEMORY:
+        return "out of memory";
+      case LIBSPECTRUM_ERROR_UNKNOWN:
+        return "data not recognised";
+      case LIBSPECTRUM_ERROR_SIGNATURE:
+        return "wrong signature";
+      case LIBSPECTRUM_ERROR_INVALID:
+        return "invalid parameter";
+      case LIBSPECTRUM_ERROR_LOGIC:
+        return "internal error in libspectrum";
+      default:
+        return "corrupt data";
     }
   }
 
@@ -129,19 +135,27 @@ std::optional<FileBlock> AllocateWithSlack(std::int64_t size) {
 const char* ClassText(libspectrum_class_t fileClass) {
   switch (fileClass) {
     case LIBSPECTRUM_CLASS_CARTRIDGE_TIMEX:
-    case LIBSPECTRUM_CLASS_CARTRIDGE_IF2: return "a cartridge image";
+    case LIBSPECTRUM_CLASS_CARTRIDGE_IF2:
+      return "a cartridge image";
     case LIBSPECTRUM_CLASS_DISK_PLUS3:
     case LIBSPECTRUM_CLASS_DISK_TRDOS:
     case LIBSPECTRUM_CLASS_DISK_OPUS:
     case LIBSPECTRUM_CLASS_DISK_PLUSD:
     case LIBSPECTRUM_CLASS_DISK_GENERIC:
-    case LIBSPECTRUM_CLASS_DISK_DIDAKTIK: return "a disk image";
-    case LIBSPECTRUM_CLASS_RECORDING: return "an input recording";
-    case LIBSPECTRUM_CLASS_HARDDISK: return "a hard disk image";
-    case LIBSPECTRUM_CLASS_MICRODRIVE: return "a microdrive cartridge";
-    case LIBSPECTRUM_CLASS_AUXILIARY: return "a POKE file";
-    case LIBSPECTRUM_CLASS_SCREENSHOT: return "a screen file";
-    default: return "an unknown kind of file";
+    case LIBSPECTRUM_CLASS_DISK_DIDAKTIK:
+      return "a disk image";
+    case LIBSPECTRUM_CLASS_RECORDING:
+      return "an input recording";
+    case LIBSPECTRUM_CLASS_HARDDISK:
+      return "a hard disk image";
+    case LIBSPECTRUM_CLASS_MICRODRIVE:
+      return "a microdrive cartridge";
+    case LIBSPECTRUM_CLASS_AUXILIARY:
+      return "a POKE file";
+    case LIBSPECTRUM_CLASS_SCREENSHOT:
+      return "a screen file";
+    default:
+      return "an unknown kind of file";
   }
 }
 
@@ -150,8 +164,7 @@ const char* ClassText(libspectrum_class_t fileClass) {
 bool HasPagedMemory(libspectrum_machine machine) {
   const int paged = LIBSPECTRUM_MACHINE_CAPABILITY_128_MEMORY | LIBSPECTRUM_MACHINE_CAPABILITY_PLUS3_MEMORY |
                     LIBSPECTRUM_MACHINE_CAPABILITY_SCORP_MEMORY | LIBSPECTRUM_MACHINE_CAPABILITY_SE_MEMORY |
-                    LIBSPECTRUM_MACHINE_CAPABILITY_PENT512_MEMORY |
-                    LIBSPECTRUM_MACHINE_CAPABILITY_PENT1024_MEMORY;
+                    LIBSPECTRUM_MACHINE_CAPABILITY_PENT512_MEMORY | LIBSPECTRUM_MACHINE_CAPABILITY_PENT1024_MEMORY;
   return (libspectrum_machine_capabilities(machine) & paged) != 0;
 }
 
@@ -258,8 +271,10 @@ bool IsDataBlock(libspectrum_tape_type type) {
     case LIBSPECTRUM_TAPE_BLOCK_ROM:
     case LIBSPECTRUM_TAPE_BLOCK_TURBO:
     case LIBSPECTRUM_TAPE_BLOCK_PURE_DATA:
-    case LIBSPECTRUM_TAPE_BLOCK_DATA_BLOCK: return true;
-    default: return false;
+    case LIBSPECTRUM_TAPE_BLOCK_DATA_BLOCK:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -302,8 +317,7 @@ UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, li
   if (!block) return Failed("Not enough memory for the tape");
   memory.block = std::move(*block);
   for (const Piece& piece : pieces) {
-    std::memcpy(memory.block.data() + piece.segment.offset, piece.data,
-                static_cast<std::size_t>(piece.segment.length));
+    std::memcpy(memory.block.data() + piece.segment.offset, piece.data, static_cast<std::size_t>(piece.segment.length));
     memory.segments.push_back(piece.segment);
   }
 
@@ -394,7 +408,8 @@ UnpackResult UnpackSpectrumFile(const std::string& path) {
   auto file = ReadRegularFile(path, kReadPadding);
   if (!file) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return Failed("Can't open the file: " + std::generic_category().message(errno));
+    if (::stat(path.c_str(), &info) != 0)
+      return Failed("Can't open the file: " + std::generic_category().message(errno));
     if (!S_ISREG(info.st_mode)) return Failed("Not a regular file");
     return Failed("Can't read the file");
   }

@@ -232,9 +232,10 @@ bool WritePreview(const Screen& screen, const std::string& path) {
 }
 
 int Usage() {
-  std::fputs("usage: make_test_card OUT.scr [--preview OUT.ppm]\n"
-             "       make_test_card --check FILE.scr\n",
-             stderr);
+  std::fputs(
+      "usage: make_test_card OUT.scr [--preview OUT.ppm]\n"
+      "       make_test_card --check FILE.scr\n",
+      stderr);
   return 2;
 }
 
@@ -243,8 +244,9 @@ int Run(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "--check") {
     std::ifstream in(args[1], std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() == screen.size() && std::equal(bytes.begin(), bytes.end(), screen.begin(),
-                                                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    if (bytes.size() == screen.size() &&
+        std::equal(bytes.begin(), bytes.end(), screen.begin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
       return 0;
     }
     std::fprintf(stderr, "%s does not hold the current test card; run make_test_card %s\n", args[1].c_str(),

@@ -121,7 +121,7 @@ TEST_F(CommandsTest, ViewTogglesFromTheControls) {
 }
 
 TEST_F(CommandsTest, TheFillingButtonInScreenModeShowsFlagFillAgainAfterTheRefresh) {
-  State().Flag = FlagFill;  // screen mode, filling remembered as on
+  State().Flag = FlagFill;                       // screen mode, filling remembered as on
   platform_.controlStates[ControlFill] = false;  // the click turned it over
   HandleControlEvent(*app_, ControlFill);
   RefreshControls(*app_);

@@ -56,15 +56,24 @@ class FakePlatform : public Platform {
     return n;
   }
 
-  bool StartDisplaySystem() override { log.push_back("StartDisplaySystem"); return displayStarts; }
+  bool StartDisplaySystem() override {
+    log.push_back("StartDisplaySystem");
+    return displayStarts;
+  }
   void ShowMessageBox(std::string_view title, std::string_view text) override {
     log.push_back("ShowMessageBox");
     messageBoxes.emplace_back(std::string(title), std::string(text));
   }
-  bool OpenMainWindow() override { log.push_back("OpenMainWindow"); return windowOpens; }
+  bool OpenMainWindow() override {
+    log.push_back("OpenMainWindow");
+    return windowOpens;
+  }
   void CreateStatusBar() override { log.push_back("CreateStatusBar"); }
   void CreateMenuBar() override { log.push_back("CreateMenuBar"); }
-  bool OpenDisplayArea() override { log.push_back("OpenDisplayArea"); return true; }
+  bool OpenDisplayArea() override {
+    log.push_back("OpenDisplayArea");
+    return true;
+  }
   void CreateControls() override { log.push_back("CreateControls"); }
   void StartTimer(int, int, std::function<void()> callback) override {
     log.push_back("StartTimer");
@@ -88,8 +97,14 @@ class FakePlatform : public Platform {
     if (!drawingBegins) return std::nullopt;
     return FrameBuffer(pixels.data(), kFramePixels);
   }
-  void EndDrawing() override { log.push_back("EndDrawing"); ++draws; }
-  void Present() override { log.push_back("Present"); ++presents; }
+  void EndDrawing() override {
+    log.push_back("EndDrawing");
+    ++draws;
+  }
+  void Present() override {
+    log.push_back("Present");
+    ++presents;
+  }
 
   void SetControlText(int id, std::string_view text) override { controlTexts[id] = std::string(text); }
   void SetControlState(int id, bool on) override { controlStates[id] = on; }

@@ -23,11 +23,11 @@ TEST_F(AppTest, StartsPassesAndShutsDownInOrder) {
   platform.events = {{EventKind::Other, 0}};  // then a close request
   EXPECT_EQ(RunViewer(platform, ""), 0);
   EXPECT_THAT(Without(platform.log, "BeginDrawing"),
-              ElementsAre("StartDisplaySystem", "OpenMainWindow", "CreateStatusBar", "CreateMenuBar",
-                          "OpenDisplayArea", "CreateControls", "StartTimer",
-                          "Present",                         // the first RedrawView
-                          "WaitEvent", "Present", "Pause",   // the Other event
-                          "WaitEvent", "Present", "Pause",   // the close request finishes its pass
+              ElementsAre("StartDisplaySystem", "OpenMainWindow", "CreateStatusBar", "CreateMenuBar", "OpenDisplayArea",
+                          "CreateControls", "StartTimer",
+                          "Present",                        // the first RedrawView
+                          "WaitEvent", "Present", "Pause",  // the Other event
+                          "WaitEvent", "Present", "Pause",  // the close request finishes its pass
                           "StopTimer", "Release"));
   EXPECT_TRUE(Exists("bytemosaic.ini")) << "a normal shutdown writes the settings";
 }
@@ -120,8 +120,8 @@ TEST_F(AppTest, RendersIntoTheFrameItWasGiven) {
 TEST_F(AppTest, CommandLineFileResetsTheFlagAndKeepsTheRestOfTheSettings) {
   const std::string remembered = WriteFile("remembered.bin", std::vector<std::uint8_t>(100, 1));
   const std::string given = WriteFile("given.bin", std::vector<std::uint8_t>(50000, 2));
-  WriteText("bytemosaic.ini", "[Viewer]\nFlag = 6\nWidth = 4\nHeight = 16\nPosition = 7000\nLastFile = " +
-                                  remembered + "\n");
+  WriteText("bytemosaic.ini",
+            "[Viewer]\nFlag = 6\nWidth = 4\nHeight = 16\nPosition = 7000\nLastFile = " + remembered + "\n");
   FakePlatform platform;
   App app(platform);
   app.firstArgument = given;

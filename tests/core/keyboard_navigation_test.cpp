@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/keyboard.h"
@@ -89,8 +89,11 @@ Script Move(std::string name, View start, std::vector<std::uint8_t> keys, std::i
   return {std::move(name), start, {{std::move(keys)}}, end, true};
 }
 
-View At(std::int64_t position, std::int64_t fileLength = kLength) { return {.position = position, .fileLength = fileLength}; }
-View SpriteAt(std::int64_t position, std::uint8_t width = 3, std::uint8_t height = 8, std::int64_t fileLength = kLength) {
+View At(std::int64_t position, std::int64_t fileLength = kLength) {
+  return {.position = position, .fileLength = fileLength};
+}
+View SpriteAt(std::int64_t position, std::uint8_t width = 3, std::uint8_t height = 8,
+              std::int64_t fileLength = kLength) {
   return {.flag = FlagSprite, .width = width, .height = height, .position = position, .fileLength = fileLength};
 }
 
@@ -253,8 +256,7 @@ std::vector<Script> Toggles() {
       Toggle("ToggleUnderShiftInSpriteMode", kSprite,
              {{{KeyRightShift}}, {{KeyRightShift, KeyZ, KeyF}}, {{KeyRightShift}}, {}}, kSprite, false),
       Toggle("ReleaseUnderShiftWaits", 0, {{{KeyC}}, {{KeyC, KeyLeftShift}}, {{KeyLeftShift}}}, 0, true),
-      Toggle("ReleaseAfterShiftWentDown", 0, {{{KeyC}}, {{KeyC, KeyLeftShift}}, {{KeyLeftShift}}, {}}, FlagColor,
-             true),
+      Toggle("ReleaseAfterShiftWentDown", 0, {{{KeyC}}, {{KeyC, KeyLeftShift}}, {{KeyLeftShift}}, {}}, FlagColor, true),
       // The window lost the front with the key down and got it back with the key up.
       Toggle("ReleaseWhileAwayWaits", 0, {{{KeyC}}, kAway}, 0, false),
       Toggle("ReleaseWhileAway", 0, {{{KeyC}}, kAway, {}}, FlagColor, true),

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "core/screen_renderer.h"
@@ -86,15 +86,14 @@ TEST_P(AttributeTest, GivesInkAndPaperOfTheCell) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attributes, AttributeTest,
-    ::testing::Values(AttributeRow{0x38, kBlack, kWhite},          // black on white
-                      AttributeRow{0x47, kBrightWhite, kBlack},    // bright white on black
-                      AttributeRow{0xC7, kBrightWhite, kBlack},    // FLASH draws as 0x47
-                      AttributeRow{0x0A, 0xB40000, 0x0000B4},      // red on blue
-                      AttributeRow{0x51, 0x0000FC, 0xFC0000},      // bright blue on bright red
-                      AttributeRow{0xB9, 0x0000B4, 0xB4B2B4},      // FLASH, not bright
-                      AttributeRow{0x6E, 0xFCFE00, 0x00FEFC}));    // bright yellow on bright cyan
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeTest,
+                         ::testing::Values(AttributeRow{0x38, kBlack, kWhite},        // black on white
+                                           AttributeRow{0x47, kBrightWhite, kBlack},  // bright white on black
+                                           AttributeRow{0xC7, kBrightWhite, kBlack},  // FLASH draws as 0x47
+                                           AttributeRow{0x0A, 0xB40000, 0x0000B4},    // red on blue
+                                           AttributeRow{0x51, 0x0000FC, 0xFC0000},    // bright blue on bright red
+                                           AttributeRow{0xB9, 0x0000B4, 0xB4B2B4},    // FLASH, not bright
+                                           AttributeRow{0x6E, 0xFCFE00, 0x00FEFC}));  // bright yellow on bright cyan
 
 // Whole pictures against the model of every Spectrum pixel, from a frame full
 // of sentinels, so a pixel left unwritten, a wrong address or a wrong colour
@@ -112,11 +111,10 @@ TEST_P(ScreenModelTest, WritesEveryPixelAsTheModelSays) {
     RenderScreenMode(state, palette, frame.view());
     const std::uint8_t* screen = state.FileBuffer.data() + position;
     const std::uint8_t flag = state.Flag;
-    EXPECT_EQ(FirstModelMismatch(frame,
-                                 [&](unsigned px, unsigned py) {
-                                   return testing::ScreenModelPixel(screen, flag, palette, px, py);
-                                 }),
-              "")
+    EXPECT_EQ(
+        FirstModelMismatch(
+            frame, [&](unsigned px, unsigned py) { return testing::ScreenModelPixel(screen, flag, palette, px, py); }),
+        "")
         << "flag " << int{flag} << " position " << position;
   }
 }
@@ -215,10 +213,9 @@ TEST(ScreenRendererTest, StaysInsideTheBlockAtEveryPosition) {
       RenderScreenMode(state, palette, frame.view());
       if (position % 16 != 0 && position < state.FileLength - 2) continue;
       const std::uint8_t* screen = state.FileBuffer.data() + position;
-      ASSERT_EQ(FirstModelMismatch(frame,
-                                   [&](unsigned px, unsigned py) {
-                                     return testing::ScreenModelPixel(screen, flag, palette, px, py);
-                                   }),
+      ASSERT_EQ(FirstModelMismatch(
+                    frame,
+                    [&](unsigned px, unsigned py) { return testing::ScreenModelPixel(screen, flag, palette, px, py); }),
                 "")
           << "flag " << int{flag} << " position " << position;
     }
@@ -249,7 +246,8 @@ TEST(ScreenRendererTest, ReadsUpToTheLastByteOfAScreen) {
   state.Position = state.FileLength - 6144;
   state.FileBuffer[static_cast<std::size_t>(state.FileLength - 1)] = 0x01;
   state.Flag = 0;
-  for (std::int64_t i = state.Position; i < state.FileLength - 1; ++i) state.FileBuffer[static_cast<std::size_t>(i)] = 0;
+  for (std::int64_t i = state.Position; i < state.FileLength - 1; ++i)
+    state.FileBuffer[static_cast<std::size_t>(i)] = 0;
   Frame mono;
   RenderScreenMode(state, palette, mono.view());
   EXPECT_EQ(FirstMismatch(mono, {{765, 573, 767, 575, kBlack}}, kWhite), "");

@@ -23,7 +23,7 @@ using testing::VariedBytes;
 TEST(SpriteCountTest, FillsAsManyAsFitIn32Bytes) {
   // Width: 1  2  3  4 5 6 7 8 9 10 11-16 17-32
   const unsigned expected[33] = {0, 32, 16, 10, 8, 6, 5, 4, 4, 3, 3, 2, 2, 2, 2, 2, 2,
-                                 1, 1,  1,  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                                 1, 1,  1,  1,  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   for (unsigned width = 1; width <= 32; ++width) {
     const auto w = static_cast<std::uint8_t>(width);
     EXPECT_EQ(SpriteCount(w, FlagFill), expected[width]) << "width " << width;
@@ -87,12 +87,7 @@ std::vector<SpriteCase> SpriteCases() {
        0,
        {{0, 0x80}, {1, 0x01}, {2, 0x40}},
        {{0, 0, 2, 2, kBlack}, {45, 0, 47, 2, kBlack}, {3, 3, 5, 5, kBlack}, {0, 0, 47, 575, kWhite}}},
-      {"InverseSwapsInkAndPaper",
-       2,
-       192,
-       FlagInverse | FlagColor,
-       {{0, 0x80}},
-       {{0, 0, 2, 2, kBrightWhite}}},
+      {"InverseSwapsInkAndPaper", 2, 192, FlagInverse | FlagColor, {{0, 0x80}}, {{0, 0, 2, 2, kBrightWhite}}},
       {"SpritesFollowEachOtherWithoutGaps",
        3,
        2,
@@ -134,11 +129,10 @@ TEST_P(SpriteModelTest, WritesEveryPixelAsTheModelSays) {
   Frame frame;
   RenderSpriteMode(state, palette, frame.view());
   const std::uint8_t* data = state.FileBuffer.data() + state.Position;
-  EXPECT_EQ(FirstModelMismatch(frame,
-                               [&](unsigned px, unsigned py) {
-                                 return testing::SpriteModelPixel(data, state, palette, px, py);
-                               }),
-            "");
+  EXPECT_EQ(
+      FirstModelMismatch(
+          frame, [&](unsigned px, unsigned py) { return testing::SpriteModelPixel(data, state, palette, px, py); }),
+      "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SpriteModelTest,
@@ -181,11 +175,10 @@ TEST(SpriteRendererTest, LeavesNoTraceOfTheScreenPicture) {
   state.Height = 3;
   RenderSpriteMode(state, palette, frame.view());
   const std::uint8_t* data = state.FileBuffer.data();
-  EXPECT_EQ(FirstModelMismatch(frame,
-                               [&](unsigned px, unsigned py) {
-                                 return testing::SpriteModelPixel(data, state, palette, px, py);
-                               }),
-            "");
+  EXPECT_EQ(
+      FirstModelMismatch(
+          frame, [&](unsigned px, unsigned py) { return testing::SpriteModelPixel(data, state, palette, px, py); }),
+      "");
 }
 
 // Every position of a short file with the widest reads there are, in a block
@@ -205,11 +198,10 @@ TEST(SpriteRendererTest, StaysInsideTheBlockAtEveryPosition) {
       RenderSpriteMode(state, palette, frame.view());
       if (position % 20 != 0 && position != state.FileLength) continue;
       const std::uint8_t* data = state.FileBuffer.data() + position;
-      ASSERT_EQ(FirstModelMismatch(frame,
-                                   [&](unsigned px, unsigned py) {
-                                     return testing::SpriteModelPixel(data, state, palette, px, py);
-                                   }),
-                "")
+      ASSERT_EQ(
+          FirstModelMismatch(
+              frame, [&](unsigned px, unsigned py) { return testing::SpriteModelPixel(data, state, palette, px, py); }),
+          "")
           << "width " << int{shape.width} << " position " << position;
     }
   }

@@ -39,7 +39,8 @@ TEST_F(ControlsTest, AClickOnAFileInTheTreeLoadsIt) {
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(first))));
 
   int top = 0, height = 0;
-  ASSERT_TRUE(SettledTreeRow(top, height)) << "the working directory is selected; top " << top << ", height " << height << ", client y " << clientY_;
+  ASSERT_TRUE(SettledTreeRow(top, height))
+      << "the working directory is selected; top " << top << ", height " << height << ", client y " << clientY_;
   // Under the selected working directory: home, a-first.scr, b-second.scr.
   x_->Click(ScreenX(784 + 120), top + height * 3 + height / 2);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(second))));

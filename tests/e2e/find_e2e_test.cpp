@@ -10,7 +10,6 @@
 namespace bytemosaic::e2e {
 namespace {
 
-
 std::vector<std::uint8_t> RandomWithScreenAt(std::size_t size, std::size_t at, unsigned seed) {
   std::mt19937 generator(seed);
   std::vector<std::uint8_t> bytes(size);

@@ -27,7 +27,7 @@ std::vector<std::uint8_t> Ram48() {
 std::vector<std::uint8_t> CompressedZ80(const std::vector<std::uint8_t>& ram) {
   PrepareLibspectrum();
   std::unique_ptr<libspectrum_snap, decltype(&libspectrum_snap_free)> snap(libspectrum_snap_alloc(),
-                                                                             &libspectrum_snap_free);
+                                                                           &libspectrum_snap_free);
   libspectrum_snap_set_machine(snap.get(), LIBSPECTRUM_MACHINE_48);
   // Addresses 0x4000, 0x8000 and 0xC000 are pages 5, 2 and 0 of a 48K machine.
   const int pages[3] = {5, 2, 0};

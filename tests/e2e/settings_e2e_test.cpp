@@ -46,7 +46,8 @@ TEST_F(SettingsTest, AnEditedSettingsFileCannotSendTheViewOutOfRange) {
   const std::vector<std::uint8_t> bytes = PagedFile(1);
   const std::string file = WriteFile("page.bin", bytes);
   WriteFile("home/bytemosaic.ini", [&] {
-    const std::string text = "[Viewer]\nFlag = 4\nWidth = 0\nHeight = 255\nPosition = 999999999\nLastFile = " + file + "\n";
+    const std::string text =
+        "[Viewer]\nFlag = 4\nWidth = 0\nHeight = 255\nPosition = 999999999\nLastFile = " + file + "\n";
     return std::vector<std::uint8_t>(text.begin(), text.end());
   }());
   Launch();
@@ -55,7 +56,8 @@ TEST_F(SettingsTest, AnEditedSettingsFileCannotSendTheViewOutOfRange) {
   clamped.Height = 192;
   EXPECT_TRUE(WaitForPicture(Expected(clamped)));
   QuitWithEsc();
-  EXPECT_NE(ReadFile("home/bytemosaic.ini").find("Width = 1\r\nHeight = 192\r\nPosition = 6912\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile("home/bytemosaic.ini").find("Width = 1\r\nHeight = 192\r\nPosition = 6912\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ XvfbServer::XvfbServer() {
     ::close(pipeFds[0]);
     const std::string fd = std::to_string(pipeFds[1]);
     // -displayfd picks a free display number and tells it through the pipe.
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(pipeFds[1]);
@@ -215,11 +215,22 @@ void XClient::Type(const std::string& text) {
     std::string name(1, ch);
     bool shifted = false;
     switch (ch) {
-      case '/': name = "slash"; break;
-      case '.': name = "period"; break;
-      case '-': name = "minus"; break;
-      case '_': name = "underscore"; shifted = true; break;
-      case ' ': name = "space"; break;
+      case '/':
+        name = "slash";
+        break;
+      case '.':
+        name = "period";
+        break;
+      case '-':
+        name = "minus";
+        break;
+      case '_':
+        name = "underscore";
+        shifted = true;
+        break;
+      case ' ':
+        name = "space";
+        break;
       default:
         if (ch >= 'A' && ch <= 'Z') shifted = true;
         break;
@@ -275,8 +286,8 @@ ViewerProcess::~ViewerProcess() {
   }
 }
 
-bool ViewerProcess::Start(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& display, const std::string& home, const std::string& workingDir,
+bool ViewerProcess::Start(const std::string& program, const std::vector<std::string>& args, const std::string& display,
+                          const std::string& home, const std::string& workingDir,
                           const std::map<std::string, std::string>& extraEnv) {
   reaped_ = false;
   status_ = 0;

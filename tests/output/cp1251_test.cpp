@@ -44,9 +44,8 @@ TEST(Cp1251, NamedCharacters) {
     int byte;
     const char* utf8;
   } cases[] = {
-      {0x80, "Ђ"}, {0x88, "€"}, {0x99, "™"}, {0xA8, "Ё"}, {0xB8, "ё"}, {0xB9, "№"},
-      {0xA9, "©"}, {0xAB, "«"}, {0xB1, "±"}, {0x86, "†"}, {0x95, "•"}, {0xC0, "А"},
-      {0xDF, "Я"}, {0xE0, "а"}, {0xFF, "я"}, {0xA0, "\xC2\xA0"},
+      {0x80, "Ђ"}, {0x88, "€"}, {0x99, "™"}, {0xA8, "Ё"}, {0xB8, "ё"}, {0xB9, "№"}, {0xA9, "©"}, {0xAB, "«"},
+      {0xB1, "±"}, {0x86, "†"}, {0x95, "•"}, {0xC0, "А"}, {0xDF, "Я"}, {0xE0, "а"}, {0xFF, "я"}, {0xA0, "\xC2\xA0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Cp1251ToUtf8(Byte(c.byte)), c.utf8) << std::hex << c.byte;
 }

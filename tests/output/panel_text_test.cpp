@@ -59,8 +59,7 @@ std::vector<PanelCase> PanelCases() {
   };
 
   const std::vector<std::uint8_t> longRun = Letters(5000);
-  cases.push_back({"LongerThanPanel", longRun, 0,
-                   std::string(longRun.begin(), longRun.begin() + kPanelTextBytes)});
+  cases.push_back({"LongerThanPanel", longRun, 0, std::string(longRun.begin(), longRun.begin() + kPanelTextBytes)});
   // The limit counts source bytes, not text bytes: a dropped 255 does not
   // let one more byte in.
   std::vector<std::uint8_t> withFf = Letters(5000);
@@ -71,14 +70,13 @@ std::vector<PanelCase> PanelCases() {
   // A zero right after the limit makes no difference; one right before it does.
   std::vector<std::uint8_t> zeroLate = Letters(5000);
   zeroLate[kPanelTextBytes] = 0;
-  cases.push_back({"ZeroJustPastLimit", zeroLate, 0,
-                   std::string(zeroLate.begin(), zeroLate.begin() + kPanelTextBytes)});
+  cases.push_back(
+      {"ZeroJustPastLimit", zeroLate, 0, std::string(zeroLate.begin(), zeroLate.begin() + kPanelTextBytes)});
   std::vector<std::uint8_t> zeroEarly = Letters(5000);
   zeroEarly[kPanelTextBytes - 1] = 0;
-  cases.push_back({"ZeroJustBeforeLimit", zeroEarly, 0,
-                   std::string(zeroEarly.begin(), zeroEarly.begin() + kPanelTextBytes - 1)});
-  cases.push_back({"LongRunFromLatePosition", longRun, 4990,
-                   std::string(longRun.begin() + 4990, longRun.end())});
+  cases.push_back(
+      {"ZeroJustBeforeLimit", zeroEarly, 0, std::string(zeroEarly.begin(), zeroEarly.begin() + kPanelTextBytes - 1)});
+  cases.push_back({"LongRunFromLatePosition", longRun, 4990, std::string(longRun.begin() + 4990, longRun.end())});
   return cases;
 }
 
@@ -92,8 +90,8 @@ TEST(PanelText, NothingLoadedGivesEmptyText) {
 
 TEST(PanelText, PositionOutsideTheBlockReadsNothing) {
   ViewerState state = StateWithFile(Bytes("ABC"));
-  for (std::int64_t position : {std::int64_t{-1}, std::int64_t{3 + kSlack}, std::int64_t{1} << 40,
-                                std::numeric_limits<std::int64_t>::min()}) {
+  for (std::int64_t position :
+       {std::int64_t{-1}, std::int64_t{3 + kSlack}, std::int64_t{1} << 40, std::numeric_limits<std::int64_t>::min()}) {
     state.Position = position;
     EXPECT_EQ(BuildPanelText(state), "") << position;
   }
@@ -127,8 +125,7 @@ TEST(HighCharTable, MatchesEveryRow) {
       EXPECT_EQ(HighCharTable[b - 127], row.firstEntry + row.step * (b - row.first)) << "byte " << b;
     }
   }
-  const std::uint8_t lookAlikes[15] = {'=', 0xB1, ' ', ' ', 0x86, 0x86, '-', 0xAB,
-                                       'o', 0x95, 'x', 'V', 'n', '2', '.'};
+  const std::uint8_t lookAlikes[15] = {'=', 0xB1, ' ', ' ', 0x86, 0x86, '-', 0xAB, 'o', 0x95, 'x', 'V', 'n', '2', '.'};
   for (int b = 240; b <= 254; ++b) EXPECT_EQ(HighCharTable[b - 127], lookAlikes[b - 240]) << "byte " << b;
 }
 
@@ -215,10 +212,8 @@ TEST(StatusText, SizeLabelsAreNumbersNotCharacters) {
     const char* widthText;
     const char* heightText;
   } const cases[] = {
-      {32, 192, "Width: 32", "Hight: 192"},
-      {1, 1, "Width: 1", "Hight: 1"},
-      {2, 192, "Width: 2", "Hight: 192"},
-      {65, 10, "Width: 65", "Hight: 10"},  // 65 is 'A' if written as a char
+      {32, 192, "Width: 32", "Hight: 192"}, {1, 1, "Width: 1", "Hight: 1"},
+      {2, 192, "Width: 2", "Hight: 192"},   {65, 10, "Width: 65", "Hight: 10"},  // 65 is 'A' if written as a char
       {0, 255, "Width: 0", "Hight: 255"},
   };
   for (const auto& c : cases) {

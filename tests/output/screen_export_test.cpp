@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <ostream>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,8 +85,8 @@ std::vector<std::uint8_t> ExpectedSpriteScreen(const std::vector<std::uint8_t>& 
       if (y < c.height && x < sprites * c.width) {
         const unsigned sprite = x / c.width;
         const unsigned byteInRow = x % c.width;
-        value = SourceByte(file, c.position + std::int64_t{sprite} * c.width * c.height +
-                                     std::int64_t{y} * c.width + byteInRow);
+        value = SourceByte(
+            file, c.position + std::int64_t{sprite} * c.width * c.height + std::int64_t{y} * c.width + byteInRow);
       }
       screen[starts[y] + x] = inverse ? static_cast<std::uint8_t>(~value) : value;
     }
@@ -109,8 +109,8 @@ std::vector<std::uint8_t> ExpectedScreenMode(const std::vector<std::uint8_t>& fi
   }
   for (std::size_t i = 0; i < actual.size(); ++i) {
     if (actual[i] != expected[i]) {
-      return ::testing::AssertionFailure() << "offset " << i << ": " << int{actual[i]} << ", expected "
-                                           << int{expected[i]};
+      return ::testing::AssertionFailure()
+             << "offset " << i << ": " << int{actual[i]} << ", expected " << int{expected[i]};
     }
   }
   return ::testing::AssertionSuccess();
@@ -138,31 +138,31 @@ constexpr std::uint8_t kFill = FlagFill;
 constexpr std::uint8_t kColor = FlagColor;
 constexpr std::uint8_t kInverse = FlagInverse;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenExportTest,
-    ::testing::Values(
-        // Screen mode: the bytes as they stand; inverse is not applied.
-        ExportCase{"ScreenMono", 20000, 0, 2, 192, 0}, ExportCase{"ScreenColour", 20000, kColor, 2, 192, 777},
-        ExportCase{"ScreenInverseNotApplied", 20000, kInverse | kColor, 2, 192, 5},
-        ExportCase{"ScreenNearEndMono", 20000, 0, 2, 192, 20000 - 100},
-        ExportCase{"ScreenNearEndColour", 20000, kColor, 2, 192, 20000 - 6200},
-        ExportCase{"ScreenAtEnd", 20000, kColor, 2, 192, 20000},
-        ExportCase{"ScreenFileShorterThanScreen", 300, kColor, 2, 192, 0},
-        // Sprite mode.
-        ExportCase{"SpriteDefaults", 20000, kSprite, 2, 192, 0},
-        ExportCase{"SpriteFromPosition", 20000, kSprite | kColor, 5, 17, 1234},
-        ExportCase{"SpriteWidth3Fill", 20000, kSprite | kFill, 3, 192, 0},
-        ExportCase{"SpriteWidth1FillFullHeight", 20000, kSprite | kFill, 1, 192, 3},
-        ExportCase{"SpriteWidth32Fill", 20000, kSprite | kFill | kColor, 32, 192, 0},
-        ExportCase{"SpriteWidth7FillHeight50", 20000, kSprite | kFill, 7, 50, 100},
-        ExportCase{"SpriteInverseColour", 20000, kSprite | kInverse | kColor, 4, 100, 10},
-        ExportCase{"SpriteInverseFillMono", 20000, kSprite | kInverse | kFill, 6, 33, 0},
-        ExportCase{"SpriteHeight8", 20000, kSprite, 2, 8, 0},
-        ExportCase{"SpriteHeight1Fill", 20000, kSprite | kFill, 2, 1, 0},
-        // Sprites running past the file's end read the zero slack.
-        ExportCase{"SpriteNearEnd", 20000, kSprite | kFill, 4, 192, 20000 - 500},
-        ExportCase{"SpriteAtEnd", 20000, kSprite | kColor, 2, 192, 20000}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenExportTest,
+                         ::testing::Values(
+                             // Screen mode: the bytes as they stand; inverse is not applied.
+                             ExportCase{"ScreenMono", 20000, 0, 2, 192, 0},
+                             ExportCase{"ScreenColour", 20000, kColor, 2, 192, 777},
+                             ExportCase{"ScreenInverseNotApplied", 20000, kInverse | kColor, 2, 192, 5},
+                             ExportCase{"ScreenNearEndMono", 20000, 0, 2, 192, 20000 - 100},
+                             ExportCase{"ScreenNearEndColour", 20000, kColor, 2, 192, 20000 - 6200},
+                             ExportCase{"ScreenAtEnd", 20000, kColor, 2, 192, 20000},
+                             ExportCase{"ScreenFileShorterThanScreen", 300, kColor, 2, 192, 0},
+                             // Sprite mode.
+                             ExportCase{"SpriteDefaults", 20000, kSprite, 2, 192, 0},
+                             ExportCase{"SpriteFromPosition", 20000, kSprite | kColor, 5, 17, 1234},
+                             ExportCase{"SpriteWidth3Fill", 20000, kSprite | kFill, 3, 192, 0},
+                             ExportCase{"SpriteWidth1FillFullHeight", 20000, kSprite | kFill, 1, 192, 3},
+                             ExportCase{"SpriteWidth32Fill", 20000, kSprite | kFill | kColor, 32, 192, 0},
+                             ExportCase{"SpriteWidth7FillHeight50", 20000, kSprite | kFill, 7, 50, 100},
+                             ExportCase{"SpriteInverseColour", 20000, kSprite | kInverse | kColor, 4, 100, 10},
+                             ExportCase{"SpriteInverseFillMono", 20000, kSprite | kInverse | kFill, 6, 33, 0},
+                             ExportCase{"SpriteHeight8", 20000, kSprite, 2, 8, 0},
+                             ExportCase{"SpriteHeight1Fill", 20000, kSprite | kFill, 2, 1, 0},
+                             // Sprites running past the file's end read the zero slack.
+                             ExportCase{"SpriteNearEnd", 20000, kSprite | kFill, 4, 192, 20000 - 500},
+                             ExportCase{"SpriteAtEnd", 20000, kSprite | kColor, 2, 192, 20000}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ScreenExport, NothingLoadedGivesZeros) {
   ViewerState state;

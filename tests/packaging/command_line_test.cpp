@@ -94,16 +94,14 @@ TEST(ParseCommandLine, EmptyArgvRunsWithoutFile) {
   EXPECT_EQ(result.file, "");
 }
 
-TEST(VersionText, IsTheProjectVersion) {
-  EXPECT_EQ(VersionText(), "bytemosaic " BYTEMOSAIC_EXPECTED_VERSION "\n");
-}
+TEST(VersionText, IsTheProjectVersion) { EXPECT_EQ(VersionText(), "bytemosaic " BYTEMOSAIC_EXPECTED_VERSION "\n"); }
 
 TEST(UsageText, NamesEveryOptionAndFileAndFitsATerminal) {
   const std::string_view usage = UsageText();
   EXPECT_TRUE(usage.starts_with("Usage: bytemosaic "));
   EXPECT_TRUE(usage.ends_with("\n"));
-  for (const char* word : {"-h, --help", "--version", "  --  ", "Esc", "Shift", "bytemosaic.ini",
-                           "extras.ini", "bytemosaic.txt", ".scr", "Save as..."}) {
+  for (const char* word : {"-h, --help", "--version", "  --  ", "Esc", "Shift", "bytemosaic.ini", "extras.ini",
+                           "bytemosaic.txt", ".scr", "Save as..."}) {
     EXPECT_NE(usage.find(word), std::string_view::npos) << word;
   }
   std::size_t lineStart = 0;

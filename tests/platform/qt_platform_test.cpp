@@ -153,9 +153,8 @@ TEST_F(QtPlatformTest, EveryControlStandsInItsPlace) {
     QRect rect;
   };
   const Place places[] = {
-      {"tree", {784, 0, 232, 384}},
-      {"panel", {8, 600, 768, 110}},        {"Mode", {172, 580, 96, 18}},       {"W", {284, 582, 64, 18}},
-      {"H", {338, 582, 64, 18}},            {"Filling On (F)", {404, 580, 96, 18}},
+      {"tree", {784, 0, 232, 384}},  {"panel", {8, 600, 768, 110}}, {"Mode", {172, 580, 96, 18}},
+      {"W", {284, 582, 64, 18}},     {"H", {338, 582, 64, 18}},     {"Filling On (F)", {404, 580, 96, 18}},
       {"display", {8, 0, 768, 576}},
   };
   for (const Place& place : places) {
@@ -269,10 +268,26 @@ TEST(KeyCodes, LinuxInputCodesMapToTheViewersKeys) {
     std::uint8_t code;
   };
   const Case cases[] = {
-      {1, KeyEsc},     {33, KeyF},       {42, KeyLeftShift}, {44, KeyZ},     {45, KeyX},
-      {46, KeyC},      {54, KeyRightShift}, {102, KeyHome},  {103, KeyUp},   {104, KeyPageUp},
-      {105, KeyLeft},  {106, KeyRight},  {107, KeyEnd},      {108, KeyDown}, {109, KeyPageDown},
-      {71, 71},        {72, 72},         {81, 81},           {0, 0},         {240, 0},
+      {1, KeyEsc},
+      {33, KeyF},
+      {42, KeyLeftShift},
+      {44, KeyZ},
+      {45, KeyX},
+      {46, KeyC},
+      {54, KeyRightShift},
+      {102, KeyHome},
+      {103, KeyUp},
+      {104, KeyPageUp},
+      {105, KeyLeft},
+      {106, KeyRight},
+      {107, KeyEnd},
+      {108, KeyDown},
+      {109, KeyPageDown},
+      {71, 71},
+      {72, 72},
+      {81, 81},
+      {0, 0},
+      {240, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.linuxCode);

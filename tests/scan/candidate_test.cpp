@@ -50,16 +50,15 @@ TEST_P(CandidateStep, StopsAtTheNearestMatchingCandidateStrictlyBeyondPosition) 
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, CandidateStep,
-    ::testing::Values(
-        StepCase{"ScreensFromStart", CandidateFilter::Screens, 0, 1000, std::nullopt},
-        StepCase{"ScreensTakeMonoToo", CandidateFilter::Screens, 1000, 9000, std::nullopt},
-        StepCase{"ScreensPastTheLast", CandidateFilter::Screens, 9000, std::nullopt, 1000},
-        StepCase{"ScreensFromTheEnd", CandidateFilter::Screens, 20000, std::nullopt, 9000},
-        StepCase{"FontsSkipScreens", CandidateFilter::Fonts, 100, 12000, std::nullopt},
-        StepCase{"FontsBetween", CandidateFilter::Fonts, 5000, 12000, 100},
-        StepCase{"AnyJustBefore", CandidateFilter::Any, 999, 1000, 100},
-        StepCase{"AnyOnACandidate", CandidateFilter::Any, 1000, 9000, 100},
-        StepCase{"AnyBeforeTheFirst", CandidateFilter::Any, -1, 100, std::nullopt}),
+    ::testing::Values(StepCase{"ScreensFromStart", CandidateFilter::Screens, 0, 1000, std::nullopt},
+                      StepCase{"ScreensTakeMonoToo", CandidateFilter::Screens, 1000, 9000, std::nullopt},
+                      StepCase{"ScreensPastTheLast", CandidateFilter::Screens, 9000, std::nullopt, 1000},
+                      StepCase{"ScreensFromTheEnd", CandidateFilter::Screens, 20000, std::nullopt, 9000},
+                      StepCase{"FontsSkipScreens", CandidateFilter::Fonts, 100, 12000, std::nullopt},
+                      StepCase{"FontsBetween", CandidateFilter::Fonts, 5000, 12000, 100},
+                      StepCase{"AnyJustBefore", CandidateFilter::Any, 999, 1000, 100},
+                      StepCase{"AnyOnACandidate", CandidateFilter::Any, 1000, 9000, 100},
+                      StepCase{"AnyBeforeTheFirst", CandidateFilter::Any, -1, 100, std::nullopt}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CandidateStep, EmptyListHasNoNeighbours) {
@@ -82,8 +81,7 @@ TEST(MergeOverlapping, KeepsTheBestOfOverlappingAndAllOfTheRest) {
       {kFont, 6000, 0.2f},    // inside a screen, but fonts merge only with fonts
       {kFont, 6700, 0.9f},    // overlaps the font at 6000
   });
-  const std::vector<Candidate> expected = {
-      {kColor, 5003, 0.7f}, {kFont, 6700, 0.9f}, {kColor, 11915, 0.4f}};
+  const std::vector<Candidate> expected = {{kColor, 5003, 0.7f}, {kFont, 6700, 0.9f}, {kColor, 11915, 0.4f}};
   EXPECT_EQ(merged, expected);
 }
 

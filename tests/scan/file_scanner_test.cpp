@@ -62,8 +62,7 @@ struct Placement {
 };
 
 std::string PlacementName(const ::testing::TestParamInfo<Placement>& info) {
-  return std::string(info.param.drawing.name) +
-         (info.param.filler == Filler::Random ? "InRandom" : "InZeros") + "At" +
+  return std::string(info.param.drawing.name) + (info.param.filler == Filler::Random ? "InRandom" : "InZeros") + "At" +
          std::to_string(info.param.offset);
 }
 
@@ -92,8 +91,7 @@ TEST_P(PlacedScreen, NextScreenLandsOnItsFirstByte) {
   const auto next = NextCandidate(found, CandidateFilter::Screens, 0);
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(next->offset, GetParam().offset);
-  const auto previous =
-      PreviousCandidate(found, CandidateFilter::Screens, static_cast<std::int64_t>(kFileSize));
+  const auto previous = PreviousCandidate(found, CandidateFilter::Screens, static_cast<std::int64_t>(kFileSize));
   ASSERT_TRUE(previous.has_value());
   EXPECT_EQ(previous->offset, GetParam().offset);
 }
@@ -171,8 +169,7 @@ TEST_P(ScreenCutShort, FoundAtItsStartFromHalfABitmap) {
   constexpr std::size_t kStart = 20001;
   Bytes data = RandomBytes(kStart, 5);
   const Bytes screen = testing::TextScreen();
-  data.insert(data.end(), screen.begin(),
-              screen.begin() + static_cast<std::ptrdiff_t>(c.bytesLeft));
+  data.insert(data.end(), screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(c.bytesLeft));
   const std::vector<Candidate> screens = Only(Scan(data), CandidateFilter::Screens);
   if (!c.found) {
     EXPECT_TRUE(screens.empty());
@@ -186,17 +183,16 @@ TEST_P(ScreenCutShort, FoundAtItsStartFromHalfABitmap) {
 constexpr CandidateKind kColour = CandidateKind::ColorScreen;
 constexpr CandidateKind kMono = CandidateKind::MonoScreen;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, ScreenCutShort,
-    ::testing::Values(CutCase{"Whole", kScreenSize, true, kColour},
-                      CutCase{"LastAttributeMissing", kScreenSize - 1, true, kColour},
-                      CutCase{"HalfTheAttributes", kBitmapSize + 384, true, kColour},
-                      CutCase{"FewAttributes", kBitmapSize + 100, true, kMono},
-                      CutCase{"BitmapOnly", kBitmapSize, true, kMono},
-                      CutCase{"LastBitmapByteMissing", kBitmapSize - 1, true, kMono},
-                      CutCase{"TwoThirdsOfABitmap", 4096, true, kMono},
-                      CutCase{"ThirdOfABitmap", 2048, false, kMono}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cuts, ScreenCutShort,
+                         ::testing::Values(CutCase{"Whole", kScreenSize, true, kColour},
+                                           CutCase{"LastAttributeMissing", kScreenSize - 1, true, kColour},
+                                           CutCase{"HalfTheAttributes", kBitmapSize + 384, true, kColour},
+                                           CutCase{"FewAttributes", kBitmapSize + 100, true, kMono},
+                                           CutCase{"BitmapOnly", kBitmapSize, true, kMono},
+                                           CutCase{"LastBitmapByteMissing", kBitmapSize - 1, true, kMono},
+                                           CutCase{"TwoThirdsOfABitmap", 4096, true, kMono},
+                                           CutCase{"ThirdOfABitmap", 2048, false, kMono}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ScanScreens, AScreenFileIsAScreenAtItsStart) {
   const std::vector<Candidate> found = Scan(testing::BlockScreen());
@@ -213,9 +209,7 @@ TEST(ScanNothing, RandomDataYieldsNoCandidate) {
   }
 }
 
-TEST(ScanNothing, TextYieldsNoCandidate) {
-  EXPECT_TRUE(Scan(testing::TextBytes(std::size_t{1} << 20, 9)).empty());
-}
+TEST(ScanNothing, TextYieldsNoCandidate) { EXPECT_TRUE(Scan(testing::TextBytes(std::size_t{1} << 20, 9)).empty()); }
 
 // A blank screen is no find, and neither is any other even fill: it has no
 // picture to show.
@@ -254,10 +248,8 @@ TEST(ScanNothing, TooShortOrEmptyFiles) {
 
 TEST(ScanFonts, FontIsFoundAtItsFirstGlyph) {
   for (const Filler filler : {Filler::Random, Filler::Zeros}) {
-    for (const std::size_t offset :
-         {std::size_t{1}, std::size_t{7777}, std::size_t(kStretch - 301)}) {
-      SCOPED_TRACE(std::string(filler == Filler::Random ? "random at " : "zeros at ") +
-                   std::to_string(offset));
+    for (const std::size_t offset : {std::size_t{1}, std::size_t{7777}, std::size_t(kStretch - 301)}) {
+      SCOPED_TRACE(std::string(filler == Filler::Random ? "random at " : "zeros at ") + std::to_string(offset));
       Bytes data = Fill(filler, 100000, 13);
       Place(data, offset, testing::TestFont());
       const std::vector<Candidate> found = Scan(data);
@@ -296,8 +288,7 @@ TEST(ScanFonts, ABrokenFontIsNone) {
       {"repeated glyphs",
        [](Bytes& font) {
          for (std::size_t g = 2; g < 96; ++g) {
-           std::copy(font.begin() + 8, font.begin() + 16,
-                     font.begin() + static_cast<std::ptrdiff_t>(g * 8));
+           std::copy(font.begin() + 8, font.begin() + 16, font.begin() + static_cast<std::ptrdiff_t>(g * 8));
          }
        }},
   };

@@ -107,8 +107,7 @@ class TestScreen {
     }
   }
   // Attribute of the cells from (column0, charRow0) to (column1, charRow1).
-  void Colour(unsigned column0, unsigned charRow0, unsigned column1, unsigned charRow1,
-              std::uint8_t attribute) {
+  void Colour(unsigned column0, unsigned charRow0, unsigned column1, unsigned charRow1, std::uint8_t attribute) {
     for (unsigned row = charRow0; row <= charRow1; ++row) {
       for (unsigned column = column0; column <= column1; ++column) {
         bytes_[AttributeAddress(column, row * 8)] = attribute;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,14 +57,14 @@ const DialectCase kDialectCases[] = {
     {"LeadingDigitsOnly", "[Viewer]\nLastFile = a\nPosition = 12abc\nWidth = +7\n", {"a", 0, 7, 192, 12}},
     {"NoOtherBase", "[Viewer]\nLastFile = a\nPosition = 0x20\nWidth = - 3\n", {"a", 0, 0, 192, 0}},
     // A present key without a number is 0, not the value for an absent key.
-    {"EmptyValuesReadAsZero", "[Viewer]\nLastFile = a\nPosition =\nWidth =\nHeight = \t\n",
-     {"a", 0, 0, 0, 0}},
+    {"EmptyValuesReadAsZero", "[Viewer]\nLastFile = a\nPosition =\nWidth =\nHeight = \t\n", {"a", 0, 0, 0, 0}},
     {"CommentedLineChangesNothing", "[Viewer]\nLastFile = a\n;Width = 4\n  \t; Height = 5\n", {"a"}},
     {"CrLf", "[Viewer]\r\nLastFile = a.bin\r\nWidth = 4\r\nHeight = 8\r\n", {"a.bin", 0, 4, 8}},
     {"LfOnly", "[Viewer]\nLastFile = a.bin\nWidth = 4\nHeight = 8\n", {"a.bin", 0, 4, 8}},
     {"CrOnly", "[Viewer]\rLastFile = a.bin\rWidth = 4\rHeight = 8\r", {"a.bin", 0, 4, 8}},
     {"NoFinalLineEnd", "[Viewer]\r\nLastFile = a.bin\r\nWidth = 4\r\nHeight = 8", {"a.bin", 0, 4, 8}},
-    {"BlankLinesAndRunsOfLineEnds", "\r\n\n\r[Viewer]\n\n   \n\t\r\r\nLastFile = a.bin\n\r\n\rHeight = 8",
+    {"BlankLinesAndRunsOfLineEnds",
+     "\r\n\n\r[Viewer]\n\n   \n\t\r\r\nLastFile = a.bin\n\r\n\rHeight = 8",
      {"a.bin", 0, 2, 8}},
     {"KeyWithoutEqualsIsPresentAndEmpty", "[Viewer]\nLastFile = a\nWidth\nHeight  \t", {"a", 0, 0, 0}},
     {"KeyWithoutEqualsCrLf", "[Viewer]\r\nLastFile = a\r\nWidth\r\n", {"a", 0, 0}},
@@ -76,7 +76,8 @@ const DialectCase kDialectCases[] = {
     {"KeyNameLosesTrailingBlanks", "[Viewer]\nLastFile \t = a\n  Width\t=4\n", {"a", 0, 4}},
     {"TextAfterTheHeaderIsIgnored", "[Viewer] ; the view\nLastFile = a\n", {"a"}},
     {"HeaderWithoutClosingBracket", "[Viewer\nLastFile = a\n", {"a"}},
-    {"Utf8MarkDecodesToSingleBytes", "\xEF\xBB\xBF[Viewer]\r\nLastFile = caf\xC3\xA9.bin\r\nWidth = 4\r\n",
+    {"Utf8MarkDecodesToSingleBytes",
+     "\xEF\xBB\xBF[Viewer]\r\nLastFile = caf\xC3\xA9.bin\r\nWidth = 4\r\n",
      {"caf\xE9.bin", 0, 4}},
     {"WithoutTheMarkBytesStayAsTheyAre", "[Viewer]\r\nLastFile = caf\xC3\xA9.bin\r\n", {"caf\xC3\xA9.bin"}},
     {"Utf8AboveU00FFReadsAsEmpty", "\xEF\xBB\xBF[Viewer]\nLastFile = \xE2\x82\xAC.bin\nWidth = 4\n", {""}},
@@ -91,12 +92,12 @@ const DialectCase kDialectCases[] = {
      "Width = -99999999999999999999\n",
      {"a", 255, 0, 192, kMax}},
     {"Int64LowerLimit", "[Viewer]\nLastFile = a\nPosition = -9223372036854775808\n", {"a", 0, 2, 192, kMin}},
-    {"JustBelowTheLowerLimit", "[Viewer]\nLastFile = a\nPosition = -9223372036854775809\n",
-     {"a", 0, 2, 192, kMin}},
+    {"JustBelowTheLowerLimit", "[Viewer]\nLastFile = a\nPosition = -9223372036854775809\n", {"a", 0, 2, 192, kMin}},
     {"Int64UpperLimit", "[Viewer]\nLastFile = a\nPosition = 9223372036854775807\n", {"a", 0, 2, 192, kMax}},
     {"PositionBeyond32Bits", "[Viewer]\nLastFile = a\nPosition = 5000000000\n", {"a", 0, 2, 192, 5000000000}},
     // Zero bytes are ordinary bytes of their line.
-    {"ZeroBytesStayInTheLine", "[Viewer]\nLastFile = a\0b\n\0Width = 4\nHeight = 1\0002\n"sv,
+    {"ZeroBytesStayInTheLine",
+     "[Viewer]\nLastFile = a\0b\n\0Width = 4\nHeight = 1\0002\n"sv,
      {std::string("a\0b", 3), 0, 2, 1}},
     {"EmptyFile", "", {""}},
 };
@@ -275,7 +276,7 @@ TEST_F(SettingsStoreFiles, CreateRefusesPathsThatCannotTakeTheFile) {
   ASSERT_EQ(::mkdir((folder_ / "folder.ini").c_str(), 0700), 0);
   WriteBytes(folder_ / "plain", "x");
   const std::string paths[] = {"", folder_ / "folder.ini", folder_ / "gone/settings.ini",
-                                folder_ / "plain/settings.ini"};
+                               folder_ / "plain/settings.ini"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     SettingsStore store;

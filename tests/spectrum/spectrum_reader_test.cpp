@@ -33,8 +33,8 @@ constexpr std::size_t kBank = 0x4000;
 Bytes BankImage(int bank) {
   Bytes bytes(kBank);
   for (std::size_t i = 0; i < kBank; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(i * static_cast<std::size_t>(2 * bank + 3) + static_cast<std::size_t>(bank) * 17 +
-                                         (i >> 9));
+    bytes[i] = static_cast<std::uint8_t>(i * static_cast<std::size_t>(2 * bank + 3) +
+                                         static_cast<std::size_t>(bank) * 17 + (i >> 9));
   }
   for (std::size_t i = 0x1000; i < 0x1400; ++i) bytes[i] = static_cast<std::uint8_t>(0x40 + bank);
   const std::array<std::uint8_t, 9> escapes{0xED, 0xED, 0x00, 0xED, 0x01, 0xED, 0xED, 0xED, 0xED};
@@ -73,8 +73,8 @@ Snap MakeSnap(libspectrum_machine machine, const std::vector<int>& banks) {
   const Bytes image48 = Image48();
   const std::size_t sp = 0xC000;
   libspectrum_snap_set_sp(snap.get(), static_cast<libspectrum_word>(sp));
-  libspectrum_snap_set_pc(snap.get(), static_cast<libspectrum_word>(image48[sp - 2 - 0x4000] |
-                                                                    image48[sp - 1 - 0x4000] << 8));
+  libspectrum_snap_set_pc(snap.get(),
+                          static_cast<libspectrum_word>(image48[sp - 2 - 0x4000] | image48[sp - 1 - 0x4000] << 8));
   return snap;
 }
 
@@ -181,8 +181,8 @@ Bytes WriteTape(libspectrum_tape* tape, libspectrum_id_t type) {
 Bytes CodeHeader(std::uint16_t length) {
   Bytes body{3};
   for (const char c : std::string("pattern   ")) body.push_back(static_cast<std::uint8_t>(c));
-  body.insert(body.end(), {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), 0x00,
-                           0x40, 0x00, 0x80});
+  body.insert(body.end(), {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), 0x00, 0x40,
+                           0x00, 0x80});
   return body;
 }
 
@@ -292,9 +292,7 @@ class SpectrumFiles : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-Bytes Contents(const SpectrumMemory& memory) {
-  return Bytes(memory.block.data(), memory.block.data() + memory.size);
-}
+Bytes Contents(const SpectrumMemory& memory) { return Bytes(memory.block.data(), memory.block.data() + memory.size); }
 
 // Compares without printing 49152 bytes when one is off.
 void ExpectSameBytes(const Bytes& actual, const Bytes& expected) {
@@ -482,26 +480,24 @@ TEST_F(SpectrumFiles, TzxCountsOnlyTheBlocksThatCarryData) {
   const Bytes turbo = Pattern(1000, 3);
   const Bytes pure = Pattern(40, 4);
   Tape tape(libspectrum_tape_alloc());
-  AppendText(tape.get(), LIBSPECTRUM_TAPE_BLOCK_GROUP_START, "Loader");  // 0
-  AppendRom(tape.get(), Framed(0x00, header));                           // 1
-  AppendRom(tape.get(), Framed(0xFF, code));                             // 2
-  AppendGroupEnd(tape.get());                                            // 3
-  AppendPause(tape.get());                                               // 4
-  AppendPureTone(tape.get());                                            // 5
-  AppendTurbo(tape.get(), Framed(0x5A, turbo));                          // 6
-  AppendRom(tape.get(), {0xFF, 0xFF});  // flag and checksum alone        // 7
-  AppendText(tape.get(), LIBSPECTRUM_TAPE_BLOCK_COMMENT, "made by hand"); // 8
-  AppendPureData(tape.get(), Framed(0x80, pure));                         // 9
+  AppendText(tape.get(), LIBSPECTRUM_TAPE_BLOCK_GROUP_START, "Loader");    // 0
+  AppendRom(tape.get(), Framed(0x00, header));                             // 1
+  AppendRom(tape.get(), Framed(0xFF, code));                               // 2
+  AppendGroupEnd(tape.get());                                              // 3
+  AppendPause(tape.get());                                                 // 4
+  AppendPureTone(tape.get());                                              // 5
+  AppendTurbo(tape.get(), Framed(0x5A, turbo));                            // 6
+  AppendRom(tape.get(), {0xFF, 0xFF});                                     // flag and checksum alone        // 7
+  AppendText(tape.get(), LIBSPECTRUM_TAPE_BLOCK_COMMENT, "made by hand");  // 8
+  AppendPureData(tape.get(), Framed(0x80, pure));                          // 9
   const Bytes file = WriteTape(tape.get(), LIBSPECTRUM_ID_TAPE_TZX);
   const SpectrumMemory memory = Open(Write("game.tzx", file));
 
   ExpectSameBytes(Contents(memory), Concat({header, code, turbo, pure}));
-  EXPECT_EQ(Segments(memory), (std::vector<SegmentView>{{0, 17, 1, 1, 0x00},
-                                                         {17, 300, 2, 2, 0xFF},
-                                                         {317, 1000, 3, 6, 0x5A},
-                                                         {1317, 40, 4, 9, 0x80}}));
+  EXPECT_EQ(Segments(memory),
+            (std::vector<SegmentView>{
+                {0, 17, 1, 1, 0x00}, {17, 300, 2, 2, 0xFF}, {317, 1000, 3, 6, 0x5A}, {1317, 40, 4, 9, 0x80}}));
   EXPECT_EQ(LocationText(memory, 317 + 120), "Block 3 of 4, byte 120");
-
 }
 
 // --- where am I -------------------------------------------------------------------
@@ -534,7 +530,7 @@ constexpr std::array<int, 4> k48Slots{-1, 5, 2, 0};
 constexpr std::array<int, 4> k128Slots{-1, 5, 2, 3};
 const std::vector<std::array<std::int64_t, 2>> k48Pages{{5, 16384}, {2, 16384}, {0, 16384}};
 const std::vector<std::array<std::int64_t, 2>> k128Banks{{0, 16384}, {1, 16384}, {2, 16384}, {3, 16384},
-                                                          {4, 16384}, {5, 16384}, {6, 16384}, {7, 16384}};
+                                                         {4, 16384}, {5, 16384}, {6, 16384}, {7, 16384}};
 const std::vector<std::array<std::int64_t, 2>> kBlocks{{1, 17}, {2, 6912}, {3, 1}};
 
 TEST(LocationText, SaysWhereTheByteSitsOnTheSpectrum) {
@@ -553,9 +549,17 @@ TEST(LocationText, SaysWhereTheByteSitsOnTheSpectrum) {
       {"bank 5 screen", MemoryKind::Snapshot128, k128Slots, k128Banks, 5 * 16384 + 6912,
        "Bank 5, address 23296 (0x5B00)"},
       {"bank 7 last byte", MemoryKind::Snapshot128, k128Slots, k128Banks, 8 * 16384 - 1, "Bank 7, byte 16383"},
-      {"bank 5 paged twice", MemoryKind::Snapshot128, {-1, 5, 2, 5}, k128Banks, 5 * 16384 + 2,
+      {"bank 5 paged twice",
+       MemoryKind::Snapshot128,
+       {-1, 5, 2, 5},
+       k128Banks,
+       5 * 16384 + 2,
        "Bank 5, address 16386 (0x4002)"},
-      {"all-RAM slot 0", MemoryKind::Snapshot128, {4, 7, 6, 3}, k128Banks, 4 * 16384 + 255,
+      {"all-RAM slot 0",
+       MemoryKind::Snapshot128,
+       {4, 7, 6, 3},
+       k128Banks,
+       4 * 16384 + 255,
        "Bank 4, address 255 (0x00FF)"},
       {"128K end", MemoryKind::Snapshot128, k128Slots, k128Banks, 8 * 16384, "End of memory"},
       {"first block", MemoryKind::Tape, {-1, -1, -1, -1}, kBlocks, 0, "Block 1 of 3, byte 0"},
