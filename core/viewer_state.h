@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/file_block.h"
+#include "core/sprite_layout.h"
 
 namespace bytemosaic {
 
@@ -47,6 +48,8 @@ struct ViewerState {
   bool QuitRequested = false;
   std::int64_t LineStep = 256;
   std::int64_t PageStep = kScreenBytes;
+  // Sprite layout, mask, attributes and sheet; kept in the extras file.
+  SpriteViewOptions View;
 };
 
 inline bool HasFlag(const ViewerState& state, FlagBit bit) { return (state.Flag & bit) != 0; }
