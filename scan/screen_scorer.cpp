@@ -13,6 +13,8 @@ constexpr std::int32_t kAttributes = 768;
 constexpr std::int32_t kThird = 2048;
 // Bytes per pixel line of a third (8 character rows of 32 columns).
 constexpr std::int32_t kLine = 256;
+// Attributes per character row.
+constexpr std::int32_t kRow = 32;
 // The bitmap bytes that have a byte one pixel line down inside the bitmap.
 constexpr std::int32_t kPairStarts = kBitmap - kLine;
 
@@ -28,6 +30,12 @@ constexpr std::int32_t kBlock = 8;
 constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
 static_assert(kPairStarts % kBlock == 0);
 constexpr std::int32_t kMaxAlikeStep = 6;
+// The chance baseline compares a byte with the one a line down and this many
+// columns right: a whole number of 2-, 4- and 8-byte records away, so tables
+// of such records (UTF-16 text, 16-bit words) are as alike there as straight
+// down, while in a picture bytes eight columns apart are no more alike than
+// chance.
+constexpr std::int32_t kBaselineStep = 8;
 
 // Sum of the eight bytes of a word, each at most 31.
 inline std::uint32_t ByteSum(std::uint64_t word) {
@@ -50,11 +58,14 @@ enum Feature : int {
   kInkByColumn,  // non-blank, summed per column class: the sum runs 8 apart
   kFlash,        // bit 7 set, read as an attribute
   kSameColour,   // equal to the next byte, read as an attribute
-  kInkIsPaper,   // ink and paper alike, read as an attribute
+  kSameBelow,    // equal to the attribute of the cell below
   kInkedCell,    // the cell whose top line is this byte has ink
   kHiddenInk0,   // ... and its attribute, for a cell of third 0, hides it
   kHiddenInk1,
   kHiddenInk2,
+  kColourRight,  // it or the next byte, read as attributes, is not 0
+  kColourBelow,  // it or the attribute of the cell below is not 0
+  kColoured,     // not 0, read as an attribute
   kFeatureCount
 };
 
@@ -79,8 +90,13 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   for (std::int32_t i = 0; i < span; ++i) {
     const std::uint8_t x = b[i];
     const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
-                                                 (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + 1]));
-    values[i] = Inked(x) ? static_cast<std::uint8_t>(alike | 8) : std::uint8_t{3};
+                                                 (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + kBaselineStep]));
+    // A solid byte with no solid byte under it is ink that nothing continues,
+    // like the flag byte 0xFF in front of a screen in a tape block: it adds
+    // to the ink without likeness, so the offset that takes it in scores
+    // below the screen's own start.
+    const bool lonelySolid = x == 0xFF && b[i + kLine] != 0xFF;
+    values[i] = Inked(x) ? static_cast<std::uint8_t>(alike | 8) : lonelySolid ? std::uint8_t{3 | 8} : std::uint8_t{3};
   }
 
   // One running sum over whole blocks of both counts, the ink count in the
@@ -242,8 +258,15 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
 
   // Round 3: the attributes.
   accumulate(kFlash, length, [=](std::int32_t j) { return base[j] >> 7; });
-  accumulate(kSameColour, length, [=](std::int32_t j) { return static_cast<int>(base[j] == base[j + 1]); });
-  accumulate(kInkIsPaper, length, [=](std::int32_t j) { return static_cast<int>(InkIsPaper(base[j])); });
+  // Attribute 0 (black on black) is as common in zeroed memory as in
+  // screens, so pairs of it say nothing, as blank bytes in the bitmap.
+  accumulate(kSameColour, length,
+             [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + 1]); });
+  accumulate(kSameBelow, length,
+             [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + kRow]); });
+  accumulate(kColoured, length, [=](std::int32_t j) { return static_cast<int>(base[j] != 0); });
+  accumulate(kColourRight, length, [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + 1]) != 0); });
+  accumulate(kColourBelow, length, [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + kRow]) != 0); });
   auto cellInk = [=](std::int32_t j) {
     std::uint8_t any = 0;
     for (std::int32_t line = 0; line < 8; ++line) any |= base[j + line * kLine];
@@ -271,9 +294,14 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
       const std::int32_t attributes = r + kBitmap;
       const auto perAttribute = 1.0f / static_cast<float>(present);
       const float flash = static_cast<float>(sum(kFlash, attributes, attributes + present)) * perAttribute;
-      const float sameColour =
-          static_cast<float>(sum(kSameColour, attributes, attributes + present - 1)) / static_cast<float>(present - 1);
-      const float inkIsPaper = static_cast<float>(sum(kInkIsPaper, attributes, attributes + present)) * perAttribute;
+      // Attributes come in areas: a cell mostly has the colour of the cell
+      // beside it or below it. Bitmap, code, text or random bytes taken for
+      // attributes have far fewer such pairs.
+      const std::int32_t pairs = sum(kColourRight, attributes, attributes + present - 1) +
+                                 (present > kRow ? sum(kColourBelow, attributes, attributes + present - kRow) : 0);
+      const std::int32_t samePairs = sum(kSameColour, attributes, attributes + present - 1) +
+                                     (present > kRow ? sum(kSameBelow, attributes, attributes + present - kRow) : 0);
+      const float coherence = static_cast<float>(samePairs) / static_cast<float>(std::max(pairs, 1));
       // Cells of third t are the attributes 256 t .. 256 t + 255; only those
       // with an attribute in the file count.
       std::int32_t inkedCells = 0;
@@ -284,13 +312,24 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
         inkedCells += sum(kInkedCell, top, top + cells);
         hidden += sum(kHiddenInk0 + third, top, top + cells);
       }
-      const float hiddenShare = static_cast<float>(hidden) / static_cast<float>(std::max(inkedCells, 1));
-      attributeScore = (1.0f - std::min(1.0f, 4.0f * flash)) * (1.0f - std::min(1.0f, 2.0f * hiddenShare)) *
-                       (0.5f + 0.5f * sameColour) * (1.0f - 0.5f * inkIsPaper);
+      // Loading screens often hide most of their picture under ink-on-ink
+      // cells until the game shows it, so hidden cells do not count against
+      // the attributes; but they must show some of the picture, or the
+      // bitmap is better seen without them (768 zeros after a bitmap are no
+      // attributes of it).
+      const std::int32_t visible = inkedCells - hidden;
+      const bool showsPicture = visible > 0 && visible * kMinVisibleShare >= inkedCells;
+      if (showsPicture && flash * kMaxFlashShare <= 1.0f && coherence >= kMinAttributeCoherence) {
+        // Of readings alike in every other way (a screen in zeroed memory
+        // seen a few bytes early or late), the one that takes in the most
+        // coloured attributes holds them all.
+        const float coloured = static_cast<float>(sum(kColoured, attributes, attributes + present)) * perAttribute;
+        attributeScore = coherence * (1.0f - flash * kMaxFlashShare) * (0.9f + 0.1f * coloured);
+      }
     }
     ScoredOffset scored;
     scored.offset = p;
-    if (attributeScore >= kMinAttributeScore) {
+    if (attributeScore > 0.0f) {
       scored.kind = CandidateKind::ColorScreen;
       scored.score = bitmapScore * (kMonoScoreWeight + (1.0f - kMonoScoreWeight) * attributeScore);
     } else {

@@ -70,7 +70,8 @@ class Painter {
   void Circle(int cx, int cy, int radius) {
     for (int a = 0; a < 360; ++a) {
       const double t = a * 3.14159265358979 / 180.0;
-      Plot(cx + static_cast<int>(std::lround(radius * std::cos(t))), cy + static_cast<int>(std::lround(radius * std::sin(t))));
+      Plot(cx + static_cast<int>(std::lround(radius * std::cos(t))),
+           cy + static_cast<int>(std::lround(radius * std::sin(t))));
     }
   }
   // A filled area in one of the dither patterns of the time, pattern 0 solid.
@@ -79,11 +80,20 @@ class Painter {
       for (int x = x0; x <= x1; ++x) {
         bool ink = true;
         switch (pattern) {
-          case 1: ink = (x + y) % 2 == 0; break;                // checkerboard
-          case 2: ink = x % 2 == 0 && y % 2 == 0; break;        // 25%
-          case 3: ink = (x + 2 * y) % 4 == 0; break;            // diagonal hatch
-          case 4: ink = y % 2 == 0; break;                      // lines
-          default: break;
+          case 1:
+            ink = (x + y) % 2 == 0;
+            break;  // checkerboard
+          case 2:
+            ink = x % 2 == 0 && y % 2 == 0;
+            break;  // 25%
+          case 3:
+            ink = (x + 2 * y) % 4 == 0;
+            break;  // diagonal hatch
+          case 4:
+            ink = y % 2 == 0;
+            break;  // lines
+          default:
+            break;
         }
         Plot(x, y, ink);
       }
@@ -101,8 +111,9 @@ class Painter {
     }
   }
   void PrintWords(unsigned column, unsigned charRow, unsigned length) {
-    static constexpr std::string_view kWords[] = {"PRESS ", "FIRE ",  "TO ",    "START ", "Score ", "lives ", "level ",
-                                                  "The ",   "dragon ", "keys ", "Q A O P ", "1986 ", "hi-score ", "GAME "};
+    static constexpr std::string_view kWords[] = {"PRESS ",   "FIRE ",  "TO ",       "START ",  "Score ",
+                                                  "lives ",   "level ", "The ",      "dragon ", "keys ",
+                                                  "Q A O P ", "1986 ",  "hi-score ", "GAME "};
     std::string line;
     while (line.size() < length) line += kWords[random_() % std::size(kWords)];
     line.resize(length);
@@ -118,7 +129,8 @@ class Painter {
   // A few colours in large areas, as real screens have them: a background
   // and some rectangles of other colours.
   void ColourAreas() {
-    static constexpr std::uint8_t kAttributes[] = {0x07, 0x47, 0x38, 0x05, 0x46, 0x0E, 0x29, 0x44, 0x06, 0x42, 0x30, 0x01};
+    static constexpr std::uint8_t kAttributes[] = {0x07, 0x47, 0x38, 0x05, 0x46, 0x0E,
+                                                   0x29, 0x44, 0x06, 0x42, 0x30, 0x01};
     const std::uint8_t background = kAttributes[random_() % std::size(kAttributes)];
     Colour(0, 0, 31, 23, background);
     const int areas = Pick(1, 4);
@@ -158,9 +170,15 @@ inline Bytes OutlineScreen(std::uint32_t seed) {
   for (int i = p.Pick(4, 9); i > 0; --i) {
     const int x = p.Pick(0, 200), y = p.Pick(0, 150);
     switch (p.Pick(0, 2)) {
-      case 0: p.Box(x, y, x + p.Pick(10, 55), y + p.Pick(10, 40)); break;
-      case 1: p.Circle(x + 25, y + 20, p.Pick(6, 30)); break;
-      default: p.Line(x, y, p.Pick(0, 255), p.Pick(0, 191)); break;
+      case 0:
+        p.Box(x, y, x + p.Pick(10, 55), y + p.Pick(10, 40));
+        break;
+      case 1:
+        p.Circle(x + 25, y + 20, p.Pick(6, 30));
+        break;
+      default:
+        p.Line(x, y, p.Pick(0, 255), p.Pick(0, 191));
+        break;
     }
   }
   p.PrintWords(static_cast<unsigned>(p.Pick(0, 10)), 22, 14);
@@ -233,7 +251,8 @@ inline Bytes CodeBytes(std::size_t size, std::uint32_t seed) {
       code.insert(code.end(), rom.begin() + static_cast<std::ptrdiff_t>(from),
                   rom.begin() + static_cast<std::ptrdiff_t>(from + 4096));
     } else {
-      static constexpr std::uint8_t kOpcodes[] = {0x3E, 0x21, 0xCD, 0xC9, 0x7E, 0x23, 0x10, 0x18, 0x28, 0x20, 0x00, 0xFE};
+      static constexpr std::uint8_t kOpcodes[] = {0x3E, 0x21, 0xCD, 0xC9, 0x7E, 0x23,
+                                                  0x10, 0x18, 0x28, 0x20, 0x00, 0xFE};
       code.push_back(kOpcodes[random() % std::size(kOpcodes)]);
       code.push_back(static_cast<std::uint8_t>(random()));
     }
@@ -285,9 +304,9 @@ inline Bytes RecordTable(std::size_t size, std::uint32_t seed) {
   while (table.size() < size) {
     id += 1 + random() % 3;
     const std::uint16_t x = static_cast<std::uint16_t>(random() % 320), y = static_cast<std::uint16_t>(random() % 200);
-    const std::uint8_t record[8] = {static_cast<std::uint8_t>(id),      static_cast<std::uint8_t>(id >> 8),
-                                    static_cast<std::uint8_t>(x),       static_cast<std::uint8_t>(x >> 8),
-                                    static_cast<std::uint8_t>(y),       static_cast<std::uint8_t>(y >> 8),
+    const std::uint8_t record[8] = {static_cast<std::uint8_t>(id),       static_cast<std::uint8_t>(id >> 8),
+                                    static_cast<std::uint8_t>(x),        static_cast<std::uint8_t>(x >> 8),
+                                    static_cast<std::uint8_t>(y),        static_cast<std::uint8_t>(y >> 8),
                                     static_cast<std::uint8_t>(random()), 0x40};
     table.insert(table.end(), std::begin(record), std::end(record));
   }

@@ -41,8 +41,8 @@ struct Tally {
   int falseFinds = 0;
 
   void Print(const std::string& what) const {
-    std::printf("[tally] %-34s exact %3d  placed off %3d  wrong mode %3d  missed %3d  false finds %3d\n",
-                what.c_str(), exact, placedOff, wrongMode, missed, falseFinds);
+    std::printf("[tally] %-34s exact %3d  placed off %3d  wrong mode %3d  missed %3d  false finds %3d\n", what.c_str(),
+                exact, placedOff, wrongMode, missed, falseFinds);
   }
 };
 
@@ -142,7 +142,8 @@ std::vector<Expected> BackToBack(const Bytes& screen, std::uint32_t seed, Bytes&
   const auto& other = testing::kMadeScreens[seed % std::size(testing::kMadeScreens)];
   Place(data, 5003, screen);
   Place(data, 5003 + kScreenSize, other.draw(seed + 1000));
-  return {{5003, CandidateKind::ColorScreen}, {5003 + static_cast<std::int64_t>(kScreenSize), CandidateKind::ColorScreen}};
+  return {{5003, CandidateKind::ColorScreen},
+          {5003 + static_cast<std::int64_t>(kScreenSize), CandidateKind::ColorScreen}};
 }
 
 // The bitmap alone, followed by other data: code, text or random bytes.
@@ -151,16 +152,25 @@ std::vector<Expected> WithoutAttributes(const Bytes& screen, std::uint32_t seed,
   const Bytes bitmap(screen.begin(), screen.begin() + kBitmapSize);
   Place(data, 9001, bitmap);
   switch (seed % 3) {
-    case 0: Place(data, 9001 + kBitmapSize, testing::CodeBytes(3000, seed)); break;
-    case 1: Place(data, 9001 + kBitmapSize, testing::TextBytes(3000, seed)); break;
-    default: break;
+    case 0:
+      Place(data, 9001 + kBitmapSize, testing::CodeBytes(3000, seed));
+      break;
+    case 1:
+      Place(data, 9001 + kBitmapSize, testing::TextBytes(3000, seed));
+      break;
+    default:
+      break;
   }
   return {{9001, CandidateKind::MonoScreen}};
 }
 
 const Surrounding kSurroundings[] = {
-    {"random bytes", InRandom},     {"zeroed memory", InZeros},          {"tape block", InTape},
-    {"snapshot RAM", InSnapshotRam}, {"snapshot file", InSnaFile},       {"back to back", BackToBack},
+    {"random bytes", InRandom},
+    {"zeroed memory", InZeros},
+    {"tape block", InTape},
+    {"snapshot RAM", InSnapshotRam},
+    {"snapshot file", InSnaFile},
+    {"back to back", BackToBack},
     {"without attributes", WithoutAttributes},
 };
 
