@@ -286,7 +286,11 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     const std::int32_t p = passed.offset;
     const std::int32_t r = p - first;
     const float likeness = static_cast<float>(passed.alike) / static_cast<float>(passed.ink);
-    const float bitmapScore = likeness / (likeness + kLikenessHalfScore);
+    // The rate says how picture-like the bytes are, the count how much of a
+    // picture there is: a reading that holds a piece of a picture among
+    // zeros may have the higher rate, but the whole picture is the find.
+    const auto evidence = static_cast<float>(passed.alike);
+    const float bitmapScore = likeness / (likeness + kLikenessHalfScore) * (evidence / (evidence + kEvidenceHalfScore));
 
     float attributeScore = 0.0f;
     const auto present = static_cast<std::int32_t>(std::clamp<std::int64_t>(fileBytes - p - kBitmap, 0, kAttributes));

@@ -75,7 +75,7 @@ inline constexpr int kMinInkedColumnClasses = 5;
 // Likewise a picture inks at least this many of the eight pixel lines of its
 // cells, where a short run of other data (a font, a table) lying among zeros
 // fills only the two or three lines its few hundred bytes cover.
-inline constexpr int kMinInkedLineClasses = 4;
+inline constexpr int kMinInkedLineClasses = 6;
 // The 768 bytes after a bitmap are its attributes when they look like
 // attributes and show the picture: FLASH is rare (this many times the share
 // of flashing cells must stay below 1, and each costs), cells mostly share
@@ -94,6 +94,9 @@ inline constexpr float kMonoScoreWeight = 0.7f;
 // rising towards 1, and strictly rising, so that equal-looking neighbours of a
 // peak never tie with it.
 inline constexpr float kLikenessHalfScore = 0.25f;
+// It is weighed by the alike pairs beyond chance, n / (n + this), so that of
+// two overlapping readings the one with more of the picture ranks higher.
+inline constexpr float kEvidenceHalfScore = 30.0f;
 
 // Scores every offset of one stretch of a file as the start of a screen. It
 // keeps its scratch buffers between calls, so one scorer serves a whole scan
