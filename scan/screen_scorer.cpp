@@ -15,6 +15,8 @@ constexpr std::int32_t kThird = 2048;
 constexpr std::int32_t kLine = 256;
 // Attributes per character row.
 constexpr std::int32_t kRow = 32;
+// Inked bytes in a reading's first line from which its head is judged.
+constexpr std::int32_t kMinHeadInk = 32;
 // The bitmap bytes that have a byte one pixel line down inside the bitmap.
 constexpr std::int32_t kPairStarts = kBitmap - kLine;
 
@@ -66,6 +68,7 @@ enum Feature : int {
   kColourRight,  // it or the next byte, read as attributes, is not 0
   kColourBelow,  // it or the attribute of the cell below is not 0
   kColoured,     // not 0, read as an attribute
+  kChance,       // inked and equal to the byte a line down, eight columns on
   kFeatureCount
 };
 
@@ -237,6 +240,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   accumulate(kRepeat2, bitmapSpan - 2, inkAndEqual(2));
   accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
   accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
+  accumulate(kChance, pairSpan, inkAndEqual(kLine + kBaselineStep));
   const bool picturesLeft = keepIf([&](const Passed& passed) {
     const std::int32_t r = passed.offset - first;
     const float perPairInk = 1.0f / static_cast<float>(passed.ink);
@@ -290,7 +294,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     // picture there is: a reading that holds a piece of a picture among
     // zeros may have the higher rate, but the whole picture is the find.
     const auto evidence = static_cast<float>(passed.alike);
-    const float bitmapScore = likeness / (likeness + kLikenessHalfScore) * (evidence / (evidence + kEvidenceHalfScore));
+    float bitmapScore = likeness / (likeness + kLikenessHalfScore) * (evidence / (evidence + kEvidenceHalfScore));
+    // Other data runs into a reading that starts too early through its first
+    // line: ink there that the lines below do not continue. A reading whose
+    // first line is far less alike than the rest loses up to half its score.
+    const std::int32_t headInk = sum(kInk, r, r + kLine);
+    if (headInk >= kMinHeadInk) {
+      const std::int32_t headAlike = sum(kAlike1, r, r + kLine) + sum(kAlike2, r, r + kLine) +
+                                     sum(kAlike4, r, r + kLine) - 3 * sum(kChance, r, r + kLine);
+      const float headLikeness = static_cast<float>(std::max(headAlike, 0)) / static_cast<float>(headInk);
+      bitmapScore *= 0.5f + 0.5f * std::min(1.0f, headLikeness / likeness);
+    }
 
     float attributeScore = 0.0f;
     const auto present = static_cast<std::int32_t>(std::clamp<std::int64_t>(fileBytes - p - kBitmap, 0, kAttributes));
