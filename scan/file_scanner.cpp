@@ -34,7 +34,7 @@ void FileScanner::Step() {
   screens_.Score(window, count, fileBytes, scored_);
   fonts_.Score(window, count, fileBytes, scored_);
   for (const ScoredOffset& s : scored_) {
-    const Candidate candidate{s.kind, next_ + s.offset, s.score};
+    const Candidate candidate{s.kind, next_ + s.offset, s.score, s.glyphs};
     merger_.Add(candidate);
     RecordLikeness(profile_, candidate.offset, candidate.score);
   }

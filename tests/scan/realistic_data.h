@@ -223,6 +223,40 @@ inline constexpr MadeScreen kMadeScreens[] = {
     {"SparseArt", SparseArtScreen},
 };
 
+// --- Fonts -----------------------------------------------------------------
+
+// The ROM's 96 glyphs (or the test font's); its first 64, as a game keeps a
+// font of capitals; and a full character set of 256 made from it: codes 0-31
+// blank, then the 96, then 128 drawn glyphs of another alphabet (here the
+// glyphs after the space set a row lower, then mirrored, in another order:
+// no glyph of it lies at a fixed distance from the one it was made from, as
+// in a real second alphabet).
+inline Bytes Font96() { return PrintingFont(); }
+
+inline Bytes Font64() {
+  const Bytes font = PrintingFont();
+  return Bytes(font.begin(), font.begin() + 512);
+}
+
+inline std::uint8_t Mirrored(std::uint8_t row) {
+  std::uint8_t out = 0;
+  for (int bit = 0; bit < 8; ++bit) out = static_cast<std::uint8_t>(out | (((row >> bit) & 1) << (7 - bit)));
+  return out;
+}
+
+inline Bytes Font256() {
+  const Bytes font = PrintingFont();
+  Bytes set(2048, 0);
+  Place(set, 256, font);
+  for (std::size_t g = 0; g < 128; ++g) {
+    const std::size_t from = 1 + (g * 37) % 95;
+    for (std::size_t row = 0; row < 8; ++row) {
+      set[1024 + g * 8 + row] = g < 32 ? (row == 0 ? 0 : font[from * 8 + row - 1]) : Mirrored(font[from * 8 + row]);
+    }
+  }
+  return set;
+}
+
 // --- Where screens lie -----------------------------------------------------
 
 // A tape block as a .tap file holds it: length, flag, data, checksum.

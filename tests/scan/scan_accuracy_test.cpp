@@ -31,6 +31,8 @@ constexpr std::uint32_t kSeedsPerKind = 6;
 struct Expected {
   std::int64_t offset;
   CandidateKind kind;
+  // Fonts: the glyphs the find must tell.
+  std::int32_t glyphs = 0;
 };
 
 struct Tally {
@@ -53,7 +55,7 @@ void Judge(const Bytes& data, const std::vector<Expected>& expected, Tally& tall
   const std::vector<Candidate> found = ScanFile(data).candidates;
   std::vector<bool> used(found.size(), false);
   for (const Expected& e : expected) {
-    const std::int64_t length = CandidateLength(e.kind);
+    const std::int64_t length = CandidateLength(Candidate{e.kind, e.offset, 0.0f, e.glyphs});
     std::size_t best = found.size();
     for (std::size_t i = 0; i < found.size(); ++i) {
       if (used[i] || (found[i].kind == CandidateKind::Font) != (e.kind == CandidateKind::Font)) continue;
@@ -61,7 +63,7 @@ void Judge(const Bytes& data, const std::vector<Expected>& expected, Tally& tall
         best = i;
         break;
       }
-      if (found[i].offset < e.offset + length && found[i].offset + CandidateLength(found[i].kind) > e.offset &&
+      if (found[i].offset < e.offset + length && found[i].offset + CandidateLength(found[i]) > e.offset &&
           best == found.size()) {
         best = i;
       }
@@ -76,10 +78,10 @@ void Judge(const Bytes& data, const std::vector<Expected>& expected, Tally& tall
     if (c.offset != e.offset) {
       ++tally.placedOff;
       ADD_FAILURE() << label << ": found at " << c.offset << " instead of " << e.offset;
-    } else if (c.kind != e.kind) {
+    } else if (c.kind != e.kind || (e.glyphs != 0 && c.glyphs != e.glyphs)) {
       ++tally.wrongMode;
-      ADD_FAILURE() << label << ": found at " << c.offset << " as kind " << static_cast<int>(c.kind) << " not "
-                    << static_cast<int>(e.kind);
+      ADD_FAILURE() << label << ": found at " << c.offset << " as kind " << static_cast<int>(c.kind) << " of "
+                    << c.glyphs << " glyphs, not " << static_cast<int>(e.kind) << " of " << e.glyphs;
     } else {
       ++tally.exact;
     }
@@ -231,8 +233,61 @@ TEST(ScanAccuracy, RealTapeHasItsLoadingScreenAndFont) {
   const Bytes tape = testing::ReadWholeFile(RealData() + "/kub-en.tap");
   if (tape.empty()) GTEST_SKIP() << "no real data next to the project";
   Tally tally;
-  Judge(tape, {{240, CandidateKind::ColorScreen}, {46063, CandidateKind::Font}}, tally, "kub-en.tap");
+  // The loading screen lies right after its block's flag byte; the font of
+  // the last block is one of 96.
+  Judge(tape, {{240, CandidateKind::ColorScreen}, {46063, CandidateKind::Font, 96}}, tally, "kub-en.tap");
   tally.Print("real, kub-en.tap");
+}
+
+// --- Fonts ----------------------------------------------------------------------
+
+TEST(ScanAccuracy, FontsOf64And96And256GlyphsInEverySurrounding) {
+  struct Font {
+    const char* name;
+    Bytes bytes;
+    std::int32_t glyphs;
+    // Where the space lies: a full set's first byte is 256 bytes before it.
+    std::size_t spaceAt;
+  };
+  const Font fonts[] = {
+      {"64 glyphs", testing::Font64(), 64, 0},
+      {"96 glyphs", testing::Font96(), 96, 0},
+      {"test font", testing::TestFont(), 96, 0},
+      {"256 glyphs", testing::Font256(), 256, 256},
+  };
+  struct Place_ {
+    const char* name;
+    Bytes (*around)(std::uint32_t seed);
+    std::size_t at;
+  };
+  const Place_ places[] = {
+      {"random bytes", [](std::uint32_t seed) { return testing::RandomBytes(30000, seed); }, 9001},
+      {"zeroed memory", [](std::uint32_t) { return Bytes(30000, 0); }, 9001},
+      {"code", [](std::uint32_t seed) { return testing::CodeBytes(30000, seed); }, 9001},
+      {"text", [](std::uint32_t seed) { return testing::TextBytes(30000, seed); }, 9001},
+      {"snapshot RAM", [](std::uint32_t seed) { return testing::SnapshotRam(testing::RomTextScreen(seed), seed); },
+       15616},
+  };
+  for (const auto& place : places) {
+    Tally tally;
+    for (const Font& font : fonts) {
+      for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        Bytes data = place.around(seed);
+        Place(data, place.at, font.bytes);
+        std::vector<Expected> expected = {{static_cast<std::int64_t>(place.at), CandidateKind::Font, font.glyphs}};
+        if (std::string(place.name) == "snapshot RAM") expected.push_back({0, CandidateKind::ColorScreen});
+        Judge(data, expected, tally, std::string(font.name) + " " + std::to_string(seed) + " in " + place.name);
+      }
+    }
+    tally.Print(std::string("fonts, ") + place.name);
+  }
+  // In a tape block: the flag byte before, the checksum after.
+  Tally tally;
+  for (const Font& font : fonts) {
+    Bytes data = testing::TapBlock(0xFF, font.bytes);
+    Judge(data, {{3, CandidateKind::Font, font.glyphs}}, tally, std::string(font.name) + " in a tape block");
+  }
+  tally.Print("fonts, tape block");
 }
 
 // --- Data with no screen or font in it ---------------------------------------------
