@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bytemosaic {
 namespace {
 
@@ -130,29 +134,31 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
   const auto n = static_cast<std::int32_t>(starts);
   const std::uint8_t* b = window.data();
 
-  // zerosByPhase[i] counts the zero bytes before i at distances 8, 16, ...:
-  // the difference of two entries 8k apart counts one row of k glyphs. It runs
-  // modulo 256, which is exact for the at most 63 bytes any test counts.
+  // Running count of drawn bytes over aligned blocks of eight, sixteen bytes
+  // at a time where the processor allows (psadbw sums each half).
   const std::int32_t span = n + kCoreBytes + kGlyphBytes;
-  zerosByPhase_.resize(static_cast<std::size_t>(span) + kGlyphBytes);
-  std::uint8_t* zeros = zerosByPhase_.data();
-  std::fill(zeros, zeros + kGlyphBytes, 0);
-  for (std::int32_t i = 0; i < span; ++i) {
-    zeros[i + kGlyphBytes] = static_cast<std::uint8_t>(zeros[i] + (b[i] == 0));
-  }
-
-  // Running count of drawn bytes over aligned blocks of eight.
   const std::int32_t blocks = span / kGlyphBytes;
   drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
   std::uint32_t* drawn = drawnByBlock_.data();
   drawn[0] = 0;
-  for (std::int32_t k = 0; k < blocks; ++k) {
+  std::int32_t block = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi8(1);
+  for (; block + 2 <= blocks; block += 2) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + block * kGlyphBytes));
+    const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(x, zero), one), zero);
+    drawn[block + 1] = drawn[block] + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
+    drawn[block + 2] = drawn[block + 1] + static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; block < blocks; ++block) {
     std::uint64_t word = 0;
-    std::memcpy(&word, b + k * kGlyphBytes, sizeof word);
+    std::memcpy(&word, b + block * kGlyphBytes, sizeof word);
     // 0x80 in each drawn byte's place, then the count of them.
     const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
     const std::uint64_t marks = (((word & low) + low) | word) & ~low;
-    drawn[k + 1] = drawn[k] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+    drawn[block + 1] = drawn[block] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
   }
 
   // A block of eight offsets can hold a font's start only when its 16 bytes
@@ -170,7 +176,9 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
       std::memcpy(&space, b + p, sizeof space);
       if (space != 0) continue;
       auto blankInRow = [&](std::int32_t r) {
-        return static_cast<std::uint8_t>(zeros[p + kCoreBytes + r] - zeros[p + kGlyphBytes + r]);
+        std::int32_t blank = 0;
+        for (std::int32_t g = 1; g <= kCoreGlyphs; ++g) blank += b[p + g * kGlyphBytes + r] == 0;
+        return blank;
       };
       if (std::max(blankInRow(0), blankInRow(7)) < kMinBlankRowGlyphs) continue;
       if (blankInRow(3) + blankInRow(4) > kMaxBlankMiddleBytes) continue;

@@ -72,7 +72,6 @@ class FontScorer {
   static bool CompletesFullSet(const std::uint8_t* space);
 
  private:
-  std::vector<std::uint8_t> zerosByPhase_;
   std::vector<std::uint32_t> drawnByBlock_;
 };
 

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bytemosaic {
 namespace {
 
@@ -39,10 +43,51 @@ constexpr std::int32_t kMaxAlikeStep = 6;
 // chance.
 constexpr std::int32_t kBaselineStep = 8;
 
-// Sum of the eight bytes of a word, each at most 31.
-inline std::uint32_t ByteSum(std::uint64_t word) {
-  return static_cast<std::uint32_t>((word * 0x0101010101010101ull) >> 56);
+// A byte's alike pairs beyond chance, raised by 3 so that it is never
+// negative (0..6, bits 0-2), and whether it counts as ink (bit 3).
+inline std::uint8_t ByteValue(const std::uint8_t* b, std::int32_t i) {
+  const std::uint8_t x = b[i];
+  const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
+                                               (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + kBaselineStep]));
+  // A solid byte with no solid byte under it is ink that nothing continues,
+  // like the flag byte 0xFF in front of a screen in a tape block: it adds to
+  // the ink without likeness, so the offset that takes it in scores below the
+  // screen's own start.
+  const bool lonelySolid = x == 0xFF && b[i + kLine] != 0xFF;
+  return Inked(x) ? static_cast<std::uint8_t>(alike | 8) : lonelySolid ? std::uint8_t{3 | 8} : std::uint8_t{3};
 }
+
+#if defined(__SSE2__)
+// ByteValue summed over the two blocks of eight bytes at b, sixteen bytes at
+// once: the low half of the result holds the first block's sum (alike in bits
+// 0-15, ink from bit 16), the high half the second's.
+inline std::uint64_t TwoBlockSums(const std::uint8_t* b) {
+  auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i x = load(b);
+  const __m128i down = load(b + kLine);
+  // Each compare is 0xFF where equal; subtracting it from 0 counts 1.
+  __m128i alike = _mm_sub_epi8(zero, _mm_cmpeq_epi8(x, down));
+  alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 2 * kLine)));
+  alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 4 * kLine)));
+  const __m128i unlike = _mm_andnot_si128(_mm_cmpeq_epi8(x, load(b + kLine + kBaselineStep)), one);
+  alike = _mm_add_epi8(alike, _mm_add_epi8(unlike, _mm_add_epi8(unlike, unlike)));
+  const __m128i isSolid = _mm_cmpeq_epi8(x, solid);
+  const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, zero), isSolid);
+  const __m128i value = _mm_or_si128(_mm_andnot_si128(blank, alike), _mm_and_si128(blank, _mm_set1_epi8(3)));
+  const __m128i lonely = _mm_andnot_si128(_mm_cmpeq_epi8(down, solid), isSolid);
+  const __m128i ink = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(blank, solid), lonely), one);
+  // psadbw sums each half's eight bytes.
+  const __m128i alikeSums = _mm_sad_epu8(value, zero);
+  const __m128i inkSums = _mm_sad_epu8(ink, zero);
+  const __m128i sums = _mm_add_epi64(alikeSums, _mm_slli_epi64(inkSums, 16));
+  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums));
+  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  return low | (high << 32);
+}
+#endif
 
 // Passing offsets closer than this share one feature pass.
 constexpr std::int32_t kClusterGap = kScreen;
@@ -83,35 +128,31 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   const auto n = static_cast<std::int32_t>(starts);
   const std::uint8_t* b = window.data();
 
-  // One pass over the bytes: each byte's alike pairs beyond chance, raised by
-  // 3 so that it is never negative (0..6, bits 0-2), and whether it is
-  // non-blank (bit 3).
+  // One pass over the bytes: each block of eight bytes' alike pairs beyond
+  // chance (each byte's raised by 3, so that it is never negative) and its
+  // non-blank bytes, as one running sum over the blocks with the ink count in
+  // the upper half: a window's alike sum (at most 6 x 5888) stays below 2^16.
   const std::int32_t blocks = (n + kPairStarts + kBlock - 1) / kBlock;
-  const std::int32_t span = blocks * kBlock;
-  values_.resize(static_cast<std::size_t>(span));
-  std::uint8_t* values = values_.data();
-  for (std::int32_t i = 0; i < span; ++i) {
-    const std::uint8_t x = b[i];
-    const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
-                                                 (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + kBaselineStep]));
-    // A solid byte with no solid byte under it is ink that nothing continues,
-    // like the flag byte 0xFF in front of a screen in a tape block: it adds
-    // to the ink without likeness, so the offset that takes it in scores
-    // below the screen's own start.
-    const bool lonelySolid = x == 0xFF && b[i + kLine] != 0xFF;
-    values[i] = Inked(x) ? static_cast<std::uint8_t>(alike | 8) : lonelySolid ? std::uint8_t{3 | 8} : std::uint8_t{3};
-  }
-
-  // One running sum over whole blocks of both counts, the ink count in the
-  // upper half: a window's alike sum (at most 6 x 5888) stays below 2^16.
   blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
   std::uint32_t* blockSums = blockSums_.data();
   blockSums[0] = 0;
-  for (std::int32_t k = 0; k < blocks; ++k) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, values + k * kBlock, sizeof word);
-    blockSums[k + 1] =
-        blockSums[k] + ByteSum(word & 0x0707070707070707ull) + (ByteSum((word >> 3) & 0x0101010101010101ull) << 16);
+  std::int32_t block = 0;
+#if defined(__SSE2__)
+  for (; block + 2 <= blocks; block += 2) {
+    const std::uint64_t both = TwoBlockSums(b + block * kBlock);
+    blockSums[block + 1] = blockSums[block] + static_cast<std::uint32_t>(both);
+    blockSums[block + 2] = blockSums[block + 1] + static_cast<std::uint32_t>(both >> 32);
+  }
+#endif
+  for (; block < blocks; ++block) {
+    std::uint32_t alike = 0;
+    std::uint32_t ink = 0;
+    for (std::int32_t i = block * kBlock; i < (block + 1) * kBlock; ++i) {
+      const std::uint8_t value = ByteValue(b, i);
+      alike += value & 7;
+      ink += value >> 3;
+    }
+    blockSums[block + 1] = blockSums[block] + alike + (ink << 16);
   }
 
   // The cheap test on every offset, which already is the final likeness
@@ -136,8 +177,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
     const std::int32_t end = std::min(n, (k + 1) * kBlock);
     for (std::int32_t p = k * kBlock; p < end; ++p) {
       if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
-      const std::uint8_t leaving = values[p];
-      const std::uint8_t entering = values[p + kPairStarts];
+      const std::uint8_t leaving = ByteValue(b, p);
+      const std::uint8_t entering = ByteValue(b, p + kPairStarts);
       alike += (entering & 7) - (leaving & 7);
       ink += (entering >> 3) - (leaving >> 3);
     }

@@ -125,7 +125,6 @@ class ScreenScorer {
     std::int32_t alike = 0;
     std::int32_t ink = 0;
   };
-  std::vector<std::uint8_t> values_;
   std::vector<std::uint32_t> blockSums_;
   std::vector<Passed> passing_;
   std::vector<Passed> survivors_;
