@@ -47,8 +47,8 @@ constexpr std::int32_t kBaselineStep = 8;
 // negative (0..6, bits 0-2), and whether it counts as ink (bit 3).
 inline std::uint8_t ByteValue(const std::uint8_t* b, std::int32_t i) {
   const std::uint8_t x = b[i];
-  const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
-                                               (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + kBaselineStep]));
+  const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
+                                               3 * (x != b[i + kLine + kBaselineStep]));
   // A solid byte with no solid byte under it is ink that nothing continues,
   // like the flag byte 0xFF in front of a screen in a tape block: it adds to
   // the ink without likeness, so the offset that takes it in scores below the
@@ -169,6 +169,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   for (std::int32_t k = 0; k * kBlock < n; ++k) {
     const std::uint32_t sums = blockSums[k + kBlocksPerWindow] - blockSums[k];
     std::int32_t alike = static_cast<std::int32_t>(sums & 0xFFFF) - 3 * kPairStarts;
+    // Most data fails on the count of alike pairs alone.
+    if (alike + kSlackAlike < kMinScreenAlikePairs) continue;
     auto ink = static_cast<std::int32_t>(sums >> 16);
     if (!passes(alike + kSlackAlike, std::max(ink - kSlackInk, kMinScreenInkBytes)) ||
         ink + kSlackInk < kMinScreenInkBytes) {
@@ -302,29 +304,45 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   if (!picturesLeft) return;
 
   // Round 3: the attributes.
-  accumulate(kFlash, length, [=](std::int32_t j) { return base[j] >> 7; });
+  // Attributes are read from the bitmap's end on only.
+  auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
+    std::uint16_t* sums = column(feature);
+    std::uint16_t running = 0;
+    sums[from] = 0;
+    for (std::int32_t j = from; j < to; ++j) {
+      running = static_cast<std::uint16_t>(running + value(j));
+      sums[j + 1] = running;
+    }
+  };
+  accumulateFrom(kFlash, kBitmap, length, [=](std::int32_t j) { return base[j] >> 7; });
   // Attribute 0 (black on black) is as common in zeroed memory as in
   // screens, so pairs of it say nothing, as blank bytes in the bitmap.
-  accumulate(kSameColour, length,
-             [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + 1]); });
-  accumulate(kSameBelow, length,
-             [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + kRow]); });
-  accumulate(kColoured, length, [=](std::int32_t j) { return static_cast<int>(base[j] != 0); });
-  accumulate(kColourRight, length, [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + 1]) != 0); });
-  accumulate(kColourBelow, length, [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + kRow]) != 0); });
-  auto cellInk = [=](std::int32_t j) {
+  accumulateFrom(kSameColour, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + 1]); });
+  accumulateFrom(kSameBelow, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + kRow]); });
+  accumulateFrom(kColoured, kBitmap, length, [=](std::int32_t j) { return static_cast<int>(base[j] != 0); });
+  accumulateFrom(kColourRight, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + 1]) != 0); });
+  accumulateFrom(kColourBelow, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + kRow]) != 0); });
+  // Whether the cell whose top line is at j has ink, once for every j.
+  const std::int32_t cellSpan = width + 2 * kThird + kLine;
+  cellInk_.resize(static_cast<std::size_t>(cellSpan));
+  for (std::int32_t j = 0; j < cellSpan; ++j) {
     std::uint8_t any = 0;
     for (std::int32_t line = 0; line < 8; ++line) any |= base[j + line * kLine];
-    return any != 0;
-  };
-  accumulate(kInkedCell, width + 2 * kThird + kLine, [=](std::int32_t j) { return static_cast<int>(cellInk(j)); });
+    cellInk_[static_cast<std::size_t>(j)] = any != 0;
+  }
+  const std::uint8_t* cellInk = cellInk_.data();
+  accumulate(kInkedCell, cellSpan, [=](std::int32_t j) { return cellInk[j]; });
   for (int third = 0; third < 3; ++third) {
     // The attribute of the cell whose top line is at distance d into third t
     // lies at d + 6144 - 1792 t: column and character row pick it out of the
     // 768 the same way, only the third's stride differs.
     const std::int32_t toAttribute = kBitmap - (kThird - kLine) * third;
-    accumulate(kHiddenInk0 + third, width + third * kThird + kLine,
-               [=](std::int32_t j) { return static_cast<int>(cellInk(j) && InkIsPaper(base[j + toAttribute])); });
+    accumulateFrom(kHiddenInk0 + third, third * kThird, width + third * kThird + kLine,
+                   [=](std::int32_t j) { return static_cast<int>(cellInk[j] && InkIsPaper(base[j + toAttribute])); });
   }
 
   for (const Passed& passed : survivors_) {

@@ -129,6 +129,7 @@ class ScreenScorer {
   std::vector<Passed> passing_;
   std::vector<Passed> survivors_;
   std::vector<std::uint16_t> features_;
+  std::vector<std::uint8_t> cellInk_;
 };
 
 }  // namespace bytemosaic
