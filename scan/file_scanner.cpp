@@ -32,7 +32,7 @@ void FileScanner::Step() {
 
   scored_.clear();
   screens_.Score(window, count, fileBytes, scored_);
-  fonts_.Score(window, count, fileBytes, scored_);
+  fonts_.Score(window, count, fileBytes, scored_, screens_.DrawnByBlock());
   for (const ScoredOffset& s : scored_) {
     const Candidate candidate{s.kind, next_ + s.offset, s.score, s.glyphs};
     merger_.Add(candidate);

@@ -126,7 +126,7 @@ bool FontScorer::CompletesFullSet(const std::uint8_t* space) {
 }
 
 void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
-                       std::vector<ScoredOffset>& out) {
+                       std::vector<ScoredOffset>& out, std::span<const std::uint32_t> drawnByBlock) {
   // Spaces are looked for a full set's lead beyond the stretch, so that the
   // set whose first byte lies in it is found from its space.
   const std::int64_t starts = std::min<std::int64_t>(count + kFullSetLead, fileBytes - kCoreBytes + 1);
@@ -135,30 +135,35 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
   const std::uint8_t* b = window.data();
 
   // Running count of drawn bytes over aligned blocks of eight, sixteen bytes
-  // at a time where the processor allows (psadbw sums each half).
+  // at a time where the processor allows (psadbw sums each half), unless
+  // handed in.
   const std::int32_t span = n + kCoreBytes + kGlyphBytes;
   const std::int32_t blocks = span / kGlyphBytes;
-  drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
-  std::uint32_t* drawn = drawnByBlock_.data();
-  drawn[0] = 0;
-  std::int32_t block = 0;
+  const std::uint32_t* drawn = drawnByBlock.data();
+  if (static_cast<std::int64_t>(drawnByBlock.size()) < blocks + 1) {
+    drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
+    std::uint32_t* own = drawnByBlock_.data();
+    own[0] = 0;
+    std::int32_t block = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i one = _mm_set1_epi8(1);
-  for (; block + 2 <= blocks; block += 2) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + block * kGlyphBytes));
-    const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(x, zero), one), zero);
-    drawn[block + 1] = drawn[block] + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
-    drawn[block + 2] = drawn[block + 1] + static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-  }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; block + 2 <= blocks; block += 2) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + block * kGlyphBytes));
+      const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(x, zero), one), zero);
+      own[block + 1] = own[block] + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
+      own[block + 2] = own[block + 1] + static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    }
 #endif
-  for (; block < blocks; ++block) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, b + block * kGlyphBytes, sizeof word);
-    // 0x80 in each drawn byte's place, then the count of them.
-    const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t marks = (((word & low) + low) | word) & ~low;
-    drawn[block + 1] = drawn[block] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+    for (; block < blocks; ++block) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, b + block * kGlyphBytes, sizeof word);
+      // 0x80 in each drawn byte's place, then the count of them.
+      const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+      const std::uint64_t marks = (((word & low) + low) | word) & ~low;
+      own[block + 1] = own[block] + static_cast<std::uint32_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+    }
+    drawn = own;
   }
 
   // A block of eight offsets can hold a font's start only when its 16 bytes

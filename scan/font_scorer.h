@@ -59,8 +59,11 @@ class FontScorer {
   // window holds count + kLookahead + kPad bytes, zero where the file has
   // ended; fileBytes: how many of them belong to the file. Appends every
   // offset in 0..count-1 where a font starts, with its glyph count.
+  // drawnByBlock may hand in the window's running count of non-zero bytes by
+  // blocks of eight (the screen scorer's, as it read the same bytes); where
+  // it is too short the scorer counts them itself.
   void Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
-             std::vector<ScoredOffset>& out);
+             std::vector<ScoredOffset>& out, std::span<const std::uint32_t> drawnByBlock = {});
 
   // The detailed score of a font of glyphs (64 or 96) whose space is at
   // bytes[0], 0 when it is none.

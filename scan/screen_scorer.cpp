@@ -35,7 +35,12 @@ inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((att
 constexpr std::int32_t kBlock = 8;
 constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
 static_assert(kPairStarts % kBlock == 0);
-constexpr std::int32_t kMaxAlikeStep = 6;
+constexpr std::int32_t kMaxAlikeStep = 8;
+// A byte's value as the cheap pass sums it: alike pairs beyond chance plus
+// this (so never negative) in bits 0-3, ink in bit 4. Blank bytes add
+// nothing either way.
+constexpr std::uint8_t kBlankValue = 4;
+constexpr std::uint8_t kInkBit = 16;
 // The chance baseline compares a byte with the one a line down and this many
 // columns right: a whole number of 2-, 4- and 8-byte records away, so tables
 // of such records (UTF-16 text, 16-bit words) are as alike there as straight
@@ -43,40 +48,62 @@ constexpr std::int32_t kMaxAlikeStep = 6;
 // chance.
 constexpr std::int32_t kBaselineStep = 8;
 
-// A byte's alike pairs beyond chance, raised by 3 so that it is never
-// negative (0..6, bits 0-2), and whether it counts as ink (bit 3).
+// Line art changes from one pixel line to the next by a pixel: the byte
+// below is this one shifted by a bit (a 0 below says nothing).
+inline bool ShiftedBy1(std::uint8_t x, std::uint8_t below) {
+  return below != 0 && (static_cast<std::uint8_t>(x >> 1) == below || static_cast<std::uint8_t>(x << 1) == below);
+}
+
+// A byte's alike pairs beyond chance, raised by 4 so that it is never
+// negative (0..8, bits 0-3), and whether it counts as ink (bit 4).
 inline std::uint8_t ByteValue(const std::uint8_t* b, std::int32_t i) {
   const std::uint8_t x = b[i];
-  const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
-                                               3 * (x != b[i + kLine + kBaselineStep]));
+  const std::uint8_t down = b[i + kLine];
+  const std::uint8_t chance = b[i + kLine + kBaselineStep];
+  const auto alike = static_cast<std::uint8_t>((x == down) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
+                                               ShiftedBy1(x, down) + 3 * (x != chance) + 1);
   // A solid byte with no solid byte under it is ink that nothing continues,
   // like the flag byte 0xFF in front of a screen in a tape block: it adds to
   // the ink without likeness, so the offset that takes it in scores below the
   // screen's own start.
-  const bool lonelySolid = x == 0xFF && b[i + kLine] != 0xFF;
-  return Inked(x) ? static_cast<std::uint8_t>(alike | 8) : lonelySolid ? std::uint8_t{3 | 8} : std::uint8_t{3};
+  const bool lonelySolid = x == 0xFF && down != 0xFF;
+  return Inked(x) ? static_cast<std::uint8_t>(alike | kInkBit)
+                  : static_cast<std::uint8_t>(kBlankValue | (lonelySolid ? kInkBit : 0));
 }
 
 #if defined(__SSE2__)
 // ByteValue summed over the two blocks of eight bytes at b, sixteen bytes at
 // once: the low half of the result holds the first block's sum (alike in bits
-// 0-15, ink from bit 16), the high half the second's.
-inline std::uint64_t TwoBlockSums(const std::uint8_t* b) {
+// 0-15, ink from bit 16), the high half the second's. The non-zero bytes of
+// each block, which the font scorer counts, come out on the side.
+inline std::uint64_t TwoBlockSums(const std::uint8_t* b, std::uint32_t& drawnFirst, std::uint32_t& drawnSecond) {
   auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
   const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
   const __m128i x = load(b);
   const __m128i down = load(b + kLine);
-  // Each compare is 0xFF where equal; subtracting it from 0 counts 1.
+  const __m128i chance = load(b + kLine + kBaselineStep);
+  // x shifted a bit right and left, byte by byte.
+  const __m128i right = _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x7F));
+  const __m128i left = _mm_add_epi8(x, x);
+  const __m128i shifted = _mm_andnot_si128(_mm_cmpeq_epi8(down, zero),
+                                           _mm_or_si128(_mm_cmpeq_epi8(right, down), _mm_cmpeq_epi8(left, down)));
+  // Each compare is 0xFF where true; subtracting it from 0 counts 1.
   __m128i alike = _mm_sub_epi8(zero, _mm_cmpeq_epi8(x, down));
   alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 2 * kLine)));
   alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 4 * kLine)));
-  const __m128i unlike = _mm_andnot_si128(_mm_cmpeq_epi8(x, load(b + kLine + kBaselineStep)), one);
+  alike = _mm_sub_epi8(alike, shifted);
+  const __m128i unlike = _mm_andnot_si128(_mm_cmpeq_epi8(x, chance), one);
   alike = _mm_add_epi8(alike, _mm_add_epi8(unlike, _mm_add_epi8(unlike, unlike)));
+  alike = _mm_add_epi8(alike, one);
   const __m128i isSolid = _mm_cmpeq_epi8(x, solid);
-  const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, zero), isSolid);
-  const __m128i value = _mm_or_si128(_mm_andnot_si128(blank, alike), _mm_and_si128(blank, _mm_set1_epi8(3)));
+  const __m128i isZero = _mm_cmpeq_epi8(x, zero);
+  const __m128i blank = _mm_or_si128(isZero, isSolid);
+  const __m128i drawn = _mm_sad_epu8(_mm_andnot_si128(isZero, one), zero);
+  drawnFirst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(drawn));
+  drawnSecond = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(drawn, drawn)));
+  const __m128i value = _mm_or_si128(_mm_andnot_si128(blank, alike), _mm_and_si128(blank, _mm_set1_epi8(kBlankValue)));
   const __m128i lonely = _mm_andnot_si128(_mm_cmpeq_epi8(down, solid), isSolid);
   const __m128i ink = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(blank, solid), lonely), one);
   // psadbw sums each half's eight bytes.
@@ -113,7 +140,7 @@ enum Feature : int {
   kColourRight,  // it or the next byte, read as attributes, is not 0
   kColourBelow,  // it or the attribute of the cell below is not 0
   kColoured,     // not 0, read as an attribute
-  kChance,       // inked and equal to the byte a line down, eight columns on
+  kAlikeValue,   // the cheap pass's alike pairs beyond chance, plus 4
   kFeatureCount
 };
 
@@ -123,6 +150,7 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
                          std::vector<ScoredOffset>& out) {
   // Offsets with at least half a bitmap left in the file; past its end the
   // window holds zeros, which count as blank.
+  drawnByBlock_.clear();
   const std::int64_t starts = std::min<std::int64_t>(count, fileBytes - kMinBitmapBytesPresent + 1);
   if (starts <= 0) return;
   const auto n = static_cast<std::int32_t>(starts);
@@ -134,25 +162,35 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   // the upper half: a window's alike sum (at most 6 x 5888) stays below 2^16.
   const std::int32_t blocks = (n + kPairStarts + kBlock - 1) / kBlock;
   blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
+  drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
   std::uint32_t* blockSums = blockSums_.data();
+  std::uint32_t* drawn = drawnByBlock_.data();
   blockSums[0] = 0;
+  drawn[0] = 0;
   std::int32_t block = 0;
 #if defined(__SSE2__)
   for (; block + 2 <= blocks; block += 2) {
-    const std::uint64_t both = TwoBlockSums(b + block * kBlock);
+    std::uint32_t drawnFirst = 0;
+    std::uint32_t drawnSecond = 0;
+    const std::uint64_t both = TwoBlockSums(b + block * kBlock, drawnFirst, drawnSecond);
     blockSums[block + 1] = blockSums[block] + static_cast<std::uint32_t>(both);
     blockSums[block + 2] = blockSums[block + 1] + static_cast<std::uint32_t>(both >> 32);
+    drawn[block + 1] = drawn[block] + drawnFirst;
+    drawn[block + 2] = drawn[block + 1] + drawnSecond;
   }
 #endif
   for (; block < blocks; ++block) {
     std::uint32_t alike = 0;
     std::uint32_t ink = 0;
+    std::uint32_t nonZero = 0;
     for (std::int32_t i = block * kBlock; i < (block + 1) * kBlock; ++i) {
       const std::uint8_t value = ByteValue(b, i);
-      alike += value & 7;
-      ink += value >> 3;
+      alike += value & 15;
+      ink += value >> 4;
+      nonZero += b[i] != 0;
     }
     blockSums[block + 1] = blockSums[block] + alike + (ink << 16);
+    drawn[block + 1] = drawn[block] + nonZero;
   }
 
   // The cheap test on every offset, which already is the final likeness
@@ -168,7 +206,7 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   constexpr std::int32_t kSlackInk = kBlock - 1;
   for (std::int32_t k = 0; k * kBlock < n; ++k) {
     const std::uint32_t sums = blockSums[k + kBlocksPerWindow] - blockSums[k];
-    std::int32_t alike = static_cast<std::int32_t>(sums & 0xFFFF) - 3 * kPairStarts;
+    std::int32_t alike = static_cast<std::int32_t>(sums & 0xFFFF) - kBlankValue * kPairStarts;
     // Most data fails on the count of alike pairs alone.
     if (alike + kSlackAlike < kMinScreenAlikePairs) continue;
     auto ink = static_cast<std::int32_t>(sums >> 16);
@@ -181,8 +219,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
       if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
       const std::uint8_t leaving = ByteValue(b, p);
       const std::uint8_t entering = ByteValue(b, p + kPairStarts);
-      alike += (entering & 7) - (leaving & 7);
-      ink += (entering >> 3) - (leaving >> 3);
+      alike += (entering & 15) - (leaving & 15);
+      ink += (entering >> 4) - (leaving >> 4);
     }
   }
 
@@ -283,7 +321,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   accumulate(kRepeat2, bitmapSpan - 2, inkAndEqual(2));
   accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
   accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
-  accumulate(kChance, pairSpan, inkAndEqual(kLine + kBaselineStep));
+  accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return ByteValue(base, j) & 15; });
   const bool picturesLeft = keepIf([&](const Passed& passed) {
     const std::int32_t r = passed.offset - first;
     const float perPairInk = 1.0f / static_cast<float>(passed.ink);
@@ -359,8 +397,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     // first line is far less alike than the rest loses up to half its score.
     const std::int32_t headInk = sum(kInk, r, r + kLine);
     if (headInk >= kMinHeadInk) {
-      const std::int32_t headAlike = sum(kAlike1, r, r + kLine) + sum(kAlike2, r, r + kLine) +
-                                     sum(kAlike4, r, r + kLine) - 3 * sum(kChance, r, r + kLine);
+      const std::int32_t headAlike = sum(kAlikeValue, r, r + kLine) - kBlankValue * kLine;
       const float headLikeness = static_cast<float>(std::max(headAlike, 0)) / static_cast<float>(headInk);
       bitmapScore *= 0.5f + 0.5f * std::min(1.0f, headLikeness / likeness);
     }

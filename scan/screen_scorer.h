@@ -115,6 +115,11 @@ class ScreenScorer {
   void Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
              std::vector<ScoredOffset>& out);
 
+  // What the last Score counted on the side for the font scorer, so that the
+  // bytes are read once for both: entry k is the number of non-zero bytes in
+  // the window's first 8 k bytes. Empty when it scored nothing.
+  std::span<const std::uint32_t> DrawnByBlock() const { return drawnByBlock_; }
+
  private:
   void ScoreCluster(const std::uint8_t* bytes, std::size_t firstPassed, std::size_t lastPassed, std::int64_t fileBytes,
                     std::vector<ScoredOffset>& out);
@@ -126,6 +131,7 @@ class ScreenScorer {
     std::int32_t ink = 0;
   };
   std::vector<std::uint32_t> blockSums_;
+  std::vector<std::uint32_t> drawnByBlock_;
   std::vector<Passed> passing_;
   std::vector<Passed> survivors_;
   std::vector<std::uint16_t> features_;
