@@ -19,6 +19,9 @@ constexpr std::int32_t kThird = 2048;
 constexpr std::int32_t kLine = 256;
 // Attributes per character row.
 constexpr std::int32_t kRow = 32;
+// What each foreign-looking byte at the ends of a reading costs, as a share
+// of its score.
+constexpr float kForeignByteCost = 1.0f / 128;
 // Inked bytes in a reading's first line from which its head is judged.
 constexpr std::int32_t kMinHeadInk = 32;
 // The bitmap bytes that have a byte one pixel line down inside the bitmap.
@@ -137,10 +140,12 @@ enum Feature : int {
   kHiddenInk0,   // ... and its attribute, for a cell of third 0, hides it
   kHiddenInk1,
   kHiddenInk2,
-  kColourRight,  // it or the next byte, read as attributes, is not 0
-  kColourBelow,  // it or the attribute of the cell below is not 0
-  kColoured,     // not 0, read as an attribute
-  kAlikeValue,   // the cheap pass's alike pairs beyond chance, plus 4
+  kColourRight,   // it or the next byte, read as attributes, is not 0
+  kColourBelow,   // it or the attribute of the cell below is not 0
+  kColoured,      // not 0, read as an attribute
+  kAlikeValue,    // the cheap pass's alike pairs beyond chance, plus 4
+  kUnalikeBelow,  // ink with no alike byte below it
+  kUnalikeAbove,  // ink with no alike byte above it
   kFeatureCount
 };
 
@@ -256,6 +261,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
       sums[j + 1] = running;
     }
   };
+  // The same over from .. to - 1 only, for features read there alone (the
+  // attributes from the bitmap's end on).
+  auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
+    std::uint16_t* sums = column(feature);
+    std::uint16_t running = 0;
+    sums[from] = 0;
+    for (std::int32_t j = from; j < to; ++j) {
+      running = static_cast<std::uint16_t>(running + value(j));
+      sums[j + 1] = running;
+    }
+  };
   auto sum = [&](int feature, std::int32_t from, std::int32_t to) {
     const std::uint16_t* sums = column(feature);
     return static_cast<std::int32_t>(static_cast<std::uint16_t>(sums[to] - sums[from]));
@@ -322,6 +338,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
   accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
   accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return ByteValue(base, j) & 15; });
+  // Ink that no byte one, two or four lines away in one direction is like,
+  // nor the byte next to it shifted by a pixel (a solid byte: no solid one).
+  auto unalike = [=](std::int32_t j, std::int32_t step) {
+    const std::uint8_t x = base[j];
+    const std::uint8_t next = base[j + step];
+    if (x == 0xFF) return static_cast<int>(next != 0xFF);
+    return static_cast<int>(x != 0 && x != next && x != base[j + 2 * step] && x != base[j + 4 * step] &&
+                            !ShiftedBy1(x, next));
+  };
+  accumulate(kUnalikeBelow, pairSpan, [=](std::int32_t j) { return unalike(j, kLine); });
+  accumulateFrom(kUnalikeAbove, kBitmap - kRow, bitmapSpan, [=](std::int32_t j) { return unalike(j, -kLine); });
   const bool picturesLeft = keepIf([&](const Passed& passed) {
     const std::int32_t r = passed.offset - first;
     const float perPairInk = 1.0f / static_cast<float>(passed.ink);
@@ -342,16 +369,6 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   if (!picturesLeft) return;
 
   // Round 3: the attributes.
-  // Attributes are read from the bitmap's end on only.
-  auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
-    std::uint16_t* sums = column(feature);
-    std::uint16_t running = 0;
-    sums[from] = 0;
-    for (std::int32_t j = from; j < to; ++j) {
-      running = static_cast<std::uint16_t>(running + value(j));
-      sums[j + 1] = running;
-    }
-  };
   accumulateFrom(kFlash, kBitmap, length, [=](std::int32_t j) { return base[j] >> 7; });
   // Attribute 0 (black on black) is as common in zeroed memory as in
   // screens, so pairs of it say nothing, as blank bytes in the bitmap.
@@ -395,6 +412,12 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     // Other data runs into a reading that starts too early through its first
     // line: ink there that the lines below do not continue. A reading whose
     // first line is far less alike than the rest loses up to half its score.
+    // Where a reading starts early or ends late, foreign bytes come into its
+    // first or last row of bytes: ink that nothing in the lines next to it
+    // is like. Each such byte at either end costs a little.
+    const std::int32_t lastRow = r + kBitmap - kRow;
+    const std::int32_t foreignAtEnds = sum(kUnalikeBelow, r, r + kRow) + sum(kUnalikeAbove, lastRow, lastRow + kRow);
+    bitmapScore *= 1.0f - static_cast<float>(foreignAtEnds) * kForeignByteCost;
     const std::int32_t headInk = sum(kInk, r, r + kLine);
     if (headInk >= kMinHeadInk) {
       const std::int32_t headAlike = sum(kAlikeValue, r, r + kLine) - kBlankValue * kLine;
