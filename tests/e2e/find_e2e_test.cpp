@@ -79,9 +79,10 @@ TEST_F(FindE2e, F3OnARealTapeLandsOnItsLoadingScreenInColour) {
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(tape, FlagColor, kScreenInTape))));
   SaveScreenshot("tape-found");
 
+  // The memory view starts at its first byte, still in colour.
   ChooseFromMenu(3, 0);  // "Spectrum", "Open as Spectrum memory..."
   AnswerFileDialog("Open as Spectrum memory", copy);
-  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(memory))));
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(memory, FlagColor))));
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(memory, FlagColor, screenInMemory))));
   SaveScreenshot("memory-found");
   QuitWithEsc();
