@@ -171,7 +171,22 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
   // rows; most data fails one of the two at once.
   constexpr std::int32_t kMinMiddleInk = 2 * kCoreGlyphs - kMaxBlankMiddleBytes;
   constexpr std::int32_t kCoreBlocks = kCoreGlyphs + 1;
-  for (std::int32_t k = 0; k * kGlyphBytes < n && k + kCoreBlocks + 1 <= blocks; ++k) {
+  const std::int32_t testedBlocks = std::min((n + kGlyphBytes - 1) / kGlyphBytes, blocks - kCoreBlocks - 1 + 1);
+  for (std::int32_t k = 0; k < testedBlocks; ++k) {
+#if defined(__SSE2__)
+    // Four blocks at a time, as long as none of them holds a space: most
+    // data has far fewer than eight zeros in sixteen bytes.
+    if ((k & 3) == 0) {
+      while (k + 4 <= testedBlocks) {
+        const __m128i inked = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + k + 2)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + k)));
+        const __m128i space = _mm_cmplt_epi32(inked, _mm_set1_epi32(kGlyphBytes + 1));
+        if (_mm_movemask_epi8(space) != 0) break;
+        k += 4;
+      }
+      if (k >= testedBlocks) break;
+    }
+#endif
     const std::uint32_t zerosHere = 2 * kGlyphBytes - (drawn[k + 2] - drawn[k]);
     const std::uint32_t inkAhead = drawn[k + kCoreBlocks + 1] - drawn[k];
     if (zerosHere < kGlyphBytes || inkAhead < kMinMiddleInk) continue;

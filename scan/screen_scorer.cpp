@@ -209,7 +209,24 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   };
   constexpr std::int32_t kSlackAlike = kMaxAlikeStep * (kBlock - 1);
   constexpr std::int32_t kSlackInk = kBlock - 1;
-  for (std::int32_t k = 0; k * kBlock < n; ++k) {
+  const std::int32_t testedBlocks = (n + kBlock - 1) / kBlock;
+  for (std::int32_t k = 0; k < testedBlocks; ++k) {
+#if defined(__SSE2__)
+    // Four blocks at a time, as long as none of them can pass: most data.
+    if ((k & 3) == 0) {
+      while (k + 4 <= testedBlocks) {
+        const __m128i sums4 =
+            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blockSums + k + kBlocksPerWindow)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blockSums + k)));
+        const __m128i alikeField = _mm_and_si128(sums4, _mm_set1_epi32(0xFFFF));
+        const __m128i enough = _mm_cmpgt_epi32(
+            alikeField, _mm_set1_epi32(kBlankValue * kPairStarts + kMinScreenAlikePairs - kSlackAlike - 1));
+        if (_mm_movemask_epi8(enough) != 0) break;
+        k += 4;
+      }
+      if (k >= testedBlocks) break;
+    }
+#endif
     const std::uint32_t sums = blockSums[k + kBlocksPerWindow] - blockSums[k];
     std::int32_t alike = static_cast<std::int32_t>(sums & 0xFFFF) - kBlankValue * kPairStarts;
     // Most data fails on the count of alike pairs alone.
