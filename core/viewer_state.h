@@ -62,7 +62,8 @@ inline void ToggleFlag(ViewerState& state, FlagBit bit) { state.Flag = static_ca
 bool LoadCurrentFile(ViewerState& state);
 
 // LineStep and PageStep for this pass: a screen line and a whole screen in
-// screen mode, a sprite row and a whole sprite in sprite mode.
+// screen mode, a sprite row and a whole sprite (with its mask and attributes)
+// in sprite mode, as the sprite geometry counts them.
 void UpdateSteps(ViewerState& state);
 
 // Brings values restored from the settings file into the ranges every reader
