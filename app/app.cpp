@@ -78,6 +78,7 @@ StartResult StartUp(App& app) {
   app.palette = FillPalette();
   app.state = ViewerState{};
   LoadSettings(app.state, app.homeFolder);
+  app.state.View = LoadViewOptions(app.homeFolder);
 
   if (!platform.StartDisplaySystem()) {
     platform.ShowMessageBox("Error", "Can't open screen & sprite enviroment!");
@@ -126,6 +127,7 @@ void ShutDown(App& app) {
   app.platform.StopTimer(kClockTimer);
   SaveSettings(app.state, app.homeFolder);
   SaveMemoryFile(app.homeFolder, app.memory ? app.state.CurrentFile : std::string());
+  SaveViewOptions(app.homeFolder, app.state.View);
   CloseKeyboard(app.keyboard);
   app.platform.Release();
 }

@@ -53,6 +53,15 @@ std::optional<SpriteLayout> ParseLayoutWord(std::string_view word) { return Enum
 std::optional<SpriteMask> ParseMaskWord(std::string_view word) { return EnumOf(kMaskWords, word); }
 std::optional<SpriteAttributes> ParseAttributesWord(std::string_view word) { return EnumOf(kAttributesWords, word); }
 
+// Declared with the renderer, which draws that many; here because the
+// geometry, which every part of the program uses, counts with it.
+unsigned SpriteCount(std::uint8_t width, std::uint8_t flag) {
+  if ((flag & FlagFill) == 0) return 1;
+  // A width of 0 has no quotient; converting the infinity would be undefined.
+  if (width == 0) return 0;
+  return static_cast<unsigned>(32.0 / width);
+}
+
 std::string ViewChoiceText(const SpriteViewOptions& view) {
   constexpr std::array<std::string_view, 4> kLayouts{"Rows", "Columns", "Cells", "Zigzag"};
   constexpr std::array<std::string_view, 4> kMasks{"", "pairs", "pairs, graphic first", "mask after"};

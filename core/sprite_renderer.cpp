@@ -8,13 +8,6 @@
 
 namespace bytemosaic {
 
-unsigned SpriteCount(std::uint8_t width, std::uint8_t flag) {
-  if ((flag & FlagFill) == 0) return 1;
-  // A width of 0 has no quotient; converting the infinity would be undefined.
-  if (width == 0) return 0;
-  return static_cast<unsigned>(32.0 / width);
-}
-
 namespace {
 
 // The classic view: rows, no mask, no attributes. Every sprite it shows, even

@@ -96,8 +96,8 @@ TEST(SpriteGeometryTest, SpritesShownByFillAndSheet) {
     unsigned across, down;
   };
   const Case cases[] = {
-      {{2, 192}, 0, false, 1, 1},     {{3, 10}, FlagFill, false, 10, 1}, {{1, 8}, FlagFill, true, 32, 24},
-      {{1, 8}, 0, true, 32, 24},      {{3, 13}, 0, true, 10, 14},        {{32, 192}, FlagFill, true, 1, 1},
+      {{2, 192}, 0, false, 1, 1},       {{3, 10}, FlagFill, false, 10, 1}, {{1, 8}, FlagFill, true, 32, 24},
+      {{1, 8}, 0, true, 32, 24},        {{3, 13}, 0, true, 10, 14},        {{32, 192}, FlagFill, true, 1, 1},
       {{17, 97}, FlagFill, true, 1, 1}, {{5, 1}, 0, true, 6, 192},
   };
   for (const Case& c : cases) {
@@ -129,8 +129,9 @@ TEST(SpriteGeometryTest, PixelToOffsetInvertsOffsetToPixel) {
           ASSERT_EQ(g.SpriteX(place->sprite) + place->column * 8 + (7 - place->bit), x) << Describe(v, size);
           ASSERT_EQ(g.SpriteY(place->sprite) + place->row, y) << Describe(v, size);
           const bool viaMask = v.maskOnly && v.mask != SpriteMask::None;
-          const std::int64_t within = viaMask ? ModelMaskOffset(v, size.width, size.height, place->row, place->column)
-                                              : ModelGraphicOffset(v, size.width, size.height, place->row, place->column);
+          const std::int64_t within = viaMask
+                                          ? ModelMaskOffset(v, size.width, size.height, place->row, place->column)
+                                          : ModelGraphicOffset(v, size.width, size.height, place->row, place->column);
           ASSERT_EQ(*offset, place->sprite * ModelSpriteBytes(v, size.width, size.height) + within)
               << Describe(v, size) << " at " << x << "," << y;
         }

@@ -25,26 +25,21 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {2, 16, FlagColor},
-    {3, 13, FlagFill | FlagColor | FlagInverse},
-    {1, 8, FlagFill},
-    {5, 50, FlagColor},
+    {2, 16, FlagColor},     {3, 13, FlagFill | FlagColor | FlagInverse}, {1, 8, FlagFill}, {5, 50, FlagColor},
     {32, 192, FlagInverse},
 };
 
 std::string Describe(const SpriteViewOptions& v, const Shape& shape) {
   return std::string(LayoutWord(v.layout)) + "/" + std::string(MaskWord(v.mask)) + "/" +
          std::string(AttributesWord(v.attributes)) + (v.maskOnly ? "/mask only" : "") + (v.sheet ? "/sheet" : "") +
-         " " + std::to_string(shape.width) + "x" + std::to_string(shape.height) + " flag " +
-         std::to_string(shape.flag);
+         " " + std::to_string(shape.width) + "x" + std::to_string(shape.height) + " flag " + std::to_string(shape.flag);
 }
 
 std::string Compare(const ViewerState& state) {
   const Palette palette = FillPalette();
   Frame frame;
   RenderSpriteMode(state, palette, frame.view());
-  return FirstModelMismatch(frame,
-                            [&](unsigned px, unsigned py) { return SheetModelPixel(state, palette, px, py); });
+  return FirstModelMismatch(frame, [&](unsigned px, unsigned py) { return SheetModelPixel(state, palette, px, py); });
 }
 
 TEST(SpriteViewTest, EveryChoiceDrawsAsTheModelSays) {

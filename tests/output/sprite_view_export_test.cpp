@@ -57,8 +57,8 @@ TEST(SpriteViewExport, ScreenLooksLikeThePicture) {
             if (shown == kSeeThroughColour || !geometry.PlaceOfPixel(x, y)) expected = paper;
             ASSERT_EQ(written, expected) << LayoutWord(view.layout) << "/" << MaskWord(view.mask) << "/"
                                          << AttributesWord(view.attributes) << (view.maskOnly ? " mask only" : "")
-                                         << (sheet ? " sheet " : " ") << int{shape.width} << "x"
-                                         << int{shape.height} << " at " << x << "," << y;
+                                         << (sheet ? " sheet " : " ") << int{shape.width} << "x" << int{shape.height}
+                                         << " at " << x << "," << y;
           }
         }
         if (!geometry.PlaceOfPixel(255, 191)) {
