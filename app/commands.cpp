@@ -3,6 +3,7 @@
 #include "app/dialog_preset.h"
 #include "app/find.h"
 #include "app/memory_view.h"
+#include "app/view_menu.h"
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
 #include "output/cp1251.h"
@@ -147,6 +148,7 @@ void HandleMenuCommand(App& app, int id) {
       FindCandidate(app, CandidateFilter::Fonts, false);
       break;
     default:
+      HandleViewCommand(app.state, id);
       break;
   }
 }

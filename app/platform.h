@@ -41,6 +41,20 @@ enum MenuId : int {
   MenuPreviousFont = 13,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
+  // The "View" menu: the sprite view's layout, mask, attributes and sheet.
+  MenuViewRows = 40,
+  MenuViewColumns = 41,
+  MenuViewCells = 42,
+  MenuViewZigzag = 43,
+  MenuMaskNone = 44,
+  MenuMaskPairs = 45,
+  MenuMaskPairsGraphicFirst = 46,
+  MenuMaskAfter = 47,
+  MenuMaskOnly = 48,
+  MenuAttributesNone = 49,
+  MenuAttributesCells = 50,
+  MenuAttributesOne = 51,
+  MenuViewSheet = 52,
 };
 
 enum StatusField : int {
@@ -137,6 +151,8 @@ class Platform : public KeySource {
   virtual void SetControlState(int /*id*/, bool /*on*/) {}
   virtual void SetStatusText(int /*field*/, std::string_view /*text*/) {}
   virtual void SetWindowTitle(std::string_view /*title*/) {}
+  // The check mark of a checkable menu entry.
+  virtual void SetMenuChecked(int /*id*/, bool /*on*/) {}
   virtual void SetFocus(int /*id*/) {}
   virtual bool TreeSelectionIsFile() { return false; }
   virtual std::string TreeSelectionPath() { return {}; }

@@ -1,5 +1,6 @@
 #include "platform/qt_platform.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/view_menu.h"
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
@@ -213,10 +215,45 @@ void QtPlatform::CreateMenuBar() {
   addFind("Next font", MenuNextFont, QKeySequence());
   addFind("Previous font", MenuPreviousFont, QKeySequence());
 
+  CreateViewMenu(bar->addMenu(QStringLiteral("View")));
+
   // Snapshots and tapes, unpacked: a second way in beside "Open...".
   QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
   QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
   QObject::connect(memory, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuOpenMemory}); });
+}
+
+void QtPlatform::CreateViewMenu(QMenu* menu) {
+  // Built from the shell's table. Each run of choices between separators is
+  // one exclusive group; the check marks follow the view through
+  // SetMenuChecked, whatever was clicked. A shortcut only stands beside the
+  // text: the viewer's polled key does the work, so Qt must not take it.
+  QActionGroup* group = nullptr;
+  for (const MenuEntry& entry : ViewMenuEntries()) {
+    if (entry.kind == MenuEntryKind::Separator) {
+      menu->addSeparator();
+      group = nullptr;
+      continue;
+    }
+    QString text = QString::fromLatin1(entry.text);
+    if (entry.shortcut[0] != '\0') text += QLatin1Char('\t') + QString::fromLatin1(entry.shortcut);
+    QAction* action = menu->addAction(text);
+    if (entry.kind != MenuEntryKind::Command) action->setCheckable(true);
+    if (entry.kind == MenuEntryKind::Choice) {
+      if (group == nullptr) group = new QActionGroup(menu);
+      group->addAction(action);
+    } else {
+      group = nullptr;
+    }
+    const int id = entry.id;
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+    menuActions_[id] = action;
+  }
+}
+
+void QtPlatform::SetMenuChecked(int id, bool on) {
+  const auto found = menuActions_.find(id);
+  if (found != menuActions_.end() && found->second->isChecked() != on) found->second->setChecked(on);
 }
 
 bool QtPlatform::OpenDisplayArea() {

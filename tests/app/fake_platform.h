@@ -36,6 +36,7 @@ class FakePlatform : public Platform {
   std::vector<std::uint32_t> pixels;
   std::map<int, std::string> controlTexts;
   std::map<int, bool> controlStates;
+  std::map<int, bool> menuChecks;
   std::map<int, std::string> statusTexts;
   std::string windowTitle = "Bytemosaic";
   std::vector<FileDialogRequest> dialogs;
@@ -107,6 +108,7 @@ class FakePlatform : public Platform {
   }
 
   void SetControlText(int id, std::string_view text) override { controlTexts[id] = std::string(text); }
+  void SetMenuChecked(int id, bool on) override { menuChecks[id] = on; }
   void SetControlState(int id, bool on) override { controlStates[id] = on; }
   void SetStatusText(int field, std::string_view text) override { statusTexts[field] = std::string(text); }
   void SetWindowTitle(std::string_view title) override { windowTitle = std::string(title); }
