@@ -26,7 +26,8 @@ constexpr std::uint32_t kGrey = 0x606060;
 // A picture no two formats confuse: row r of the sprite as 16 pixels.
 std::array<std::uint16_t, kH> Graphic() {
   std::array<std::uint16_t, kH> rows{};
-  for (int r = 0; r < kH; ++r) rows[r] = static_cast<std::uint16_t>((0x8001u | (0x4000u >> r) | (1u << r)) ^ (r * 0x0101u));
+  for (int r = 0; r < kH; ++r)
+    rows[r] = static_cast<std::uint16_t>((0x8001u | (0x4000u >> r) | (1u << r)) ^ (r * 0x0101u));
   return rows;
 }
 // A mask that keeps the left three and right two pixels of each row.
@@ -123,8 +124,7 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
         bytes.push_back(ByteOf(shown, c));
       }
     }
-    formats.push_back({"pairs", {MenuViewRows, MenuMaskPairs}, FlagSprite, bytes,
-                       Picture(kW, kH, [&](int px, int py) {
+    formats.push_back({"pairs", {MenuViewRows, MenuMaskPairs}, FlagSprite, bytes, Picture(kW, kH, [&](int px, int py) {
                          const std::uint16_t shown = graphic[py] & static_cast<std::uint16_t>(~kMaskRow);
                          return Bit(shown, px) ? kInk : Bit(kMaskRow, px) ? kGrey : kPaper;
                        })});
@@ -139,7 +139,10 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
     }
     bytes.insert(bytes.end(), attributes, attributes + 4);
     const Palette palette = FillPalette();
-    formats.push_back({"attributes", {MenuMaskNone, MenuAttributesCells}, FlagSprite | FlagColor, bytes,
+    formats.push_back({"attributes",
+                       {MenuMaskNone, MenuAttributesCells},
+                       FlagSprite | FlagColor,
+                       bytes,
                        Picture(kW, kH, [&](int px, int py) {
                          const int a = attributes[(py / 8) * kW + px / 8];
                          const int bright = (a & 0x40) != 0 ? 8 : 0;
