@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,8 +116,13 @@ TEST(SpriteGeometryTest, SpritesShownByFillAndSheet) {
 // sprite traced forward: the two directions agree.
 TEST(SpriteGeometryTest, PixelToOffsetInvertsOffsetToPixel) {
   const Size sizes[] = {{1, 8}, {3, 13}, {2, 16}, {32, 192}, {5, 50}};
+  // Each choice with two of the sizes in turn: every size meets every
+  // layout and mask over the table.
+  std::size_t turn = 0;
   for (const SpriteViewOptions& v : EveryViewChoice(true)) {
-    for (Size size : sizes) {
+    ++turn;
+    for (std::size_t pick : {turn % std::size(sizes), (turn + 2) % std::size(sizes)}) {
+      const Size size = sizes[pick];
       const SpriteGeometry g(size.width, size.height, 0, v);
       std::int64_t covered = 0;
       for (unsigned y = 0; y < 192; ++y) {

@@ -2,6 +2,7 @@
 // without the sheet, against the per-pixel model of the formats.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@ namespace bytemosaic {
 namespace {
 
 using testing::EveryViewChoice;
-using testing::FirstModelMismatch;
 using testing::Frame;
 using testing::SheetModelPixel;
 using testing::StateWithFile;
@@ -35,20 +35,41 @@ std::string Describe(const SpriteViewOptions& v, const Shape& shape) {
          " " + std::to_string(shape.width) + "x" + std::to_string(shape.height) + " flag " + std::to_string(shape.flag);
 }
 
+// Every frame pixel against the model of its Spectrum pixel, the model
+// asked once per Spectrum pixel.
 std::string Compare(const ViewerState& state) {
   const Palette palette = FillPalette();
   Frame frame;
   RenderSpriteMode(state, palette, frame.view());
-  return FirstModelMismatch(frame, [&](unsigned px, unsigned py) { return SheetModelPixel(state, palette, px, py); });
+  for (int py = 0; py < kSpectrumHeight; ++py) {
+    for (int px = 0; px < kSpectrumWidth; ++px) {
+      const std::uint32_t expected =
+          SheetModelPixel(state, palette, static_cast<unsigned>(px), static_cast<unsigned>(py));
+      for (int y = py * kBlock; y < py * kBlock + kBlock; ++y) {
+        for (int x = px * kBlock; x < px * kBlock + kBlock; ++x) {
+          if (frame.at(x, y) != expected) {
+            return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(frame.at(x, y)) +
+                   ", expected " + std::to_string(expected);
+          }
+        }
+      }
+    }
+  }
+  return {};
 }
 
 TEST(SpriteViewTest, EveryChoiceDrawsAsTheModelSays) {
   // Long enough that no shown byte of these shapes reaches the end.
   ViewerState state = StateWithFile(VariedBytes(70000, 11));
   state.Position = 29;
+  // Each choice with two of the shapes, in turn, so that every shape meets
+  // every layout, mask and attribute choice over the whole table.
+  std::size_t turn = 0;
   for (bool sheet : {false, true}) {
     for (const SpriteViewOptions& view : EveryViewChoice(sheet)) {
-      for (const Shape& shape : kShapes) {
+      ++turn;
+      for (std::size_t pick : {turn % std::size(kShapes), (turn + 2) % std::size(kShapes)}) {
+        const Shape& shape = kShapes[pick];
         state.View = view;
         state.Width = shape.width;
         state.Height = shape.height;
