@@ -89,6 +89,7 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
     int flag;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> picture;
+    SpriteViewOptions view;  // what the commands leave
   };
   std::vector<Format> formats;
   {
@@ -96,7 +97,7 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
     for (int c = 0; c < kW; ++c) {
       for (int r = 0; r < kH; ++r) bytes.push_back(ByteOf(graphic[r], c));
     }
-    formats.push_back({"columns", {MenuViewColumns}, FlagSprite, bytes, PlainPicture()});
+    formats.push_back({"columns", {MenuViewColumns}, FlagSprite, bytes, PlainPicture(), {SpriteLayout::Columns}});
   }
   {
     std::vector<std::uint8_t> bytes;
@@ -105,14 +106,14 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
         for (int r = 0; r < 8; ++r) bytes.push_back(ByteOf(graphic[cellRow * 8 + r], c));
       }
     }
-    formats.push_back({"cells", {MenuViewCells}, FlagSprite, bytes, PlainPicture()});
+    formats.push_back({"cells", {MenuViewCells}, FlagSprite, bytes, PlainPicture(), {SpriteLayout::Cells}});
   }
   {
     std::vector<std::uint8_t> bytes;
     for (int r = 0; r < kH; ++r) {
       for (int c = 0; c < kW; ++c) bytes.push_back(ByteOf(graphic[r], r % 2 == 0 ? c : kW - 1 - c));
     }
-    formats.push_back({"zigzag", {MenuViewZigzag}, FlagSprite, bytes, PlainPicture()});
+    formats.push_back({"zigzag", {MenuViewZigzag}, FlagSprite, bytes, PlainPicture(), {SpriteLayout::Zigzag}});
   }
   {
     // Rows, each byte after its mask byte.
@@ -124,10 +125,16 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
         bytes.push_back(ByteOf(shown, c));
       }
     }
-    formats.push_back({"pairs", {MenuViewRows, MenuMaskPairs}, FlagSprite, bytes, Picture(kW, kH, [&](int px, int py) {
-                         const std::uint16_t shown = graphic[py] & static_cast<std::uint16_t>(~kMaskRow);
-                         return Bit(shown, px) ? kInk : Bit(kMaskRow, px) ? kGrey : kPaper;
-                       })});
+    formats.push_back({"pairs",
+                       {MenuViewRows, MenuMaskPairs},
+                       FlagSprite,
+                       bytes,
+                       Picture(kW, kH,
+                               [&](int px, int py) {
+                                 const std::uint16_t shown = graphic[py] & static_cast<std::uint16_t>(~kMaskRow);
+                                 return Bit(shown, px) ? kInk : Bit(kMaskRow, px) ? kGrey : kPaper;
+                               }),
+                       {SpriteLayout::Rows, SpriteMask::Pairs}});
   }
   {
     // Rows with one attribute per cell after the bitmap: four cells, each
@@ -143,11 +150,14 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
                        {MenuMaskNone, MenuAttributesCells},
                        FlagSprite | FlagColor,
                        bytes,
-                       Picture(kW, kH, [&](int px, int py) {
-                         const int a = attributes[(py / 8) * kW + px / 8];
-                         const int bright = (a & 0x40) != 0 ? 8 : 0;
-                         return Bit(graphic[py], px) ? palette[bright + (a & 7)] : palette[bright + ((a >> 3) & 7)];
-                       })});
+                       Picture(kW, kH,
+                               [&](int px, int py) {
+                                 const int a = attributes[(py / 8) * kW + px / 8];
+                                 const int bright = (a & 0x40) != 0 ? 8 : 0;
+                                 return Bit(graphic[py], px) ? palette[bright + (a & 7)]
+                                                             : palette[bright + ((a >> 3) & 7)];
+                               }),
+                       {SpriteLayout::Rows, SpriteMask::None, SpriteAttributes::Cells}});
   }
 
   // Each run starts in the choice the run before left, then makes its own.
@@ -159,9 +169,15 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
     Remember(WriteFile(std::string(format.name) + ".bin", file), format.flag, kW, kH);
     Launch();
     if (before != nullptr) {
-      // The last run's choice, on this run's bytes: the picture differs from
-      // this format's own.
-      ASSERT_FALSE(WaitFor([&] { return DisplayShows(format.picture); }, 1s)) << "shown before the choice";
+      // The last run's choice, on this run's bytes, as the (unit-tested)
+      // renderer draws it: not yet this format's own picture.
+      ViewerState kept = ViewOf(file, static_cast<std::uint8_t>(format.flag));
+      kept.Width = kW;
+      kept.Height = kH;
+      kept.View = before->view;
+      const std::vector<std::uint32_t> restarted = Expected(kept);
+      ASSERT_NE(restarted, format.picture);
+      ASSERT_TRUE(WaitForPicture(restarted)) << "the choice of the run before, after a restart";
     }
     for (int command : format.commands) Choose(command);
     EXPECT_TRUE(WaitForPicture(format.picture));
