@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/view_menu.h"
+#include "core/screen_renderer.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/scan/test_pictures.h"
 
@@ -188,6 +189,41 @@ TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
   const std::string extras = ReadFile("home/.config/bytemosaic/extras.ini");
   EXPECT_NE(extras.find("Layout = rows\r\nMask = none\r\nAttributes = cells\r\nSheet = 0\r\n"), std::string::npos)
       << extras;
+}
+
+TEST_F(ViewE2e, SaveAsWritesAColouredSpriteAsShown) {
+  const auto graphic = Graphic();
+  const std::uint8_t attributes[4] = {0x0A, 0x61, 0x14, 0x7E};
+  std::vector<std::uint8_t> file;
+  for (int r = 0; r < kH; ++r) {
+    for (int c = 0; c < kW; ++c) file.push_back(ByteOf(graphic[r], c));
+  }
+  file.insert(file.end(), attributes, attributes + 4);
+  file.resize(300, 0xAA);
+  Remember(WriteFile("coloured.bin", file), FlagSprite | FlagColor, kW, kH);
+  Launch();
+  Choose(MenuAttributesCells);
+  ViewerState shown = ViewOf(file, FlagSprite | FlagColor);
+  shown.Width = kW;
+  shown.Height = kH;
+  shown.View.attributes = SpriteAttributes::Cells;
+  ASSERT_TRUE(WaitForPicture(Expected(shown)));
+
+  ChooseFromFileMenu(1);  // "Save as..."
+  AnswerFileDialog("Please choose file to save", Path("saved.scr"));
+  ASSERT_TRUE(WaitFor([&] { return ReadFile("saved.scr").size() == 6912; }));
+  // The sprite's bits in the top left two by two cells with their own
+  // attributes; the plain attribute everywhere else.
+  std::string expected(6144, '\0');
+  expected.append(768, '\x38');
+  for (unsigned row = 0; row < kH; ++row) {
+    for (unsigned c = 0; c < kW; ++c) expected[ScreenAddress(c, row)] = static_cast<char>(ByteOf(graphic[row], c));
+  }
+  for (unsigned cell = 0; cell < 4; ++cell) {
+    expected[AttributeAddress(cell % 2, (cell / 2) * 8)] = static_cast<char>(attributes[cell]);
+  }
+  EXPECT_EQ(ReadFile("saved.scr"), expected);
+  QuitWithEsc();
 }
 
 TEST_F(ViewE2e, SKeyLaysAFontOutAsThreeLinesAndTheSheetSurvivesARestart) {
