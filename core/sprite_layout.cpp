@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
 #include "core/viewer_state.h"
 
@@ -262,6 +263,20 @@ std::int64_t SpritesShown(const ViewerState& state) { return SpriteGeometry(stat
 std::int64_t ViewBytes(const ViewerState& state) {
   if (!HasFlag(state, FlagSprite)) return HasFlag(state, FlagColor) ? kScreenBytes : kBitmapBytes;
   return SpriteGeometry(state).ViewBytes();
+}
+
+std::optional<std::int64_t> PixelFileOffset(const ViewerState& state, unsigned x, unsigned y) {
+  if (x >= static_cast<unsigned>(kSpectrumWidth) || y >= static_cast<unsigned>(kSpectrumHeight)) return std::nullopt;
+  std::optional<std::int64_t> offset;
+  if (HasFlag(state, FlagSprite)) {
+    offset = SpriteGeometry(state).OffsetOfPixel(x, y);
+  } else {
+    offset = static_cast<std::int64_t>(ScreenAddress(x / 8, y));
+  }
+  if (!offset) return std::nullopt;
+  const std::int64_t at = state.Position + *offset;
+  if (at >= state.FileLength) return std::nullopt;
+  return at;
 }
 
 SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry& geometry, unsigned x, unsigned y) {

@@ -135,6 +135,12 @@ std::int64_t SpritesShown(const ViewerState& state);
 // colour) in screen mode, every shown sprite at its full size in sprite mode.
 std::int64_t ViewBytes(const ViewerState& state);
 
+// The file offset of the byte that draws Spectrum pixel (x, y) of the
+// picture, in either mode: the bitmap byte of a screen, or the graphic (in
+// the mask-only view the mask) byte of a sprite. Nothing where no sprite is
+// drawn or the byte would lie at or past FileLength.
+std::optional<std::int64_t> PixelFileOffset(const ViewerState& state, unsigned x, unsigned y);
+
 // How one Spectrum pixel of the sprite view looks, for the exports: drawn in
 // the ink or paper of its colours, see-through, or not covered by a sprite.
 enum class SpritePixelKind : std::uint8_t { Uncovered, Ink, Paper, Transparent };

@@ -163,6 +163,29 @@ TEST(SpriteGeometryTest, PixelToOffsetInvertsOffsetToPixel) {
   }
 }
 
+TEST(SpriteGeometryTest, FileOffsetOfAPixelInEitherMode) {
+  ViewerState state;
+  state.FileLength = 10000;
+  state.Position = 100;
+  // Screen mode: the Spectrum's interleaved rows.
+  EXPECT_EQ(PixelFileOffset(state, 0, 0), 100);
+  EXPECT_EQ(PixelFileOffset(state, 15, 1), 100 + 256 + 1);
+  EXPECT_EQ(PixelFileOffset(state, 255, 191), 100 + 6143);
+  EXPECT_EQ(PixelFileOffset(state, 256, 0), std::nullopt);
+  // Sprites: columns of 2 x 10, pairs, a sheet of 16 x 19; the second
+  // sprite's row 3, column 1 is its byte 2 * (1 * 10 + 3) + 1.
+  state.Flag = FlagSprite;
+  state.Width = 2;
+  state.Height = 10;
+  state.View = {SpriteLayout::Columns, SpriteMask::Pairs, SpriteAttributes::None, true, false};
+  EXPECT_EQ(PixelFileOffset(state, 16 + 8, 3), 100 + 40 + 27);
+  state.View.maskOnly = true;
+  EXPECT_EQ(PixelFileOffset(state, 16 + 8, 3), 100 + 40 + 26);
+  EXPECT_EQ(PixelFileOffset(state, 0, 190), std::nullopt) << "below the last sheet row";
+  state.FileLength = 166;
+  EXPECT_EQ(PixelFileOffset(state, 16 + 8, 3), std::nullopt) << "past the end of the file";
+}
+
 TEST(SpriteGeometryTest, OutOfRangeSizesAreHeldToTheScreen) {
   const SpriteGeometry g(0, 255, FlagFill, SpriteViewOptions{});
   EXPECT_EQ(g.Width(), 1U);
