@@ -4,6 +4,7 @@
 #include "app/find.h"
 #include "app/memory_view.h"
 #include "app/refresh.h"
+#include "core/absolute_path.h"
 #include "core/keyboard_navigation.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
@@ -94,7 +95,8 @@ StartResult StartUp(App& app) {
   OpenKeyboard(app.keyboard, platform);
 
   if (!app.firstArgument.empty()) {
-    app.state.CurrentFile = app.firstArgument;
+    // Kept absolute, so that a start from another folder finds it again.
+    app.state.CurrentFile = AbsolutePath(app.firstArgument);
     app.state.Flag = 0;
   }
   // A file last shown as Spectrum memory is unpacked again, unless the

@@ -113,6 +113,11 @@ class Platform : public KeySource {
   // Start-up, in the order the shell uses them.
   virtual bool StartDisplaySystem() { return true; }
   virtual void ShowMessageBox(std::string_view /*title*/, std::string_view /*text*/) {}
+  // A long text (the help) in a box of its own size that scrolls.
+  virtual void ShowTextBox(std::string_view title, std::string_view text) { ShowMessageBox(title, text); }
+  // A question with Yes and No; No is the default and the answer of a box
+  // that is closed. True only for Yes.
+  virtual bool AskYesNo(std::string_view /*title*/, std::string_view /*text*/) { return false; }
   virtual bool OpenMainWindow() { return true; }
   virtual void CreateStatusBar() {}
   virtual void CreateMenuBar() {}
