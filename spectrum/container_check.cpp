@@ -20,44 +20,50 @@ std::string TooManyBlocks() {
 
 constexpr std::size_t kTzxHeader = 10;
 
-// How many bytes follow a TZX block's id, or nothing when the block is cut
-// short before its length can be read. Ids the format does not know are
-// taken by the format's own rule for extensions: a 32-bit length first.
+// How a TZX block's length follows from the bytes after its id: the length
+// field's place and width, how many bytes each counted unit takes, and the
+// fixed part. Ids the format does not know are taken by its own rule for
+// extensions, a 32-bit length first (as 0x18, 0x19, 0x2A and 0x2B have).
+struct TzxRule {
+  std::uint8_t id;
+  std::size_t field;
+  int width;
+  std::uint64_t unit;
+  std::uint64_t fixed;
+};
+
+constexpr TzxRule kTzxRules[] = {
+    {0x10, 2, 2, 1, 4},        // standard speed data
+    {0x11, 0x0F, 3, 1, 0x12},  // turbo speed data
+    {0x12, 0, 0, 0, 4},        // pure tone
+    {0x13, 0, 1, 2, 1},        // pulse sequence
+    {0x14, 7, 3, 1, 0x0A},     // pure data
+    {0x15, 5, 3, 1, 8},        // direct recording
+    {0x20, 0, 0, 0, 2},        // pause
+    {0x21, 0, 1, 1, 1},        // group start
+    {0x22, 0, 0, 0, 0},        // group end
+    {0x23, 0, 0, 0, 2},        // jump
+    {0x24, 0, 0, 0, 2},        // loop start
+    {0x25, 0, 0, 0, 0},        // loop end
+    {0x26, 0, 2, 2, 2},        // call sequence
+    {0x27, 0, 0, 0, 0},        // return
+    {0x28, 0, 2, 1, 2},        // select block
+    {0x30, 0, 1, 1, 1},        // text description
+    {0x31, 1, 1, 1, 2},        // message
+    {0x32, 0, 2, 1, 2},        // archive info
+    {0x33, 0, 1, 3, 1},        // hardware type
+    {0x34, 0, 0, 0, 8},        // emulation info (old)
+    {0x35, 0x10, 4, 1, 0x14},  // custom info
+    {0x40, 1, 3, 1, 4},        // snapshot (old)
+    {0x5A, 0, 0, 0, 9},        // glue
+};
+
+// How many bytes follow the id of the block at `at`, or nothing when the
+// block is cut short before its length can be read.
 std::optional<std::uint64_t> TzxBodyLength(std::span<const std::uint8_t> bytes, std::size_t at, std::uint8_t id) {
-  // For each id: where its length field starts, how many bytes it has, how
-  // much each counted unit takes, and the fixed part before the counted one.
-  struct Rule {
-    std::size_t field;
-    int width;
-    std::uint64_t unit;
-    std::uint64_t fixed;
-  };
-  Rule rule{0, 4, 1, 4};
-  switch (id) {
-    case 0x10: rule = {2, 2, 1, 4}; break;      // standard speed data
-    case 0x11: rule = {0x0F, 3, 1, 0x12}; break;  // turbo speed data
-    case 0x12: rule = {0, 0, 0, 4}; break;      // pure tone
-    case 0x13: rule = {0, 1, 2, 1}; break;      // pulse sequence
-    case 0x14: rule = {7, 3, 1, 0x0A}; break;   // pure data
-    case 0x15: rule = {5, 3, 1, 8}; break;      // direct recording
-    case 0x20: rule = {0, 0, 0, 2}; break;      // pause
-    case 0x21: rule = {0, 1, 1, 1}; break;      // group start
-    case 0x22: rule = {0, 0, 0, 0}; break;      // group end
-    case 0x23: rule = {0, 0, 0, 2}; break;      // jump
-    case 0x24: rule = {0, 0, 0, 2}; break;      // loop start
-    case 0x25: rule = {0, 0, 0, 0}; break;      // loop end
-    case 0x26: rule = {0, 2, 2, 2}; break;      // call sequence
-    case 0x27: rule = {0, 0, 0, 0}; break;      // return
-    case 0x28: rule = {0, 2, 1, 2}; break;      // select block
-    case 0x30: rule = {0, 1, 1, 1}; break;      // text description
-    case 0x31: rule = {1, 1, 1, 2}; break;      // message
-    case 0x32: rule = {0, 2, 1, 2}; break;      // archive info
-    case 0x33: rule = {0, 1, 3, 1}; break;      // hardware type
-    case 0x34: rule = {0, 0, 0, 8}; break;      // emulation info (old)
-    case 0x35: rule = {0x10, 4, 1, 0x14}; break;  // custom info
-    case 0x40: rule = {1, 3, 1, 4}; break;      // snapshot (old)
-    case 0x5A: rule = {0, 0, 0, 9}; break;      // glue
-    default: break;                             // 0x18, 0x19, 0x2A, 0x2B and the rest
+  TzxRule rule{id, 0, 4, 1, 4};
+  for (const TzxRule& known : kTzxRules) {
+    if (known.id == id) rule = known;
   }
   if (rule.width == 0) return rule.fixed;
   if (at + rule.field + static_cast<std::size_t>(rule.width) > bytes.size()) return std::nullopt;

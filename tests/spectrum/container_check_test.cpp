@@ -21,7 +21,8 @@ void AppendLittle(Bytes& bytes, std::uint32_t value, int width) {
   for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-const std::string kTooManyBlocks = "Can't read this tape: it has more than 10,000 blocks, more than any real tape holds";
+const std::string kTooManyBlocks =
+    "Can't read this tape: it has more than 10,000 blocks, more than any real tape holds";
 
 Bytes EmptyTapBlocks(std::size_t count) { return Bytes(2 * count, 0); }
 
@@ -150,7 +151,8 @@ TEST(ContainerCheck, SzxChunksAreWalkedBeforeLibspectrumSeesThem) {
     for (std::size_t i = 0; i < kMaxSzxChunks; ++i) AppendChunk(limit, "JOY ", Bytes(6, 0));
     cases.push_back({"as many chunks as a snapshot may have", limit, std::nullopt});
     AppendChunk(limit, "JOY ", Bytes(6, 0));
-    cases.push_back({"one more", limit, "Can't read this snapshot: it has more than 256 chunks, more than any real snapshot holds"});
+    cases.push_back({"one more", limit,
+                     "Can't read this snapshot: it has more than 256 chunks, more than any real snapshot holds"});
   }
   {
     Bytes past = SzxHeader();
