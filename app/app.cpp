@@ -81,7 +81,7 @@ StartResult StartUp(App& app) {
   LoadSettings(app.state, app.homeFolder);
 
   if (!platform.StartDisplaySystem()) {
-    platform.ShowMessageBox("Error", "Can't open screen & sprite enviroment!");
+    platform.ShowMessageBox("Error", kNoDisplayText);
     platform.Release();
     return StartResult::NoDisplay;
   }

@@ -13,6 +13,11 @@
 
 namespace bytemosaic {
 
+// What a start without a display says, under the title "Error". The shell
+// says it when StartDisplaySystem fails; a platform whose toolkit gives up
+// the process on its own while it starts says the same and ends with 0.
+inline constexpr std::string_view kNoDisplayText = "Can't open screen & sprite enviroment!";
+
 // Control ids and menu command ids, as the window builds them.
 enum ControlId : int {
   ControlColor = 1,
