@@ -118,6 +118,27 @@ TEST_F(HostileFilesTest, AHugeHelpTextOpensInABoxThatFitsAndScrolls) {
   QuitWithEsc();
 }
 
+// Both settings files linked to a node (a FIFO, and as root a device like
+// /dev/null: the usual way to switch a settings file off) stay links to an
+// untouched node through a whole run.
+TEST_F(HostileFilesTest, SettingsLinkedToANodeAreNotKept) {
+  const std::string node = Path("null");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  } else {
+    ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+  }
+  std::filesystem::create_directories(Path("home/.config/bytemosaic"));
+  std::filesystem::create_symlink(node, Path("home/bytemosaic.ini"));
+  std::filesystem::create_symlink(node, Path("home/.config/bytemosaic/extras.ini"));
+  Launch({WriteFile("card.scr", TestCard())});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(TestCard()))));
+  QuitWithEsc();
+  EXPECT_TRUE(::geteuid() == 0 ? IsNullDevice(node) : IsFifo(node));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("home/bytemosaic.ini")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("home/.config/bytemosaic/extras.ini")));
+}
+
 // A file named relative to the working folder is remembered by its absolute
 // path, so a start from anywhere else shows it again.
 TEST_F(HostileFilesTest, ARelativeFileIsRememberedAbsolute) {
