@@ -52,6 +52,10 @@ class RefusingProxy {
       (void)ignored;
       thread_.join();
     }
+    // Ending both ways of every connection wakes its pumps.
+    for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    for (std::thread& pump : pumps_) pump.join();
+    for (const int fd : open_) ::close(fd);
     for (const int fd : {listener_, stop_[0], stop_[1]}) {
       if (fd >= 0) ::close(fd);
     }
@@ -75,57 +79,43 @@ class RefusingProxy {
     return fd;
   }
 
-  // One thread moves the bytes of every connection both ways.
-  void Run() {
-    std::vector<std::pair<int, int>> pairs;  // client, server
+  // Copies one way until that side ends. Each way has a thread of its own:
+  // the X server stops reading a client whose replies are not read, so one
+  // thread that blocks on either side could stall both.
+  static void Pump(int from, int to) {
+    char buffer[65536];
     for (;;) {
-      std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-      for (const auto& [client, server] : pairs) {
-        fds.push_back({client, POLLIN, 0});
-        fds.push_back({server, POLLIN, 0});
+      const ssize_t got = ::read(from, buffer, sizeof buffer);
+      if (got <= 0) break;
+      ssize_t done = 0;
+      while (done < got) {
+        const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+        if (put <= 0) break;
+        done += put;
       }
-      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
-      if (fds[0].revents != 0) break;
-      if ((fds[1].revents & POLLIN) != 0) {
-        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0) {
-          const int number = taken_++;
-          const int server = refuse_(number) ? -1 : ConnectToServer();
-          if (server < 0) {
-            ::close(client);
-          } else {
-            pairs.emplace_back(client, server);
-          }
-        }
-      }
-      std::vector<std::pair<int, int>> open;
-      for (std::size_t i = 0; i < pairs.size(); ++i) {
-        bool alive = true;
-        for (int side = 0; side < 2 && alive; ++side) {
-          if (fds[2 + 2 * i + static_cast<std::size_t>(side)].revents == 0) continue;
-          const int from = side == 0 ? pairs[i].first : pairs[i].second;
-          const int to = side == 0 ? pairs[i].second : pairs[i].first;
-          char buffer[65536];
-          const ssize_t got = ::read(from, buffer, sizeof buffer);
-          alive = got > 0;
-          for (ssize_t done = 0; alive && done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
-            alive = put > 0;
-            done += put;
-          }
-        }
-        if (alive) {
-          open.push_back(pairs[i]);
-        } else {
-          ::close(pairs[i].first);
-          ::close(pairs[i].second);
-        }
-      }
-      pairs = std::move(open);
+      if (done < got) break;
     }
-    for (const auto& [client, server] : pairs) {
-      ::close(client);
-      ::close(server);
+    ::shutdown(to, SHUT_WR);
+  }
+
+  // Takes the connections until told to stop.
+  void Run() {
+    for (;;) {
+      pollfd fds[2] = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[0].revents != 0) return;
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      const int number = taken_++;
+      const int server = refuse_(number) ? -1 : ConnectToServer();
+      if (server < 0) {
+        ::close(client);
+        continue;
+      }
+      open_.push_back(client);
+      open_.push_back(server);
+      pumps_.emplace_back(Pump, client, server);
+      pumps_.emplace_back(Pump, server, client);
     }
   }
 
@@ -135,6 +125,9 @@ class RefusingProxy {
   int listener_ = -1;
   int stop_[2] = {-1, -1};
   std::atomic<int> taken_{0};
+  // Touched by the accepting thread only until it is joined.
+  std::vector<int> open_;
+  std::vector<std::thread> pumps_;
   std::thread thread_;
 };
 
@@ -150,7 +143,10 @@ TEST_F(DisplayRefusalTest, ARefusalAtTheFirstTriesIsRiddenOut) {
   LaunchProgram(ViewerProgram(), {WriteFile("card.scr", TestCard())},
                 {{"DISPLAY", proxy.Display()}, {"QT_XCB_NO_MITSHM", "1"}});
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(TestCard()))));
-  QuitWithEsc();
+  x_->RequestClose(window_);
+  const int exitCode = viewer_.WaitExit();
+  if (exitCode != 0) SaveScreenshot("still-running");
+  EXPECT_EQ(exitCode, 0);
   EXPECT_GE(proxy.Taken(), 4) << "two refused, the probe and Qt's own";
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -108,7 +109,23 @@ TEST_F(HostileFilesTest, AHugeHelpTextOpensInABoxThatFitsAndScrolls) {
   EXPECT_LE(height, shot.height);
   EXPECT_GE(height, 160);
   SaveScreenshot("help");
+  // The text scrolls: Ctrl+End brings other lines into the box.
+  int boxX = 0, boxY = 0;
+  ASSERT_TRUE(x_->WindowOrigin(box, boxX, boxY));
+  const auto boxPixels = [&] {
+    const Shot now = x_->Capture();
+    std::vector<std::uint32_t> pixels;
+    for (int y = boxY; y < std::min(boxY + height, now.height); ++y)
+      for (int x = boxX; x < std::min(boxX + width, now.width); ++x) pixels.push_back(now.At(x, y));
+    return pixels;
+  };
+  const std::vector<std::uint32_t> top = boxPixels();
   x_->Focus(box);
+  x_->KeyDown("Control_L");
+  x_->Tap("End");
+  x_->KeyUp("Control_L");
+  EXPECT_TRUE(WaitFor([&] { return boxPixels() != top; })) << "the text scrolled";
+  SaveScreenshot("help-end");
   x_->Tap("Return");
   ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(box); }));
   x_->Focus(window_);
