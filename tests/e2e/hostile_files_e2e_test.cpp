@@ -47,8 +47,8 @@ TEST_F(HostileFilesTest, SaveAsOntoANodeSaysWhyAndKeepsTheNode) {
     AnswerFileDialog("Please choose file to save", node);
     unsigned long box = 0;
     ASSERT_TRUE(WaitFor([&] { return (box = x_->FindWindow("Error")) != 0; })) << "the Error box";
-    SaveScreenshot("error");
     x_->Focus(box);
+    SaveScreenshot("error");
     x_->Tap("Return");
     ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(box); }));
     x_->Focus(window_);
@@ -154,6 +154,25 @@ TEST_F(HostileFilesTest, SettingsLinkedToANodeAreNotKept) {
   EXPECT_TRUE(::geteuid() == 0 ? IsNullDevice(node) : IsFifo(node));
   EXPECT_TRUE(std::filesystem::is_symlink(Path("home/bytemosaic.ini")));
   EXPECT_TRUE(std::filesystem::is_symlink(Path("home/.config/bytemosaic/extras.ini")));
+}
+
+// 50 MB of zero bytes named .tap (25 million empty blocks) is refused at
+// once with the reason, and the file shown before stays.
+TEST_F(HostileFilesTest, ATapeOfCountlessBlocksIsRefusedAtOnce) {
+  Launch({WriteFile("card.scr", TestCard())});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(TestCard()))));
+  const std::string tape = Path("zeros.tap");
+  std::filesystem::resize_file(WriteFile("zeros.tap", {}), 50'000'000);
+  ChooseFromMenu(3, 0);  // "Spectrum", "Open as Spectrum memory..."
+  AnswerFileDialog("Open as Spectrum memory", tape);
+  unsigned long box = 0;
+  ASSERT_TRUE(WaitFor([&] { return (box = x_->FindWindow("Error")) != 0; }, 5s)) << "the Error box, within seconds";
+  x_->Focus(box);
+  SaveScreenshot("refused");
+  x_->Tap("Return");
+  ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(box); }));
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(TestCard()))));
+  QuitWithEsc();
 }
 
 // A file named relative to the working folder is remembered by its absolute
