@@ -4,6 +4,7 @@
 #include "app/find.h"
 #include "app/memory_view.h"
 #include "app/refresh.h"
+#include "core/absolute_path.h"
 #include "core/keyboard_navigation.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
@@ -81,7 +82,7 @@ StartResult StartUp(App& app) {
   app.state.View = LoadViewOptions(app.homeFolder);
 
   if (!platform.StartDisplaySystem()) {
-    platform.ShowMessageBox("Error", "Can't open screen & sprite enviroment!");
+    platform.ShowMessageBox("Error", kNoDisplayText);
     platform.Release();
     return StartResult::NoDisplay;
   }
@@ -95,7 +96,8 @@ StartResult StartUp(App& app) {
   OpenKeyboard(app.keyboard, platform);
 
   if (!app.firstArgument.empty()) {
-    app.state.CurrentFile = app.firstArgument;
+    // Kept absolute, so that a start from another folder finds it again.
+    app.state.CurrentFile = AbsolutePath(app.firstArgument);
     app.state.Flag = 0;
   }
   // A file last shown as Spectrum memory is unpacked again, unless the

@@ -23,9 +23,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/view_menu.h"
 #include "platform/display_widget.h"
@@ -45,7 +47,10 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 // Qt gives up the whole process when it cannot reach the display, so ask the
 // X server ourselves first. Other platform plugins (offscreen, Wayland with
-// its own socket) are taken on trust.
+// its own socket) are taken on trust. A busy server now and then turns a
+// connection away (a few times in a hundred quick starts), so a refusal is
+// tried again a few times, 50 ms apart and doubling; a display that is
+// really gone costs under a second.
 bool DisplayReachable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const std::string name = platform != nullptr ? platform : "";
@@ -55,10 +60,33 @@ bool DisplayReachable() {
   }
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return ok;
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0) return true;
+    // A display name that cannot be parsed or names no screen stays wrong.
+    if (error != XCB_CONN_ERROR || attempt == kTries) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 << (attempt - 1)));
+  }
+}
+
+// Qt aborts the process when its own connection fails, even a moment after
+// ours got through. While Qt starts, its fatal message therefore ends the
+// program the way any start without a display does: the same words and exit
+// code 0, with nothing written.
+QtMessageHandler gOuterHandler = nullptr;
+
+void OnMessageWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (gOuterHandler != nullptr) {
+    gOuterHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
+  if (type != QtFatalMsg) return;
+  std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(kNoDisplayText.size()), kNoDisplayText.data());
+  std::_Exit(0);
 }
 
 // SIGINT and SIGTERM become a close request through a pipe, since a signal
@@ -108,7 +136,9 @@ QtPlatform::~QtPlatform() { Release(); }
 
 bool QtPlatform::StartDisplaySystem() {
   if (!DisplayReachable()) return false;
+  gOuterHandler = qInstallMessageHandler(OnMessageWhileStarting);
   application_ = std::make_unique<QApplication>(argc_, argv_);
+  qInstallMessageHandler(gOuterHandler);
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
   WatchTerminationSignals();

@@ -39,6 +39,9 @@ class QtPlatform : public Platform {
 
   bool StartDisplaySystem() override;
   void ShowMessageBox(std::string_view title, std::string_view text) override;
+  // These two live in qt_boxes.cpp.
+  void ShowTextBox(std::string_view title, std::string_view text) override;
+  bool AskYesNo(std::string_view title, std::string_view text) override;
   bool OpenMainWindow() override;
   void CreateStatusBar() override;
   void CreateMenuBar() override;

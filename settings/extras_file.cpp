@@ -52,10 +52,21 @@ std::string LoadMemoryFile(const std::string& homeFolder) {
 
 void SaveMemoryFile(const std::string& homeFolder, const std::string& memoryFile) {
   const std::string path = ExtrasPath(homeFolder);
-  // Nothing to remember and no file that remembers anything: none is made.
-  if (memoryFile.empty() && ::access(path.c_str(), F_OK) != 0) return;
-  if (!MakeFolders(path.substr(0, path.rfind('/')))) return;
+  // The file is written only when what it says changes: a run that never
+  // used the memory view leaves it (and whatever it is, or a link leads to)
+  // alone, and other groups in it are kept as they stand.
   SettingsStore store;
+  if (OpenSettingsStore(store, path)) {
+    SelectGroup(store, kGroup);
+    if (ReadText(store, kFileKey, "") != memoryFile) WriteText(store, kFileKey, memoryFile);
+    CloseSettingsStore(store);
+    return;
+  }
+  // Nothing to remember and no file that remembers anything: none is made.
+  // Something that is there but cannot be read as a file is left as it is.
+  struct stat info {};
+  if (memoryFile.empty() || ::lstat(path.c_str(), &info) == 0 || errno != ENOENT) return;
+  if (!MakeFolders(path.substr(0, path.rfind('/')))) return;
   if (!CreateSettingsStore(store, path)) return;
   SelectGroup(store, kGroup);
   WriteText(store, kFileKey, memoryFile);

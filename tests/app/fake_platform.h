@@ -25,6 +25,7 @@ class FakePlatform : public Platform {
   bool drawingBegins = true;
   std::deque<WindowEvent> events;         // after the last one: a close request
   std::deque<std::string> dialogAnswers;  // after the last one: cancel
+  std::deque<bool> yesNoAnswers;          // after the last one: No
   std::deque<KeyTable> keySnapshots;      // empty: no key down
   bool keyboardActive = true;
   bool treeIsFile = false;
@@ -41,6 +42,8 @@ class FakePlatform : public Platform {
   std::string windowTitle = "Bytemosaic";
   std::vector<FileDialogRequest> dialogs;
   std::vector<std::pair<std::string, std::string>> messageBoxes;
+  std::vector<std::pair<std::string, std::string>> textBoxes;
+  std::vector<std::pair<std::string, std::string>> questions;
   int focused = 0;
   int draws = 0;
   int presents = 0;
@@ -64,6 +67,16 @@ class FakePlatform : public Platform {
   void ShowMessageBox(std::string_view title, std::string_view text) override {
     log.push_back("ShowMessageBox");
     messageBoxes.emplace_back(std::string(title), std::string(text));
+  }
+  void ShowTextBox(std::string_view title, std::string_view text) override {
+    textBoxes.emplace_back(std::string(title), std::string(text));
+  }
+  bool AskYesNo(std::string_view title, std::string_view text) override {
+    questions.emplace_back(std::string(title), std::string(text));
+    if (yesNoAnswers.empty()) return false;
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
   }
   bool OpenMainWindow() override {
     log.push_back("OpenMainWindow");

@@ -79,7 +79,7 @@ class ViewE2e : public ViewerTest {
                              "\nHeight = " + std::to_string(height) + "\nPosition = 0\nLastFile = " + file + "\n";
     WriteFile("home/bytemosaic.ini", std::vector<std::uint8_t>(text.begin(), text.end()));
   }
-  void Choose(int id) { ChooseFromMenu(3, ViewItem(id)); }
+  void Choose(int id) { ChooseFromMenu(kViewMenu, ViewItem(id)); }
 };
 
 TEST_F(ViewE2e, EachFormatShowsExactlyOnceChosenAndTheChoiceSurvivesARestart) {
