@@ -45,11 +45,13 @@ constexpr std::int32_t kMaxAlikeStep = 8;
 constexpr std::uint8_t kBlankValue = 4;
 constexpr std::uint8_t kInkBit = 16;
 // The chance baseline compares a byte with the one a line down and this many
-// columns right: a whole number of 2-, 4- and 8-byte records away, so tables
-// of such records (UTF-16 text, 16-bit words) are as alike there as straight
-// down, while in a picture bytes eight columns apart are no more alike than
-// chance.
-constexpr std::int32_t kBaselineStep = 8;
+// columns right: a whole number of 2- to 16-byte records away, so tables of
+// such records (UTF-16 text, 16-bit words) and machine code aligned to 16
+// bytes are as alike there as straight down, while in a picture bytes
+// sixteen columns apart are no more alike than chance. Bytes equal to it
+// shifted by a pixel count against the pixel-shifted alike pairs the same
+// way.
+constexpr std::int32_t kBaselineStep = 16;
 
 // Line art changes from one pixel line to the next by a pixel: the byte
 // below is this one shifted by a bit (a 0 below says nothing).
@@ -64,7 +66,7 @@ inline std::uint8_t ByteValue(const std::uint8_t* b, std::int32_t i) {
   const std::uint8_t down = b[i + kLine];
   const std::uint8_t chance = b[i + kLine + kBaselineStep];
   const auto alike = static_cast<std::uint8_t>((x == down) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
-                                               ShiftedBy1(x, down) + 3 * (x != chance) + 1);
+                                               ShiftedBy1(x, down) + 3 * (x != chance) + !ShiftedBy1(x, chance));
   // A solid byte with no solid byte under it is ink that nothing continues,
   // like the flag byte 0xFF in front of a screen in a tape block: it adds to
   // the ink without likeness, so the offset that takes it in scores below the
@@ -99,7 +101,10 @@ inline std::uint64_t TwoBlockSums(const std::uint8_t* b, std::uint32_t& drawnFir
   alike = _mm_sub_epi8(alike, shifted);
   const __m128i unlike = _mm_andnot_si128(_mm_cmpeq_epi8(x, chance), one);
   alike = _mm_add_epi8(alike, _mm_add_epi8(unlike, _mm_add_epi8(unlike, unlike)));
-  alike = _mm_add_epi8(alike, one);
+  // The chance baseline, shifted by a pixel too.
+  const __m128i chanceShifted = _mm_andnot_si128(
+      _mm_cmpeq_epi8(chance, zero), _mm_or_si128(_mm_cmpeq_epi8(right, chance), _mm_cmpeq_epi8(left, chance)));
+  alike = _mm_add_epi8(alike, _mm_andnot_si128(chanceShifted, one));
   const __m128i isSolid = _mm_cmpeq_epi8(x, solid);
   const __m128i isZero = _mm_cmpeq_epi8(x, zero);
   const __m128i blank = _mm_or_si128(isZero, isSolid);

@@ -14,12 +14,15 @@ namespace bytemosaic {
 // cell lie 256 bytes apart, so a real picture has equal bytes 256, 512 and
 // 1024 bytes apart (1, 2 and 4 lines down: plain drawing repeats from one line
 // to the next, dithering every second or fourth line). Any data has some such
-// equal pairs by chance, and as many eight bytes further on; the byte one line
-// down and eight columns right serves as that baseline. So the vertical likeness
+// equal pairs by chance, and as many sixteen bytes further on; the byte one
+// line down and sixteen columns right serves as that baseline. Line art
+// changes by a pixel from line to line, so a byte equal to the one below
+// shifted by a pixel counts as alike too. So the vertical likeness
 // of an offset is
 //
-//   (equal pairs 1, 2 and 4 lines down  -  3 x equal pairs 1 line down and
-//    8 columns right) / non-blank bytes,
+//   (equal pairs 1, 2 and 4 lines down + pixel-shifted pairs 1 line down
+//    - 3 x equal pairs - pixel-shifted pairs 1 line down and 16 columns
+//    right) / non-blank bytes,
 //
 // counted for the first 5888 bytes of the bitmap (all that have a byte one
 // line down in the bitmap) and for non-blank bytes only: 0x00 is paper and
