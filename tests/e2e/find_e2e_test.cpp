@@ -80,7 +80,7 @@ TEST_F(FindE2e, F3OnARealTapeLandsOnItsLoadingScreenInColour) {
   SaveScreenshot("tape-found");
 
   // The memory view starts at its first byte, still in colour.
-  ChooseFromMenu(3, 0);  // "Spectrum", "Open as Spectrum memory..."
+  ChooseFromMenu(kSpectrumMenu, 0);  // "Spectrum", "Open as Spectrum memory..."
   AnswerFileDialog("Open as Spectrum memory", copy);
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(memory, FlagColor))));
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(memory, FlagColor, screenInMemory))));
