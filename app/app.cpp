@@ -4,6 +4,7 @@
 #include "app/find.h"
 #include "app/memory_view.h"
 #include "app/refresh.h"
+#include "core/file_reader.h"
 #include "core/keyboard_navigation.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
@@ -38,18 +39,20 @@ void Dispatch(App& app, const WindowEvent& event) {
 }  // namespace
 
 void LoadAndShowCurrentFile(App& app) {
-  // The scanner reads the buffer a load replaces; it stops first, and scans
-  // again what is in the buffer afterwards unless it had already finished
-  // with that very buffer.
-  app.scanner.Stop();
-  const bool loaded = LoadCurrentFile(app.state);
-  if (loaded) {
-    app.platform.SetStatusText(StatusPath, app.state.CurrentFile);
-    // Raw bytes again: the title loses its " (memory)".
-    if (app.memory) app.platform.SetWindowTitle(TitleFor(app.state.CurrentFile, false));
-    app.memory.reset();
+  std::optional<LoadedFile> loaded;
+  if (!app.state.CurrentFile.empty()) loaded = ReadRegularFile(app.state.CurrentFile, static_cast<std::size_t>(kSlack));
+  if (!loaded) {
+    // Nothing changes, but the bytes shown are scanned once: at start-up
+    // that is the empty buffer, whose scan ends at once.
+    if (!app.found.complete && !app.scanner.Running()) RestartScan(app);
+    return;
   }
-  if (loaded || !app.found.complete) RestartScan(app);
+  // Raw bytes again: the title loses its " (memory)", and the strip its
+  // banks and blocks.
+  if (app.memory) app.platform.SetWindowTitle(TitleFor(app.state.CurrentFile, false));
+  app.memory.reset();
+  ReplaceFileBuffer(app, std::move(loaded->block), loaded->size);
+  app.platform.SetStatusText(StatusPath, app.state.CurrentFile);
 }
 
 void RedrawView(App& app) {

@@ -33,9 +33,13 @@ struct App {
   // Set while the bytes shown are a snapshot's memory or a tape's data
   // rather than the file's raw bytes; its block has gone to the state.
   std::optional<SpectrumMemory> memory;
-  // Reads state.FileBuffer from its own thread, so it is declared after the
-  // state and stopped before it.
-  ScanWorker scanner;
+  // The worker threads the scan spreads over; the UI thread never waits on
+  // them, only the scan's own thread does.
+  WorkPool pool;
+  // Scans state.FileBuffer on a thread of its own, with its own share of the
+  // bytes. Declared after the pool, so its threads are gone before the
+  // pool's.
+  ScanWorker scanner{pool};
 };
 
 // The whole program: start-up, the main loop, shutdown. Always answers 0,

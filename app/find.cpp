@@ -47,11 +47,19 @@ void SendOverviewData(App& app) {
 }  // namespace
 
 void RestartScan(App& app) {
-  app.scanner.Stop();
   app.found = FoundGraphics{};
-  const auto length = static_cast<std::size_t>(app.state.FileLength);
-  app.scanner.Start(std::span<const std::uint8_t>(app.state.FileBuffer.data(), length));
+  app.scanner.Start(app.state.FileBuffer, app.state.FileLength);
   SendOverviewData(app);
+}
+
+void ReplaceFileBuffer(App& app, SharedBlock block, std::int64_t length) {
+  // The scan of the old bytes may still be winding down; it holds its own
+  // share of them, and nothing it finds from here on is taken.
+  app.scanner.Stop();
+  app.state.FileBuffer = std::move(block);
+  app.state.FileLength = length;
+  app.state.RedrawPending = true;
+  RestartScan(app);
 }
 
 void RefreshOverview(App& app) {
