@@ -3,15 +3,6 @@
 #include <algorithm>
 
 namespace bytemosaic {
-namespace {
-
-// Stretches per worker in one batch: enough that the wait for the slowest
-// task at the end of a batch costs little, few enough that a batch of 64 KiB
-// stretches takes milliseconds.
-constexpr std::size_t kStretchesPerWorker = 8;
-
-}  // namespace
-
 ParallelScanner::ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& pool)
     : bytes_(bytes),
       pool_(pool),

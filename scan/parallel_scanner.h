@@ -23,6 +23,11 @@ namespace bytemosaic {
 // unchanged until it is done with the scanner.
 class ParallelScanner {
  public:
+  // Stretches per worker in one batch: enough that the wait for the slowest
+  // task at the end of a batch costs little, few enough that a batch of
+  // 64 KiB stretches takes milliseconds.
+  static constexpr std::size_t kStretchesPerWorker = 8;
+
   ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& pool);
 
   bool Done() const { return next_ >= length_; }

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
 #include "app/commands.h"
 #include "app/find.h"
+#include "app/memory_view.h"
 #include "tests/app/app_fixture.h"
 
 namespace bytemosaic::testing {
@@ -134,6 +138,98 @@ TEST_F(FindTest, LoadingAnotherFileDuringAScanShowsOnlyWhatTheNewFileHolds) {
   for (const Candidate& candidate : app_->found.candidates) EXPECT_LT(candidate.offset, 50000);
   HandleMenuCommand(*app_, MenuNextScreen);
   EXPECT_EQ(app_->state.Position, 20001);
+}
+
+// A gate that holds the first scan to reach it part-way through, until the
+// test lets it go.
+class ScanGate {
+ public:
+  void Pass(std::int64_t scanned) {
+    std::unique_lock lock(mutex_);
+    if (scanned == 0 || used_) return;
+    used_ = true;
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+    held_ = false;
+  }
+  bool WaitHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
+  }
+  void Open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool used_ = false;
+  bool held_ = false;
+  bool open_ = false;
+};
+
+// The scan of the old bytes is held between two steps while another file
+// takes their place: the load must not wait for it, the bytes it still reads
+// must stay alive (the sanitizer builds check that), and nothing it finds
+// may reach the new file's finds, also once it is let go.
+TEST_F(FindTest, AScanHeldPartWayDoesNotHoldUpTheNextFileNorLeakIntoItsFinds) {
+  const std::vector<std::uint8_t> card = TestCard();
+  std::vector<std::uint8_t> old = RandomBytes(24u << 20, 13);
+  std::copy(card.begin(), card.end(), old.begin() + 777);
+  std::copy(card.begin(), card.end(), old.end() - 20000);
+  std::vector<std::uint8_t> next = RandomBytes(60000, 17);
+  std::copy(card.begin(), card.end(), next.begin() + 30001);
+  const std::string nextFile = WriteFile("next.bin", next);
+  const std::string oldFile = WriteFile("old.bin", old);
+  const std::string tape = WriteFile("game.tap", Tape({RandomBytes(5000, 3), card}));
+
+  const std::pair<const char*, std::function<void()>> replacements[] = {
+      {"a file", [&] { Load(nextFile); }},
+      {"a tape as memory",
+       [&] {
+         std::string error;
+         ASSERT_TRUE(OpenAsMemory(*app_, tape, false, error)) << error;
+       }},
+  };
+  for (const auto& [name, replace] : replacements) {
+    SCOPED_TRACE(name);
+    // The scan thread keeps its own copy of the gate: it may still be on
+    // its way out of it when the next round begins.
+    auto gate = std::make_shared<ScanGate>();
+    // Open also when an assertion ends the round early, or the worker would
+    // wait for the held scan for ever.
+    const std::unique_ptr<ScanGate, void (*)(ScanGate*)> openAtEnd(gate.get(), [](ScanGate* g) { g->Open(); });
+    app_->scanner.SetStepGate([gate](std::int64_t scanned) { gate->Pass(scanned); });
+    Load(oldFile);
+    ASSERT_TRUE(gate->WaitHeld());
+    const std::int64_t heldAt = app_->scanner.Scanned();
+    EXPECT_GT(heldAt, 0);
+    EXPECT_LT(heldAt, static_cast<std::int64_t>(old.size()));
+
+    replace();
+    ASSERT_TRUE(ScanFinishes());
+    // What a scan of the new bytes alone finds: the card, and nothing of
+    // the old file's.
+    const ViewerState& state = app_->state;
+    const std::vector<Candidate> alone =
+        ScanFile(std::span(state.FileBuffer.data(), static_cast<std::size_t>(state.FileLength))).candidates;
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(app_->found.candidates, alone);
+
+    gate->Open();
+    // The old scan ends on its own; the passes after it still show the new
+    // file's finds only.
+    for (int pass = 0; pass < 20; ++pass) {
+      RedrawView(*app_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(app_->found.candidates, alone);
+    ASSERT_EQ(platform_.overviewData.marks.size(), 1u);
+    EXPECT_EQ(platform_.overviewData.marks[0].offset, alone[0].offset);
+  }
 }
 
 TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
