@@ -31,6 +31,8 @@ class WorkPool {
   // The cores less one, so a window on the same machine stays responsive,
   // and at least one.
   static unsigned DefaultThreads();
+  // The cores this process is allowed to run on.
+  static unsigned UsableCores();
 
  private:
   void Work();

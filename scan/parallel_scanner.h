@@ -23,10 +23,11 @@ namespace bytemosaic {
 // unchanged until it is done with the scanner.
 class ParallelScanner {
  public:
-  // Stretches per worker in one batch: enough that the wait for the slowest
-  // task at the end of a batch costs little, few enough that a batch of
-  // 64 KiB stretches takes milliseconds.
-  static constexpr std::size_t kStretchesPerWorker = 8;
+  // Stretches per worker in one batch: enough that waking the workers and
+  // waiting for the slowest task at the end of a batch cost little (at 8 a
+  // batch they cost a third of the time), few enough that a batch takes a
+  // few milliseconds.
+  static constexpr std::size_t kStretchesPerWorker = 32;
 
   ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& pool);
 
@@ -34,8 +35,8 @@ class ParallelScanner {
   std::int64_t ScannedBytes() const { return next_; }
   std::int64_t FileLength() const { return length_; }
 
-  // Scores the next batch: a few stretches for every worker, so that a step
-  // takes a few milliseconds and a cancel between steps is seen at once.
+  // Scores the next batch of stretches, kStretchesPerWorker for every
+  // worker, so that a cancel between steps is seen within milliseconds.
   void Step();
 
   std::vector<Candidate> Candidates() const { return merger_.Merged(); }

@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/find.h"
 #include "app/memory_view.h"
+#include "scan/parallel_scanner.h"
 #include "tests/app/app_fixture.h"
 
 namespace bytemosaic::testing {
@@ -177,7 +178,9 @@ class ScanGate {
 // may reach the new file's finds, also once it is let go.
 TEST_F(FindTest, AScanHeldPartWayDoesNotHoldUpTheNextFileNorLeakIntoItsFinds) {
   const std::vector<std::uint8_t> card = TestCard();
-  std::vector<std::uint8_t> old = RandomBytes(24u << 20, 13);
+  // Two steps of the scan long, so that the gate comes between them.
+  const std::size_t step = app_->pool.Threads() * ParallelScanner::kStretchesPerWorker * FileScanner::kStretchBytes;
+  std::vector<std::uint8_t> old(2 * step, 0);
   std::copy(card.begin(), card.end(), old.begin() + 777);
   std::copy(card.begin(), card.end(), old.end() - 20000);
   std::vector<std::uint8_t> next = RandomBytes(60000, 17);

@@ -88,16 +88,15 @@ TEST(ParallelScan, FindsWhatTheOneThreadScanFindsInAFewHundredMegabytes) {
   ExpectSameScan(serial, ScanFileParallel(data, pool));
 }
 
-// Every pool size, and lengths that end a batch, a stretch or neither, or
-// come short of one stretch.
+// Every pool size, and lengths that end with a batch, one byte into the
+// next, inside a stretch, or short of one stretch.
 TEST(ParallelScan, SameFindsForEveryPoolSizeAndFileEnd) {
   constexpr unsigned kMostThreads = 5;
-  const Bytes whole = MixedFile(2 * kMostThreads * ParallelScanner::kStretchesPerWorker * kStretch + 1);
+  const Bytes whole = MixedFile(kMostThreads * ParallelScanner::kStretchesPerWorker * kStretch + 1);
   for (const unsigned threads : {1u, 2u, 3u, kMostThreads}) {
     WorkPool pool(threads);
     const std::size_t batch = threads * ParallelScanner::kStretchesPerWorker * kStretch;
-    for (const std::size_t length :
-         {2 * batch, 2 * batch + 1, 3 * kStretch - 1, kStretch / 2 + 6913, std::size_t{0}}) {
+    for (const std::size_t length : {batch, batch + 1, 3 * kStretch - 1, kStretch / 2 + 6913, std::size_t{0}}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, " << length << " bytes");
       const std::span<const std::uint8_t> bytes(whole.data(), length);
       ExpectSameScan(ScanFile(bytes), ScanFileParallel(bytes, pool));
