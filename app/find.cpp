@@ -70,8 +70,9 @@ void RefreshOverview(App& app) {
     SendOverviewData(app);
   }
   const ViewerState& state = app.state;
-  app.platform.SetOverviewView(
-      {state.FileLength, state.Position, ViewLength(state), app.scanner.Running(), app.scanner.Scanned()});
+  const FileLoader& loader = app.load.reader;
+  app.platform.SetOverviewView({state.FileLength, state.Position, ViewLength(state), app.scanner.Running(),
+                                app.scanner.Scanned(), loader.Busy(), loader.Loaded(), loader.Length()});
 }
 
 void FindCandidate(App& app, CandidateFilter filter, bool forward) {

@@ -19,6 +19,9 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
     return false;
   }
   ViewerState& state = app.state;
+  // This choice wins over a file still loading.
+  app.load.reader.Cancel();
+  app.shownFile = path;
   // The block becomes the buffer; the rest (banks, blocks) stays with the
   // view, which the strip's new picture then shows.
   FileBlock block = std::move(result.memory->block);
