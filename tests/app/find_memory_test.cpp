@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <random>
 #include <thread>
 
@@ -15,6 +13,7 @@
 #include "app/memory_view.h"
 #include "scan/parallel_scanner.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/gate.h"
 
 namespace bytemosaic::testing {
 namespace {
@@ -141,37 +140,6 @@ TEST_F(FindTest, LoadingAnotherFileDuringAScanShowsOnlyWhatTheNewFileHolds) {
   EXPECT_EQ(app_->state.Position, 20001);
 }
 
-// A gate that holds the first scan to reach it part-way through, until the
-// test lets it go.
-class ScanGate {
- public:
-  void Pass(std::int64_t scanned) {
-    std::unique_lock lock(mutex_);
-    if (scanned == 0 || used_) return;
-    used_ = true;
-    held_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return open_; });
-    held_ = false;
-  }
-  bool WaitHeld() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
-  }
-  void Open() {
-    const std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool used_ = false;
-  bool held_ = false;
-  bool open_ = false;
-};
-
 // The scan of the old bytes is held between two steps while another file
 // takes their place: the load must not wait for it, the bytes it still reads
 // must stay alive (the sanitizer builds check that), and nothing it finds
@@ -199,12 +167,8 @@ TEST_F(FindTest, AScanHeldPartWayDoesNotHoldUpTheNextFileNorLeakIntoItsFinds) {
   };
   for (const auto& [name, replace] : replacements) {
     SCOPED_TRACE(name);
-    // The scan thread keeps its own copy of the gate: it may still be on
-    // its way out of it when the next round begins.
-    auto gate = std::make_shared<ScanGate>();
-    // Open also when an assertion ends the round early, or the worker would
-    // wait for the held scan for ever.
-    const std::unique_ptr<ScanGate, void (*)(ScanGate*)> openAtEnd(gate.get(), [](ScanGate* g) { g->Open(); });
+    auto gate = std::make_shared<Gate>();
+    const OpenAtEnd openAtEnd(gate);
     app_->scanner.SetStepGate([gate](std::int64_t scanned) { gate->Pass(scanned); });
     Load(oldFile);
     ASSERT_TRUE(gate->WaitHeld());
