@@ -174,7 +174,8 @@ TEST_F(FileLoadTest, AQuitDuringALoadRemembersTheFileShown) {
   Choose(BigFile("big.bin"));
   ASSERT_TRUE(gate->WaitHeld());
   ShutDown(*app_);
-  EXPECT_NE(ReadText("bytemosaic.ini").find("LastFile = " + old_ + "\r\n"), std::string::npos) << ReadText("bytemosaic.ini");
+  EXPECT_NE(ReadText("bytemosaic.ini").find("LastFile = " + old_ + "\r\n"), std::string::npos)
+      << ReadText("bytemosaic.ini");
 }
 
 // The start-up load of a big file keeps the remembered place once the file
