@@ -1,5 +1,7 @@
 #include "app/file_loader.h"
 
+#include <limits>
+
 #include "core/viewer_state.h"
 
 namespace bytemosaic {
@@ -20,7 +22,8 @@ void FileLoader::Start(const std::string& path, std::int64_t length) {
   // read may end whenever it likes.
   current_->thread = std::thread([path, read, gate = gate_] {
     std::optional<LoadedFile> file =
-        ReadRegularFile(path, static_cast<std::size_t>(kSlack), ReadControl{&read->cancel, &read->progress, gate});
+        ReadRegularFile(path, static_cast<std::size_t>(kSlack), std::numeric_limits<std::size_t>::max(),
+                        ReadControl{&read->cancel, &read->progress, gate});
     {
       const std::lock_guard lock(read->mutex);
       read->file = std::move(file);

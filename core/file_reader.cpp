@@ -34,7 +34,8 @@ std::optional<std::int64_t> RegularFileSize(const std::string& path) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
-std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack, const ReadControl& control) {
+std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack, std::size_t limit,
+                                          const ReadControl& control) {
   if (path.empty()) return std::nullopt;
 
   // Look before opening: opening a device can have effects of its own (a tape
@@ -48,7 +49,7 @@ std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t s
   if (fd.get() < 0) return std::nullopt;
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const auto size = std::min(static_cast<std::uint64_t>(info.st_size), static_cast<std::uint64_t>(limit));
   if (size > std::numeric_limits<std::size_t>::max() - slack ||
       size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - slack) {
     return std::nullopt;

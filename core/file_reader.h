@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -33,8 +34,11 @@ inline constexpr std::size_t kReadPiece = std::size_t{8} << 20;
 // Reads a regular file whole into a zero-filled block with `slack` zero bytes
 // after it. Anything that is not a regular file, cannot be opened, or needs
 // more memory than can be had gives no result. Bytes a short read leaves out
-// stay zero.
-std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack, const ReadControl& control = {});
+// stay zero. With a `limit` only that many bytes from the start are read, and
+// the size given is at most the limit.
+std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack,
+                                          std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                          const ReadControl& control = {});
 
 // The size of a regular file, without opening it; nothing for anything else.
 std::optional<std::int64_t> RegularFileSize(const std::string& path);
