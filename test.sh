@@ -20,9 +20,12 @@ cmake --build build-asan -j "$jobs"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBYTEMOSAIC_SANITIZE_THREAD=ON -DBYTEMOSAIC_WERROR=ON -DBYTEMOSAIC_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target app_tests scan_tests core_tests
-build-tsan/tests/app_tests
-build-tsan/tests/scan_tests
-build-tsan/tests/core_tests --gtest_filter='WorkPool*'
+# Without address randomisation: g++ 12's ThreadSanitizer cannot place its
+# shadow memory on kernels that randomise more address bits than it knows.
+tsan=(setarch "$(uname -m)" -R)
+"${tsan[@]}" build-tsan/tests/app_tests
+"${tsan[@]}" build-tsan/tests/scan_tests
+"${tsan[@]}" build-tsan/tests/core_tests --gtest_filter='WorkPool*'
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBYTEMOSAIC_WERROR=ON
 cmake --build build -j "$jobs"
