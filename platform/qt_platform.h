@@ -13,6 +13,8 @@ class QApplication;
 class QCheckBox;
 class QLabel;
 class QMainWindow;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -70,6 +72,8 @@ class QtPlatform : public Platform {
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
+  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override;
+  bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
   std::string DataFolder() override;
   LocalTime Now() override;
@@ -85,7 +89,9 @@ class QtPlatform : public Platform {
  private:
   QWidget* Control(int id) const;
   void CreateFileTree();
-  std::string RunFileDialog(const FileDialogRequest& request, bool save);
+  SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
+  // "Export picture...", "Export bytes..." and the "Edit" menu.
+  void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
 
   int argc_ = 1;
