@@ -91,7 +91,15 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+bool FlushFileSystem(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush) {
   if (path.empty()) return Failure(ENOENT);
   const std::string target = ResolveTarget(path);
 
@@ -118,7 +126,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   bool ok = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
   if (!ok) error = errno;
   if (ok) ok = WriteAll(fd, bytes, error);
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && flush == FlushRule::EachFile && ::fsync(fd) != 0) {
     ok = false;
     error = errno;
   }
@@ -136,7 +144,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
     ::unlink(temp.c_str());
     return Failure(error);
   }
-  FlushFolder(parts.folder);
+  if (flush == FlushRule::EachFile) FlushFolder(parts.folder);
   return {true, {}};
 }
 

@@ -128,6 +128,20 @@ bool VisitBytes(const std::string& file, const std::string& name, std::span<cons
 
 bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
                     const std::function<void(const std::string&)>& report) {
+  const bool zip = IsZipName(input.path);
+  if (!zip && (unpack == UnpackRule::Always || (unpack == UnpackRule::ByExtension && IsSpectrumName(input.path)))) {
+    // Straight from the file: the reader takes it in once, with the padding
+    // libspectrum wants, instead of a copy of a copy.
+    UnpackResult result = UnpackSpectrumFile(input.path);
+    if (!result.memory) {
+      report(input.path + ": " + result.error);
+      return false;
+    }
+    const SpectrumMemory& memory = *result.memory;
+    visit({input.path, input.name,
+           std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
+    return true;
+  }
   errno = 0;
   const std::optional<LoadedFile> loaded = ReadRegularFile(input.path, 0);
   if (!loaded) {
@@ -142,7 +156,7 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
     return false;
   }
   const std::span<const std::uint8_t> bytes(loaded->block.data(), static_cast<std::size_t>(loaded->size));
-  if (!IsZipName(input.path)) return VisitBytes(input.path, input.name, bytes, unpack, visit, report);
+  if (!zip) return VisitBytes(input.path, input.name, bytes, unpack, visit, report);
 
   bool ok = true;
   UniqueNames members;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -102,6 +103,12 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   std::vector<FindRecord> all;
   for (std::vector<FindRecord>& list : records) {
     std::move(list.begin(), list.end(), std::back_inserter(all));
+  }
+  // The index goes last and is the run's promise: once it is on disk, every
+  // file it names is too.
+  if (!FlushFileSystem(outDir)) {
+    std::fprintf(err, "bytemosaic: can't flush %s to disk: %s\n", outDir.c_str(), std::strerror(errno));
+    failed = true;
   }
   std::sort(all.begin(), all.end(), IndexOrder);
   std::string index(IndexHeader());

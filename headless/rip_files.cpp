@@ -47,7 +47,7 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
                                                                                    {&record.bytes, &bytes}};
   for (const auto& [file, content] : files) {
     const std::string path = outDir + '/' + *file;
-    const WriteOutcome outcome = WriteFileAtomically(path, *content);
+    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later);
     if (!outcome.ok) {
       problem = "can't write " + path + ": " + outcome.reason;
       return false;

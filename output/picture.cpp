@@ -20,6 +20,18 @@ Picture ShrinkFrame(std::span<const std::uint32_t, kFramePixels> frame) {
 }
 
 Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int scale) {
+  if (scale == 1) {
+    // The renderers write every pixel, so one frame per thread serves every
+    // picture of a rip, without a fresh 1.7 MB to fault in and clear each time.
+    thread_local std::vector<std::uint32_t> scratch(kFramePixels);
+    const FrameBuffer frame(scratch.data(), kFramePixels);
+    if (HasFlag(state, FlagSprite)) {
+      RenderSpriteMode(state, palette, frame);
+    } else {
+      RenderScreenMode(state, palette, frame);
+    }
+    return ShrinkFrame(frame);
+  }
   std::vector<std::uint32_t> pixels(kFramePixels);
   const FrameBuffer frame(pixels.data(), kFramePixels);
   if (HasFlag(state, FlagSprite)) {
@@ -27,7 +39,6 @@ Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int 
   } else {
     RenderScreenMode(state, palette, frame);
   }
-  if (scale == 1) return ShrinkFrame(frame);
   return Picture{kFrameWidth, kFrameHeight, std::move(pixels), std::nullopt};
 }
 
