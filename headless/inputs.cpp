@@ -51,7 +51,7 @@ class UniqueNames {
   std::map<std::string, int> seen_;
 };
 
-void AddFolder(const std::string& folder, InputList& list, UniqueNames& names) {
+void AddFolder(const std::string& folder, const fs::path& skip, InputList& list, UniqueNames& names) {
   std::vector<std::string> found;
   std::error_code error;
   fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
@@ -65,6 +65,10 @@ void AddFolder(const std::string& folder, InputList& list, UniqueNames& names) {
       break;
     }
     std::error_code statError;
+    if (!skip.empty() && walk->is_directory(statError) && fs::equivalent(walk->path(), skip, statError)) {
+      walk.disable_recursion_pending();
+      continue;
+    }
     if (!walk->is_regular_file(statError)) continue;
     found.push_back(walk->path().lexically_relative(folder).generic_string());
   }
@@ -76,14 +80,16 @@ void AddFolder(const std::string& folder, InputList& list, UniqueNames& names) {
 
 }  // namespace
 
-InputList CollectInputs(const std::vector<std::string>& arguments) {
+InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip) {
   InputList list;
   UniqueNames names;
+  std::error_code ignored;
+  const fs::path skipped = skip.empty() || !fs::is_directory(skip, ignored) ? fs::path() : fs::path(skip);
   for (const std::string& argument : arguments) {
     std::error_code error;
     const fs::file_status status = fs::status(argument, error);
     if (fs::is_directory(status)) {
-      AddFolder(argument, list, names);
+      AddFolder(argument, skipped, list, names);
     } else {
       // Anything else is tried as a file, so its own reason is told when it
       // cannot be read.

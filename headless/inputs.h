@@ -26,7 +26,9 @@ struct InputList {
 // Files as they are, folders recursively (regular files only; links to
 // folders are not followed, so a loop of links cannot trap the walk). Names
 // that two inputs would share get "~2", "~3"... in the order of the list.
-InputList CollectInputs(const std::vector<std::string>& arguments);
+// A walk passes over the folder `skip` (a rip's OUTDIR inside a folder it
+// rips, whose files would otherwise be ripped again by the next run).
+InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip = {});
 
 // When snapshots and tapes are unpacked before the scan.
 enum class UnpackRule { Never, ByExtension, Always };

@@ -60,7 +60,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     return 1;
   }
 
-  const InputList inputs = CollectInputs(commandLine.inputs);
+  const InputList inputs = CollectInputs(commandLine.inputs, outDir);
   std::mutex mutex;
   bool failed = !inputs.problems.empty();
   for (const std::string& problem : inputs.problems) std::fprintf(err, "bytemosaic: %s\n", problem.c_str());

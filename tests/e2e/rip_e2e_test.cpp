@@ -222,6 +222,17 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   EXPECT_EQ(again, present);
 }
 
+TEST_F(RipTest, AnOutdirInsideTheFolderIsNotRippedAgain) {
+  const std::vector<std::string> rip = {ViewerProgram(), "--rip", "in/snapshots/out", "in/snapshots"};
+  const ChildResult first = RunChild(rip, scratch_);
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string index = Slurp(fs::path(In()) / "snapshots/out/index.csv");
+  ASSERT_NE(index.find("game.sna"), std::string::npos);
+  // The second run finds the first one's pictures in the folder, and leaves them.
+  ASSERT_EQ(RunChild(rip, scratch_).code, 0);
+  EXPECT_EQ(Slurp(fs::path(In()) / "snapshots/out/index.csv"), index);
+}
+
 TEST_F(RipTest, RawScansTapesAsTheyAreAndFindLists) {
   const ChildResult raw = RunChild({ViewerProgram(), "--rip", "raw", "--raw", "in/tapes/game.tap"}, scratch_);
   EXPECT_EQ(raw.code, 0) << raw.err;
