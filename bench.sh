@@ -60,6 +60,8 @@ awk '
     goal("BM_RenderScreenColor", "BM_ClearFrame", 2.0)
     goal("BM_RenderSpriteDefault", "BM_ClearFrame", 2.5)
     goal("BM_RenderSpriteFill", "BM_ClearFrame", 2.5)
+    goal("BM_RenderSpriteSheet", "BM_ClearFrame", 2.5)
+    goal("BM_RenderSpriteMasked", "BM_ClearFrame", 2.5)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
     goal("BM_RipFolder/1", "BM_ScanTapeBytes", 1.5)
     # Stated for a machine with 8 or more cores; fewer cannot meet it.

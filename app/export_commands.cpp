@@ -1,6 +1,7 @@
 #include "app/export_commands.h"
 
 #include "app/dialog_preset.h"
+#include "app/replace_question.h"
 #include "core/atomic_write.h"
 #include "output/screen_export.h"
 
@@ -45,6 +46,7 @@ void ExportPictureCommand(App& app) {
   request.filterPatterns = {"*.png"};
   request.moreFilters = {{"PNG picture as shown, 768x576", {"*.png"}}};
   const SaveDialogAnswer answer = app.platform.SaveFileDialogWithType(request);
+  if (!MayReplaceWithExport(app, answer.path)) return;
   if (ExportViewFile(app, answer.path, ExportFormat::Png, answer.filter == 1 ? 3 : 1)) app.platform.RebuildFileTree();
 }
 
@@ -54,6 +56,8 @@ void ExportBytesCommand(App& app) {
   request.filterPatterns = {"*.bin"};
   request.moreFilters = {{"All files", {"*"}}};
   const SaveDialogAnswer answer = app.platform.SaveFileDialogWithType(request);
+  // Like Save as: never over the file being viewed without asking.
+  if (!MayReplaceWithExport(app, answer.path)) return;
   if (ExportViewFile(app, answer.path, ExportFormat::Bytes, 1)) app.platform.RebuildFileTree();
 }
 

@@ -9,9 +9,11 @@
 
 #include "app/platform.h"
 
+class QAction;
 class QApplication;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -39,6 +41,9 @@ class QtPlatform : public Platform {
 
   bool StartDisplaySystem() override;
   void ShowMessageBox(std::string_view title, std::string_view text) override;
+  // These two live in qt_boxes.cpp.
+  void ShowTextBox(std::string_view title, std::string_view text) override;
+  bool AskYesNo(std::string_view title, std::string_view text) override;
   bool OpenMainWindow() override;
   void CreateStatusBar() override;
   void CreateMenuBar() override;
@@ -59,6 +64,7 @@ class QtPlatform : public Platform {
   void SetControlState(int id, bool on) override;
   void SetStatusText(int field, std::string_view text) override;
   void SetWindowTitle(std::string_view title) override;
+  void SetMenuChecked(int id, bool on) override;
   void SetFocus(int id) override;
   bool TreeSelectionIsFile() override;
   std::string TreeSelectionPath() override;
@@ -89,6 +95,7 @@ class QtPlatform : public Platform {
  private:
   QWidget* Control(int id) const;
   void CreateFileTree();
+  void CreateViewMenu(QMenu* menu);
   SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
   // "Export picture...", "Export bytes..." and the "Edit" menu.
   void AddExportMenus(QMenuBar* bar, QMenu* file);
@@ -107,6 +114,7 @@ class QtPlatform : public Platform {
   QSocketNotifier* signalNotifier_ = nullptr;
   std::map<int, QWidget*> controls_;
   std::map<int, QLabel*> statusFields_;
+  std::map<int, QAction*> menuActions_;
   std::map<int, QTimer*> timers_;
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
