@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "tests/e2e/child_run.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/output/png_reader.h"
+#include "tests/scan/test_pictures.h"
 
 namespace bytemosaic::e2e {
 namespace {
@@ -110,6 +112,39 @@ TEST_F(PictureExportTest, CommandLineExportOfFilledSpritesIsTheWindowsPicture) {
   ASSERT_EQ(Export({"--export", "later.png", "--sprite", "2x192", "--fill", "--position", "20", file}).code, 0);
   EXPECT_TRUE(SamePixels(ReadPngFile("later.png"), kSpectrumWidth, kSpectrumHeight,
                          Shrunk(Expected(ViewOf(bytes, FlagSprite | FlagFill, 20)))));
+  QuitWithEsc();
+}
+
+TEST_F(PictureExportTest, CommandLineExportOfAFontSheetIsTheWindowsPicture) {
+  // A font after 100 other bytes, viewed as 8-row sprites one byte wide.
+  std::vector<std::uint8_t> bytes(100, 0x81);
+  const std::vector<std::uint8_t> font = testing::TestFont();
+  bytes.insert(bytes.end(), font.begin(), font.end());
+  bytes.resize(9000, 0x18);
+  const std::string file = WriteFile("font.bin", bytes);
+  const std::string settings = "[Viewer]\nFlag = 4\nWidth = 1\nHeight = 8\nPosition = 100\nLastFile = " + file + "\n";
+  WriteFile("home/bytemosaic.ini", std::vector<std::uint8_t>(settings.begin(), settings.end()));
+
+  const ChildResult sheet =
+      Export({"--export", "sheet.png", "--sprite", "1x8", "--sheet", "--position", "100", "--scale", "3", file});
+  ASSERT_EQ(sheet.code, 0) << sheet.err;
+  const auto png = ReadPngFile("sheet.png");
+  ASSERT_TRUE(png.has_value());
+  ASSERT_EQ(png->width, kFrameWidth);
+  std::vector<std::uint32_t> expected(png->pixels.size());
+  std::transform(png->pixels.begin(), png->pixels.end(), expected.begin(),
+                 [](std::uint32_t p) { return p & 0xFFFFFFU; });
+
+  Launch();
+  x_->Focus(window_);
+  x_->Tap("s");  // the sheet
+  EXPECT_TRUE(WaitForPicture(expected));
+  SaveScreenshot("font-sheet");
+  // The sheet's bytes: every glyph cell it shows, from the font on.
+  ASSERT_EQ(Export({"--export", "sheet.bin", "--sprite", "1x8", "--sheet", "--position", "100", file}).code, 0);
+  const std::string shownBytes = ReadFile("sheet.bin");
+  EXPECT_EQ(shownBytes.substr(0, 768), std::string(font.begin(), font.end()));
+  EXPECT_EQ(shownBytes, std::string(bytes.begin() + 100, bytes.begin() + 100 + std::min<std::ptrdiff_t>(6144, 8900)));
   QuitWithEsc();
 }
 
