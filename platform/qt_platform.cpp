@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -88,6 +89,35 @@ constexpr ControlPlace kPlaces[] = {
     {ControlLocation, 784, 392, 232, 18},
     {ControlOverview, 784, 412, 232, 356},
 };
+
+// Check boxes and push buttons pass the focus on when an arrow key is
+// pressed, and the arrows move the view too: held for a moment, they would
+// walk the focus into the tree, which loads every file it lands on. The
+// arrows stop here; the key tracker, which sees them first, still does.
+class ArrowKeysStay : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    switch (static_cast<const QKeyEvent*>(event)->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+// A click on a toggle leaves the focus where it was; Tab still reaches it,
+// and Space then toggles it.
+void KeepFocusOffToggle(QAbstractButton* button) {
+  button->setFocusPolicy(Qt::TabFocus);
+  button->installEventFilter(new ArrowKeysStay(button));
+}
 
 QRect PlaceOf(int id) {
   for (const ControlPlace& place : kPlaces) {
@@ -236,6 +266,7 @@ void QtPlatform::CreateControls() {
     auto* box = new QCheckBox(QString::fromLatin1(text), client_);
     // clicked, unlike toggled, comes only from the user, not from the refresh.
     QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    KeepFocusOffToggle(box);
     place(id, box);
     // The boxes were measured for a smaller tick mark than today's styles
     // draw, which cuts their texts off. They grow to what they need about
@@ -254,6 +285,7 @@ void QtPlatform::CreateControls() {
     auto* button = new QPushButton(QString::fromLatin1(text), client_);
     button->setCheckable(true);
     QObject::connect(button, &QPushButton::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    KeepFocusOffToggle(button);
     place(id, button);
   };
   const auto label = [this, &place](int id, const char* text) {

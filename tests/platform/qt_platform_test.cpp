@@ -262,6 +262,56 @@ TEST_F(QtPlatformTest, TheKeyTrackerSeesPhysicalKeysOnlyInTheActiveMainWindow) {
   EXPECT_EQ(states[KeyHome], 0) << "keys held when the window lost the front are forgotten";
 }
 
+TEST_F(QtPlatformTest, TogglesKeepTheFocusOffThemselvesAndTheArrowsNeverMoveIt) {
+  Activate();
+  auto* panel = ControlAt<QLabel>(8, 600);
+  platform_.SetFocus(ControlCharPanel);
+  ASSERT_TRUE(panel->hasFocus());
+  std::vector<QAbstractButton*> toggles;
+  for (QCheckBox* box : Client()->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) toggles.push_back(box);
+  toggles.push_back(ControlAt<QPushButton>(172, 580));
+  toggles.push_back(ControlAt<QPushButton>(404, 580));
+  ASSERT_EQ(toggles.size(), 4u);
+  for (QAbstractButton* toggle : toggles) {
+    SCOPED_TRACE(toggle->text().toStdString());
+    const bool was = toggle->isChecked();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_NE(toggle->isChecked(), was) << "a click still toggles";
+    EXPECT_TRUE(panel->hasFocus()) << "and leaves the focus where it was";
+    // Tabbed to, Space toggles it and the arrows leave the focus on it.
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(toggle->hasFocus());
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_EQ(toggle->isChecked(), was);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      EXPECT_TRUE(toggle->hasFocus()) << key;
+    }
+    panel->setFocus();
+  }
+}
+
+TEST_F(QtPlatformTest, KeysPressedWithCtrlAreNoViewerKeys) {
+  Activate();
+  QWidget* target = ControlAt<QLabel>(8, 600);
+  const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(type, key, modifiers, 0, 0, 0);
+    QApplication::sendEvent(target, &event);
+  };
+  KeyTable states{};
+  send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  send(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  send(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyLeftCtrl], 0x80);
+  EXPECT_EQ(states[KeyC], 0);
+  EXPECT_EQ(states[KeyRight], 0);
+  send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyC], 0) << "Ctrl let go first: C is still a command's key";
+  EXPECT_EQ(states[KeyRight], 0);
+}
+
 TEST(KeyCodes, LinuxInputCodesMapToTheViewersKeys) {
   struct Case {
     unsigned linuxCode;
