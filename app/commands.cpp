@@ -2,6 +2,7 @@
 
 #include "app/dialog_preset.h"
 #include "app/find.h"
+#include "app/go_to.h"
 #include "app/memory_view.h"
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
@@ -133,6 +134,12 @@ void HandleMenuCommand(App& app, int id) {
       break;
     case MenuOpenMemory:
       OpenMemoryCommand(app);
+      break;
+    case MenuGoTo:
+      GoToCommand(app);
+      break;
+    case MenuSpriteSize:
+      SpriteSizeCommand(app);
       break;
     case MenuNextScreen:
       FindCandidate(app, CandidateFilter::Screens, true);

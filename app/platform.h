@@ -41,6 +41,9 @@ enum MenuId : int {
   MenuPreviousFont = 13,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
+  // The "View" menu.
+  MenuGoTo = 30,
+  MenuSpriteSize = 31,
 };
 
 enum StatusField : int {
@@ -72,6 +75,14 @@ struct FileDialogRequest {
   std::vector<std::string> filterPatterns;  // what it lists
   // Further entries of the type list, after the first.
   std::vector<std::pair<std::string, std::vector<std::string>>> moreFilters;
+};
+
+// One number a dialog asks for, within its range.
+struct NumberField {
+  std::string label;
+  int minimum = 0;
+  int maximum = 0;
+  int value = 0;
 };
 
 // What the overview strip shows of the whole file.
@@ -154,6 +165,16 @@ class Platform : public KeySource {
   // Modal dialogs; an empty answer means cancelled.
   virtual std::string OpenFileDialog(const FileDialogRequest& /*request*/) { return {}; }
   virtual std::string SaveFileDialog(const FileDialogRequest& /*request*/) { return {}; }
+  // A line of text. `check` answers an empty reason to take the text, or a
+  // one-line reason that is shown while the dialog stays open. False when
+  // cancelled.
+  virtual bool AskText(std::string_view /*title*/, std::string_view /*prompt*/,
+                       const std::function<std::string(std::string_view)>& /*check*/, std::string& /*text*/) {
+    return false;
+  }
+  // Numbers, each kept within its range; the answers replace the values.
+  // False when cancelled.
+  virtual bool AskNumbers(std::string_view /*title*/, std::vector<NumberField>& /*fields*/) { return false; }
 
   // Process and system.
   // Where the installed or built data files are, with a trailing '/'.

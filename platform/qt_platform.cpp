@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dialogs.h"
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
@@ -240,8 +241,27 @@ void QtPlatform::CreateMenuBar() {
   };
   addFind("Next screen", MenuNextScreen, QKeySequence(Qt::Key_F3));
   addFind("Previous screen", MenuPreviousScreen, QKeySequence(Qt::SHIFT | Qt::Key_F3));
-  addFind("Next font", MenuNextFont, QKeySequence());
-  addFind("Previous font", MenuPreviousFont, QKeySequence());
+  addFind("Next font", MenuNextFont, QKeySequence(Qt::Key_F4));
+  addFind("Previous font", MenuPreviousFont, QKeySequence(Qt::SHIFT | Qt::Key_F4));
+
+  // Typed places and sizes. Their shortcuts hold Ctrl, which the viewer's
+  // own keys never do. One row per entry, so more can follow.
+  struct ViewEntry {
+    const char* text;
+    int id;
+    QKeySequence keys;
+  };
+  const ViewEntry viewEntries[] = {
+      {"Go to...", MenuGoTo, QKeySequence(Qt::CTRL | Qt::Key_G)},
+      {"Sprite size...", MenuSpriteSize, QKeySequence(Qt::CTRL | Qt::Key_R)},
+  };
+  QMenu* view = bar->addMenu(QStringLiteral("View"));
+  for (const ViewEntry& entry : viewEntries) {
+    QAction* action = view->addAction(QString::fromLatin1(entry.text));
+    action->setShortcut(entry.keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, [this, id = entry.id] { Queue({EventKind::Menu, id}); });
+  }
 
   // Snapshots and tapes, unpacked: a second way in beside "Open...".
   QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
@@ -487,6 +507,15 @@ std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool sav
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return {};
   return QFile::encodeName(chosen.first()).toStdString();
+}
+
+bool QtPlatform::AskText(std::string_view title, std::string_view prompt,
+                         const std::function<std::string(std::string_view)>& check, std::string& text) {
+  return RunTextDialog(window_.get(), FromUtf8(title), FromUtf8(prompt), check, text);
+}
+
+bool QtPlatform::AskNumbers(std::string_view title, std::vector<NumberField>& fields) {
+  return RunNumbersDialog(window_.get(), FromUtf8(title), fields);
 }
 
 std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false); }

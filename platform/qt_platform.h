@@ -70,6 +70,9 @@ class QtPlatform : public Platform {
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
+  bool AskText(std::string_view title, std::string_view prompt,
+               const std::function<std::string(std::string_view)>& check, std::string& text) override;
+  bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) override;
 
   std::string DataFolder() override;
   LocalTime Now() override;

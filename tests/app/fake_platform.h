@@ -26,6 +26,12 @@ class FakePlatform : public Platform {
   std::deque<WindowEvent> events;         // after the last one: a close request
   std::deque<std::string> dialogAnswers;  // after the last one: cancel
   std::deque<KeyTable> keySnapshots;      // empty: no key down
+  // Texts typed into AskText one after another until one is taken; after
+  // the last one: cancel.
+  std::deque<std::string> typedTexts;
+  std::vector<std::string> textReasons;       // what AskText showed for each refused text
+  std::deque<std::vector<int>> typedNumbers;  // AskNumbers answers; after the last one: cancel
+  std::vector<std::vector<NumberField>> numberDialogs;
   bool keyboardActive = true;
   bool treeIsFile = false;
   std::string treePath;
@@ -123,6 +129,30 @@ class FakePlatform : public Platform {
 
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
   std::string SaveFileDialog(const FileDialogRequest& request) override { return Answer(request); }
+
+  bool AskText(std::string_view, std::string_view, const std::function<std::string(std::string_view)>& check,
+               std::string& text) override {
+    log.push_back("AskText");
+    while (!typedTexts.empty()) {
+      const std::string typed = typedTexts.front();
+      typedTexts.pop_front();
+      const std::string reason = check(typed);
+      if (reason.empty()) {
+        text = typed;
+        return true;
+      }
+      textReasons.push_back(reason);
+    }
+    return false;
+  }
+  bool AskNumbers(std::string_view, std::vector<NumberField>& fields) override {
+    numberDialogs.push_back(fields);
+    if (typedNumbers.empty()) return false;
+    const std::vector<int> answer = typedNumbers.front();
+    typedNumbers.pop_front();
+    for (std::size_t i = 0; i < fields.size() && i < answer.size(); ++i) fields[i].value = answer[i];
+    return true;
+  }
 
   std::string DataFolder() override { return dataFolder; }
   LocalTime Now() override { return time; }

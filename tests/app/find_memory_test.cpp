@@ -9,6 +9,7 @@
 
 #include "app/commands.h"
 #include "app/find.h"
+#include "app/memory_view.h"
 #include "tests/app/app_fixture.h"
 
 namespace bytemosaic::testing {
@@ -87,12 +88,17 @@ TEST_F(FindTest, NextScreenLandsOnTheFirstByteOfAScreenHiddenInRandomBytes) {
   EXPECT_TRUE(app_->state.RedrawPending);
   EXPECT_TRUE(platform_.statusMessages.empty());
 
+  // The only screen is both the next and the previous one, round the end.
+  app_->state.Flag = FlagSprite;
   HandleMenuCommand(*app_, MenuNextScreen);
-  EXPECT_EQ(app_->state.Position, 123457) << "nothing further: nothing moves";
+  EXPECT_EQ(app_->state.Position, 123457);
+  EXPECT_EQ(app_->state.Flag, FlagColor);
   ASSERT_EQ(platform_.statusMessages.size(), 1u);
-  EXPECT_EQ(platform_.statusMessages[0], "No further screen");
-
+  EXPECT_EQ(platform_.statusMessages[0], "Wrapped to the start");
   HandleMenuCommand(*app_, MenuPreviousScreen);
+  EXPECT_EQ(app_->state.Position, 123457);
+  EXPECT_EQ(platform_.statusMessages.back(), "Wrapped to the end");
+
   HandleMenuCommand(*app_, MenuNextFont);
   EXPECT_EQ(app_->state.Position, 123457);
   EXPECT_EQ(platform_.statusMessages.back(), "No further font");
@@ -101,6 +107,57 @@ TEST_F(FindTest, NextScreenLandsOnTheFirstByteOfAScreenHiddenInRandomBytes) {
   ASSERT_FALSE(platform_.overviewData.marks.empty());
   EXPECT_EQ(platform_.overviewData.marks[0].offset, 123457);
   EXPECT_EQ(platform_.overviewData.fileLength, 300001);
+}
+
+TEST_F(FindTest, FindsGoRoundTheEndsOfTheFile) {
+  // Three screens among random bytes.
+  std::vector<std::uint8_t> bytes = RandomBytes(200000, 11);
+  const std::vector<std::uint8_t> card = TestCard();
+  for (const std::size_t at : {20000u, 90000u, 160000u}) std::copy(card.begin(), card.end(), bytes.begin() + at);
+  Load(WriteFile("three.bin", bytes));
+  ASSERT_TRUE(ScanFinishes());
+  // Where the scan saw them; the wrap is what is tested here.
+  std::vector<std::int64_t> at;
+  for (const Candidate& candidate : app_->found.candidates) {
+    if (PassesFilter(candidate.kind, CandidateFilter::Screens)) at.push_back(candidate.offset);
+  }
+  ASSERT_EQ(at.size(), 3u);
+  struct Step {
+    int menu;
+    std::int64_t position;
+    const char* note;  // the passing note, or none
+  };
+  const Step steps[] = {
+      {MenuNextScreen, at[0], nullptr},
+      {MenuNextScreen, at[1], nullptr},
+      {MenuNextScreen, at[2], nullptr},
+      {MenuNextScreen, at[0], "Wrapped to the start"},
+      {MenuPreviousScreen, at[2], "Wrapped to the end"},
+      {MenuPreviousScreen, at[1], nullptr},
+  };
+  app_->state.Position = 0;
+  for (const Step& step : steps) {
+    const std::size_t notes = platform_.statusMessages.size();
+    HandleMenuCommand(*app_, step.menu);
+    EXPECT_EQ(app_->state.Position, step.position);
+    if (step.note != nullptr) {
+      ASSERT_EQ(platform_.statusMessages.size(), notes + 1);
+      EXPECT_EQ(platform_.statusMessages.back(), step.note);
+    } else {
+      EXPECT_EQ(platform_.statusMessages.size(), notes);
+    }
+  }
+  // From past the end, the next one is the first again.
+  app_->state.Position = app_->state.FileLength;
+  HandleMenuCommand(*app_, MenuNextScreen);
+  EXPECT_EQ(app_->state.Position, at[0]);
+}
+
+TEST_F(FindTest, NoWrapWhileTheScanIsStillRunning) {
+  Load(WriteFile("data.bin", RandomBytes(100000, 5)));
+  app_->found.complete = false;
+  HandleMenuCommand(*app_, MenuNextScreen);
+  EXPECT_EQ(platform_.statusMessages.back(), "No further screen yet: still scanning");
 }
 
 TEST_F(FindTest, AClickOnTheStripMovesTheView) {
@@ -215,6 +272,115 @@ TEST_F(FindTest, ARestartShowsTheUnpackedViewAgainAndSixLinesStaySix) {
   ASSERT_EQ(StartUp(raw), StartResult::Running);
   EXPECT_FALSE(raw.memory.has_value());
   EXPECT_EQ(raw.state.FileLength, 17 + 4 + 6912 + 4);
+}
+
+// "Go to": the typed text, where the view ends up, and the reasons given on
+// the way. Each row starts at Position 1000 of the bytes shown.
+struct GoToCase {
+  std::vector<std::string> typed;
+  std::int64_t position;  // -1: cancelled, the view stays
+  std::vector<std::string> reasons;
+};
+
+void CheckGoTo(App& app, FakePlatform& platform, const std::vector<GoToCase>& cases) {
+  for (const GoToCase& c : cases) {
+    SCOPED_TRACE(c.typed.empty() ? std::string("cancel") : c.typed.back());
+    app.state.Position = 1000;
+    app.state.RedrawPending = false;
+    const std::uint8_t flag = app.state.Flag;
+    platform.typedTexts.assign(c.typed.begin(), c.typed.end());
+    platform.textReasons.clear();
+    HandleMenuCommand(app, MenuGoTo);
+    EXPECT_EQ(app.state.Position, c.position < 0 ? 1000 : c.position);
+    EXPECT_EQ(app.state.RedrawPending, c.position >= 0);
+    EXPECT_EQ(app.state.Flag, flag) << "the view keeps its mode";
+    EXPECT_EQ(platform.textReasons, c.reasons);
+  }
+}
+
+TEST_F(FindTest, GoToTakesOffsetsAndMovesAndClampsToTheFile) {
+  Load(WriteFile("data.bin", RandomBytes(300001, 3)));
+  app_->state.Flag = FlagSprite | FlagColor;
+  CheckGoTo(*app_, platform_,
+            {
+                {{"16384"}, 16384, {}},
+                {{"0x1F00"}, 0x1F00, {}},
+                {{"$1F00"}, 0x1F00, {}},
+                {{"#1f00"}, 0x1F00, {}},
+                {{"+256"}, 1256, {}},
+                {{"-0x100"}, 1000 - 256, {}},
+                {{"-5000"}, 0, {}},
+                {{"+9223372036854775807"}, 300001, {}},
+                {{"999999999"}, 300001, {}},
+                {{"zz", "", "4000"}, 4000, {"Not a number: zz", "Type an offset such as 16384, 0x4000, $4000 or +256"}},
+                {{"@32768"}, -1, {"@ addresses need a snapshot opened as Spectrum memory"}},
+                {{"block 2"}, -1, {"block numbers need a tape opened as Spectrum memory"}},
+                {{}, -1, {}},
+            });
+}
+
+TEST_F(FindTest, GoToTakesZ80AddressesInASnapshot) {
+  // A 48K .sna: a 27-byte header, then the RAM from 0x4000 on.
+  std::vector<std::uint8_t> sna(27 + 49152, 0);
+  sna[23] = 0x00;  // SP low
+  sna[24] = 0xFF;  // SP high: in RAM
+  const std::string path = WriteFile("game.sna", sna);
+  std::string error;
+  ASSERT_TRUE(OpenAsMemory(*app_, path, false, error)) << error;
+  CheckGoTo(*app_, platform_,
+            {
+                {{"@32768"}, 16384, {}},
+                {{"@0x4000"}, 0, {}},
+                {{"@0xFFFF"}, 49151, {}},
+                {{"@100", "8"}, 8, {"That address is not in the snapshot's RAM"}},
+                {{"block 1"}, -1, {"block numbers need a tape opened as Spectrum memory"}},
+            });
+}
+
+TEST_F(FindTest, GoToTakesTapeBlocks) {
+  const std::string path = WriteFile(
+      "game.tap",
+      Tape({std::vector<std::uint8_t>(17, 1), std::vector<std::uint8_t>(6912, 2), std::vector<std::uint8_t>(500, 3)}));
+  std::string error;
+  ASSERT_TRUE(OpenAsMemory(*app_, path, false, error)) << error;
+  CheckGoTo(
+      *app_, platform_,
+      {
+          {{"block 1"}, 0, {}},
+          {{"block 2"}, 17, {}},
+          {{"Block 3"}, 17 + 6912, {}},
+          {{"block 4", "block 0", "block 3"}, 17 + 6912, {"The tape has 3 data blocks", "Blocks are counted from 1"}},
+          {{"@32768"}, -1, {"@ addresses need a snapshot opened as Spectrum memory"}},
+      });
+}
+
+TEST_F(FindTest, SpriteSizeTakesBothNumbersWithinTheirRanges) {
+  Load(WriteFile("data.bin", RandomBytes(10000, 3)));
+  app_->state.Width = 2;
+  app_->state.Height = 192;
+  platform_.typedNumbers = {{16, 24}};
+  HandleMenuCommand(*app_, MenuSpriteSize);
+  ASSERT_EQ(platform_.numberDialogs.size(), 1u);
+  const std::vector<NumberField>& asked = platform_.numberDialogs[0];
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].minimum, 1);
+  EXPECT_EQ(asked[0].maximum, 32);
+  EXPECT_EQ(asked[0].value, 2);
+  EXPECT_EQ(asked[1].minimum, 1);
+  EXPECT_EQ(asked[1].maximum, 192);
+  EXPECT_EQ(asked[1].value, 192);
+  EXPECT_EQ(app_->state.Width, 16);
+  EXPECT_EQ(app_->state.Height, 24);
+  EXPECT_TRUE(app_->state.RedrawPending);
+
+  // A platform that lets more through is held to the ranges; a cancel
+  // changes nothing.
+  platform_.typedNumbers = {{99, 0}};
+  HandleMenuCommand(*app_, MenuSpriteSize);
+  EXPECT_EQ(app_->state.Width, 32);
+  EXPECT_EQ(app_->state.Height, 1);
+  HandleMenuCommand(*app_, MenuSpriteSize);
+  EXPECT_EQ(app_->state.Width, 32);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 INSTANTIATE_TEST_SUITE_P(
     Ctrl, KeyEventTableTest,
     ::testing::Values(
-        Case{"PlainKeysGoDownAndUp", {Down(KeyC), Down(KeyRight), Shows({KeyC, KeyRight}), Up(KeyC), Shows({KeyRight})}},
+        Case{"PlainKeysGoDownAndUp",
+             {Down(KeyC), Down(KeyRight), Shows({KeyC, KeyRight}), Up(KeyC), Shows({KeyRight})}},
         // Ctrl+G, Ctrl let go first: G, still held, is no viewer key.
         Case{"KeyPressedUnderCtrlNeverGoesDown",
              {Down(KeyLeftCtrl), Down(KeyC, true), Shows({KeyLeftCtrl}), Up(KeyLeftCtrl), Shows({}), Up(KeyC),
@@ -73,12 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RightCtrlCounts", {Down(KeyRightCtrl), Down(KeyX), Shows({KeyRightCtrl}), Up(KeyRightCtrl), Shows({})}},
         // A Ctrl tapped between two reads still shows in the next one, so a
         // toggle let go under it is seen to be let go under Ctrl.
-        Case{"QuickCtrlIsSeenOnce",
-             {Down(KeyC), Shows({KeyC}), Down(KeyLeftCtrl), Up(KeyC), Up(KeyLeftCtrl), Shows({KeyLeftCtrl}),
-              Shows({})}},
+        Case{
+            "QuickCtrlIsSeenOnce",
+            {Down(KeyC), Shows({KeyC}), Down(KeyLeftCtrl), Up(KeyC), Up(KeyLeftCtrl), Shows({KeyLeftCtrl}), Shows({})}},
         Case{"QuickRightCtrlIsSeenOnce", {Down(KeyRightCtrl), Up(KeyRightCtrl), Shows({KeyLeftCtrl}), Shows({})}},
-        Case{"AfterCtrlKeysCountAgain", {Down(KeyLeftCtrl), Up(KeyLeftCtrl), Down(KeyZ), Shows({KeyLeftCtrl, KeyZ}),
-                                         Shows({KeyZ})}}),
+        Case{"AfterCtrlKeysCountAgain",
+             {Down(KeyLeftCtrl), Up(KeyLeftCtrl), Down(KeyZ), Shows({KeyLeftCtrl, KeyZ}), Shows({KeyZ})}}),
     CaseName);
 
 TEST(KeyEventTable, ClearForgetsKeysAndAQuickCtrl) {

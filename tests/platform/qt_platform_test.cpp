@@ -5,14 +5,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -104,9 +108,75 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_EQ(find[1]->text(), QStringLiteral("Previous screen"));
   EXPECT_EQ(find[1]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
   EXPECT_EQ(find[2]->text(), QStringLiteral("Next font"));
-  EXPECT_TRUE(find[2]->shortcut().isEmpty());
+  EXPECT_EQ(find[2]->shortcut(), QKeySequence(Qt::Key_F4));
   EXPECT_EQ(find[3]->text(), QStringLiteral("Previous font"));
-  EXPECT_TRUE(find[3]->shortcut().isEmpty());
+  EXPECT_EQ(find[3]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+
+  // Then the typed places and sizes, their shortcuts with Ctrl.
+  ASSERT_NE(bar[3]->menu(), nullptr);
+  EXPECT_EQ(bar[3]->text(), QStringLiteral("View"));
+  const QList<QAction*> view = bar[3]->menu()->actions();
+  ASSERT_GE(view.size(), 2);
+  EXPECT_EQ(view[0]->text(), QStringLiteral("Go to..."));
+  EXPECT_EQ(view[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  EXPECT_EQ(view[1]->text(), QStringLiteral("Sprite size..."));
+  EXPECT_EQ(view[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  view[0]->trigger();
+  view[1]->trigger();
+  EXPECT_EQ(NextEventBesideTheTree().id, MenuGoTo);
+  EXPECT_EQ(platform_.WaitEvent().id, MenuSpriteSize);
+}
+
+// Runs `answer` on the dialog once it is open.
+void WhenADialogOpens(const std::function<void(QDialog*)>& answer) {
+  QTimer::singleShot(0, [answer] {
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
+    answer(dialog);
+  });
+}
+
+TEST_F(QtPlatformTest, TheGoToDialogStaysOpenWithAReasonUntilTheTextIsGood) {
+  std::vector<std::string> checked;
+  const auto check = [&](std::string_view text) {
+    checked.emplace_back(text);
+    return text == "good" ? std::string() : std::string("Not a number: ") + std::string(text);
+  };
+  QString shownReason;
+  WhenADialogOpens([&](QDialog* dialog) {
+    auto* line = dialog->findChild<QLineEdit*>();
+    line->setText(QStringLiteral("bad"));
+    QTest::keyClick(line, Qt::Key_Return);
+    shownReason = dialog->findChild<QLabel*>(QStringLiteral("reason"))->text();
+    EXPECT_TRUE(dialog->isVisible()) << "bad text keeps it open";
+    line->setText(QStringLiteral("good"));
+    QTest::keyClick(line, Qt::Key_Return);
+  });
+  std::string text;
+  EXPECT_TRUE(platform_.AskText("Go to", "Offset:", check, text));
+  EXPECT_EQ(text, "good");
+  EXPECT_EQ(shownReason, QStringLiteral("Not a number: bad"));
+  EXPECT_EQ(checked, (std::vector<std::string>{"bad", "good"}));
+
+  WhenADialogOpens([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  EXPECT_FALSE(platform_.AskText("Go to", "Offset:", check, text));
+}
+
+TEST_F(QtPlatformTest, TheSpriteSizeDialogKeepsEachNumberInItsRange) {
+  std::vector<NumberField> fields = {{"Width:", 1, 32, 2}, {"Height:", 1, 192, 192}};
+  WhenADialogOpens([](QDialog* dialog) {
+    const QList<QSpinBox*> boxes = dialog->findChildren<QSpinBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0]->value(), 2);
+    EXPECT_EQ(boxes[1]->value(), 192);
+    boxes[0]->setValue(40);
+    boxes[1]->selectAll();
+    QTest::keyClicks(boxes[1], QStringLiteral("16"));
+    QTest::keyClick(boxes[1], Qt::Key_Return);
+  });
+  ASSERT_TRUE(platform_.AskNumbers("Sprite size", fields));
+  EXPECT_EQ(fields[0].value, 32);
+  EXPECT_EQ(fields[1].value, 16);
 }
 
 TEST_F(QtPlatformTest, MenuItemsQueueTheirCommands) {
