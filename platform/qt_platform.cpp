@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -61,7 +62,7 @@ bool DisplayReachable() {
   return ok;
 }
 
-// SIGINT and SIGTERM become a close request through a pipe, since a signal
+// SIGINT, SIGTERM and SIGHUP become a close request through a pipe, since a signal
 // handler may do little more than write a byte.
 int gSignalPipe[2] = {-1, -1};
 
@@ -152,13 +153,30 @@ void QtPlatform::WatchTerminationSignals() {
     while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
     }
     Queue({EventKind::Close, 0});
+    // A dialog or box left open would hold the pass, and with it the
+    // shutdown, until someone closed it by hand; a logout does not wait.
+    // Every one open now is cancelled, and none opens from here on.
+    terminating_ = true;
+    CloseModalWindows();
   });
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // SIGHUP is the terminal closing or a logout: the same end as SIGTERM.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void QtPlatform::CloseModalWindows() {
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    // A window that will not go would hold this loop for ever.
+    if (QApplication::activeModalWidget() == modal) break;
+  }
 }
 
 void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
@@ -168,6 +186,7 @@ void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
                  text.data());
     return;
   }
+  if (terminating_) return;
   QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok, window_.get());
   // Help texts and file names are shown as they are, never read as markup.
   box.setTextFormat(Qt::PlainText);
@@ -179,11 +198,6 @@ bool QtPlatform::OpenMainWindow() {
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
   window_->setWindowTitle(QStringLiteral("Bytemosaic"));
-  // The controls' boxes are sized for the classic dialog font of 11 pixels;
-  // the larger default of Linux desktops would clip their texts.
-  QFont font = window_->font();
-  font.setPixelSize(11);
-  window_->setFont(font);
   client_ = new QWidget(window_.get());
   client_->setFixedSize(kClientWidth, kClientHeight);
   window_->setCentralWidget(client_);
@@ -202,7 +216,8 @@ void QtPlatform::CreateStatusBar() {
     auto* label = new QLabel(bar);
     label->setTextFormat(Qt::PlainText);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    if (field == StatusPosition) label->setFixedWidth(150);
+    // The position grows with its numbers rather than cut them off.
+    if (field == StatusPosition) label->setMinimumWidth(150);
     if (field == StatusClock) label->setFixedWidth(70);
     // The path field takes whatever width the other two leave. The clock
     // stays in sight while a passing note covers the other two.
@@ -278,6 +293,16 @@ bool QtPlatform::OpenDisplayArea() {
 
 void QtPlatform::CreateControls() {
   const auto place = [this](int id, QWidget* widget) {
+    // The row under the picture was measured for the classic dialog font of
+    // 11 pixels; the larger default of Linux desktops would clip its texts.
+    // Everything else keeps the desktop's font.
+    constexpr int kMeasuredRow[] = {ControlColor,      ControlInverse,     ControlMode,
+                                    ControlWidthLabel, ControlHeightLabel, ControlFill};
+    if (std::find(std::begin(kMeasuredRow), std::end(kMeasuredRow), id) != std::end(kMeasuredRow)) {
+      QFont font = widget->font();
+      font.setPixelSize(11);
+      widget->setFont(font);
+    }
     widget->setGeometry(PlaceOf(id));
     widget->show();
     controls_[id] = widget;
@@ -484,6 +509,7 @@ void QtPlatform::ShowStatusMessage(std::string_view text) {
 }
 
 std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
+  if (terminating_) return {};
   QFileDialog dialog(window_.get(), FromUtf8(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -511,10 +537,12 @@ std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool sav
 
 bool QtPlatform::AskText(std::string_view title, std::string_view prompt,
                          const std::function<std::string(std::string_view)>& check, std::string& text) {
+  if (terminating_) return false;
   return RunTextDialog(window_.get(), FromUtf8(title), FromUtf8(prompt), check, text);
 }
 
 bool QtPlatform::AskNumbers(std::string_view title, std::vector<NumberField>& fields) {
+  if (terminating_) return false;
   return RunNumbersDialog(window_.get(), FromUtf8(title), fields);
 }
 

@@ -90,6 +90,7 @@ class QtPlatform : public Platform {
   void CreateFileTree();
   std::string RunFileDialog(const FileDialogRequest& request, bool save);
   void WatchTerminationSignals();
+  void CloseModalWindows();
 
   int argc_ = 1;
   std::string programName_;
@@ -108,6 +109,7 @@ class QtPlatform : public Platform {
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;
+  bool terminating_ = false;  // a signal asked for the end: no more dialogs
 };
 
 }  // namespace bytemosaic

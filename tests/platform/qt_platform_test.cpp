@@ -217,6 +217,26 @@ TEST_F(QtPlatformTest, TheStatusBarHasThreeFieldsAndTheMiddleOneStretches) {
   EXPECT_EQ(fields[1]->width(), middle + grown);
 }
 
+TEST_F(QtPlatformTest, ThePositionFieldGrowsToShowItsWholeText) {
+  window_->show();
+  const QList<QLabel*> fields = window_->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(fields.size(), 3);
+  const QString text = QStringLiteral(" Position: 123456789 of 300000001");
+  platform_.SetStatusText(StatusPosition, text.toStdString());
+  QApplication::processEvents();
+  EXPECT_GE(fields[0]->contentsRect().width(), fields[0]->fontMetrics().horizontalAdvance(text));
+  EXPECT_EQ(fields[0]->text(), text);
+}
+
+TEST_F(QtPlatformTest, OnlyTheRowUnderThePictureKeepsTheClassicFont) {
+  for (QAbstractButton* button : Client()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_EQ(button->font().pixelSize(), 11) << button->text().toStdString();
+  }
+  EXPECT_EQ(window_->menuBar()->font(), QApplication::font("QMenuBar"));
+  EXPECT_EQ(Client()->findChild<QTreeView*>()->font(), QApplication::font("QTreeView"));
+  EXPECT_EQ(window_->statusBar()->font(), QApplication::font("QStatusBar"));
+}
+
 TEST_F(QtPlatformTest, EveryControlStandsInItsPlace) {
   struct Place {
     const char* what;
