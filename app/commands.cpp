@@ -105,6 +105,9 @@ void HandleControlEvent(App& app, int id) {
     case ControlOverview:
       GoToOverviewClick(app);
       break;
+    case ControlPicture:
+      TurnWheel(app);
+      break;
     case ControlFill:
       // In screen mode the button turned over by itself; the refresh at the
       // end of this pass turns it back.

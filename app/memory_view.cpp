@@ -1,6 +1,11 @@
 #include "app/memory_view.h"
 
 #include "app/find.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/pixel_offset.h"
 #include "spectrum/spectrum_reader.h"
 
 namespace bytemosaic {
@@ -53,9 +58,44 @@ void OpenMemoryCommand(App& app) {
   }
 }
 
-void RefreshLocation(App& app) {
-  app.platform.SetControlText(ControlLocation,
-                              app.memory ? LocationText(*app.memory, app.state.Position) : std::string());
+namespace {
+
+std::string OffsetText(std::int64_t offset) {
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%04llX", static_cast<unsigned long long>(offset));
+  return std::to_string(offset) + " (0x" + hex + ")";
+}
+
+}  // namespace
+
+std::string LocationLine(App& app) {
+  const ViewerState& state = app.state;
+  // While the pointer is over the picture: the byte that draws the pixel
+  // under it. Otherwise where the view stands.
+  if (const auto pointer = app.platform.PointerOverPicture()) {
+    if (const auto offset = PixelOffset(state, pointer->first, pointer->second)) {
+      if (app.memory) return "Pointer: " + LocationText(*app.memory, *offset);
+      return "Pointer " + OffsetText(*offset);
+    }
+  }
+  if (app.memory) return LocationText(*app.memory, state.Position);
+  return "Offset " + OffsetText(state.Position);
+}
+
+void RefreshLocation(App& app) { app.platform.SetControlText(ControlLocation, LocationLine(app)); }
+
+void TurnWheel(App& app) {
+  bool byPage = false;
+  const int notches = app.platform.TakeWheelNotches(byPage);
+  if (notches == 0) return;
+  ViewerState& state = app.state;
+  UpdateSteps(state);
+  const std::int64_t step = byPage ? state.PageStep : state.LineStep;
+  const std::int64_t position = std::clamp<std::int64_t>(state.Position, 0, state.FileLength);
+  const std::int64_t room = notches > 0 ? state.FileLength - position : position;
+  const std::int64_t move = std::min<std::int64_t>(room, step * (notches > 0 ? notches : -notches));
+  state.Position = notches > 0 ? position + move : position - move;
+  state.RedrawPending = true;
 }
 
 }  // namespace bytemosaic

@@ -27,6 +27,8 @@ enum ControlId : int {
   ControlOverview = 9,
   // Where the view stands in an unpacked snapshot or tape.
   ControlLocation = 10,
+  // The picture itself: the wheel turned over it.
+  ControlPicture = 11,
 };
 
 enum MenuId : int {
@@ -159,6 +161,11 @@ class Platform : public KeySource {
   virtual void SetOverviewData(const OverviewData& /*data*/) {}
   virtual void SetOverviewView(const OverviewView& /*view*/) {}
   virtual std::int64_t OverviewClickOffset() { return 0; }
+  // The picture: the wheel's notches turned over it since the last call
+  // (towards the end of the file positive) and whether Shift was held, and
+  // the frame pixel under the pointer, if it is over the picture.
+  virtual int TakeWheelNotches(bool& /*shift*/) { return 0; }
+  virtual std::optional<std::pair<int, int>> PointerOverPicture() { return std::nullopt; }
   // A short note in the status bar that goes away by itself.
   virtual void ShowStatusMessage(std::string_view /*text*/) {}
 

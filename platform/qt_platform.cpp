@@ -286,6 +286,7 @@ void QtPlatform::CreateMenuBar() {
 
 bool QtPlatform::OpenDisplayArea() {
   display_ = new DisplayWidget(client_);
+  display_->SetOnWheel([this] { Queue({EventKind::Control, ControlPicture}); });
   display_->move(8, 0);
   display_->show();
   return true;
@@ -503,6 +504,12 @@ void QtPlatform::SetOverviewView(const OverviewView& view) {
 }
 
 std::int64_t QtPlatform::OverviewClickOffset() { return overview_ != nullptr ? overview_->ClickOffset() : 0; }
+
+int QtPlatform::TakeWheelNotches(bool& shift) { return display_ != nullptr ? display_->TakeWheelNotches(shift) : 0; }
+
+std::optional<std::pair<int, int>> QtPlatform::PointerOverPicture() {
+  return display_ != nullptr ? display_->Pointer() : std::nullopt;
+}
 
 void QtPlatform::ShowStatusMessage(std::string_view text) {
   if (window_) window_->statusBar()->showMessage(FromUtf8(text), 4000);

@@ -67,6 +67,8 @@ class QtPlatform : public Platform {
   void SetOverviewView(const OverviewView& view) override;
   std::int64_t OverviewClickOffset() override;
   void ShowStatusMessage(std::string_view text) override;
+  int TakeWheelNotches(bool& shift) override;
+  std::optional<std::pair<int, int>> PointerOverPicture() override;
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform.h"
@@ -55,6 +56,9 @@ class FakePlatform : public Platform {
   OverviewView overviewView;
   std::int64_t overviewClick = 0;
   std::vector<std::string> statusMessages;
+  int wheel = 0;  // notches for the next TakeWheelNotches
+  bool wheelShift = false;
+  std::optional<std::pair<int, int>> pointer;
 
   int Count(const std::string& name) const {
     int n = 0;
@@ -125,6 +129,11 @@ class FakePlatform : public Platform {
   void SetOverviewData(const OverviewData& data) override { overviewData = data; }
   void SetOverviewView(const OverviewView& view) override { overviewView = view; }
   std::int64_t OverviewClickOffset() override { return overviewClick; }
+  int TakeWheelNotches(bool& shift) override {
+    shift = wheelShift;
+    return std::exchange(wheel, 0);
+  }
+  std::optional<std::pair<int, int>> PointerOverPicture() override { return pointer; }
   void ShowStatusMessage(std::string_view text) override { statusMessages.emplace_back(text); }
 
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }

@@ -228,7 +228,7 @@ TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
   EXPECT_EQ(app_->state.FileLength, 17 + 2 + 2 + 6912 + 2 + 2);
   EXPECT_FALSE(app_->memory.has_value());
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)") << "raw bytes again: the plain offset";
   EXPECT_EQ(platform_.windowTitle, "Bytemosaic: " + tape);
 }
 
@@ -381,6 +381,27 @@ TEST_F(FindTest, SpriteSizeTakesBothNumbersWithinTheirRanges) {
   EXPECT_EQ(app_->state.Height, 1);
   HandleMenuCommand(*app_, MenuSpriteSize);
   EXPECT_EQ(app_->state.Width, 32);
+}
+
+TEST_F(FindTest, TheLineUnderTheTreeShowsTheOffsetAndTheByteUnderThePointer) {
+  Load(WriteFile("data.bin", RandomBytes(300001, 3)));
+  app_->state.Position = 16384;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)");
+  platform_.pointer = std::make_pair(24, 3);  // byte 1, pixel line 1
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Pointer 16641 (0x4101)");
+  platform_.pointer.reset();
+  platform_.wheel = 2;
+  HandleControlEvent(*app_, ControlPicture);
+  EXPECT_EQ(app_->state.Position, 16384 + 512);
+  platform_.wheel = -1;
+  platform_.wheelShift = true;
+  HandleControlEvent(*app_, ControlPicture);
+  EXPECT_EQ(app_->state.Position, 16384 + 512 - 6912);
+  platform_.wheel = 1000;
+  HandleControlEvent(*app_, ControlPicture);
+  EXPECT_EQ(app_->state.Position, 300001) << "the wheel stops at the end";
 }
 
 }  // namespace

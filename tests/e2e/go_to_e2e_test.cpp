@@ -53,5 +53,23 @@ TEST_F(GoToTest, CtrlGTakesAPlaceAndBadTextKeepsTheDialogOpen) {
   EXPECT_NE(ReadFile("home/bytemosaic.ini").find("Flag = 0\r\n"), std::string::npos);
 }
 
+TEST_F(GoToTest, TheWheelOverThePictureMovesALineOrWithShiftAPage) {
+  const std::vector<std::uint8_t> bytes = PagedFile(4);
+  Launch({WriteFile("pages.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  x_->Click(ScreenX(300), ScreenY(300), 5);  // a notch towards oneself
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, 0, 256))));
+  x_->Click(ScreenX(300), ScreenY(300), 5);
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, 0, 512))));
+  x_->Click(ScreenX(300), ScreenY(300), 4);
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, 0, 256))));
+  x_->KeyDown("Shift_L");
+  x_->Click(ScreenX(300), ScreenY(300), 5);
+  x_->KeyUp("Shift_L");
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, 0, 256 + kScreenBytes))));
+  SaveScreenshot("wheel");
+  QuitWithEsc();
+}
+
 }  // namespace
 }  // namespace bytemosaic::e2e

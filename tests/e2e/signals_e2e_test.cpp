@@ -67,7 +67,9 @@ TEST_P(SignalTest, ClosesAnOpenDialogFirst) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGINT, "SIGINT"},
                                            SignalCase{SIGHUP, "SIGHUP"}),
-                         [](const ::testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<SignalCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace bytemosaic::e2e
