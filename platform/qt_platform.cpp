@@ -13,8 +13,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 
@@ -93,10 +96,11 @@ constexpr ControlPlace kPlaces[] = {
 };
 
 // Check boxes and push buttons pass the focus on when an arrow key is
-// pressed, and the arrows move the view too: held for a moment, they would
-// walk the focus into the tree, which loads every file it lands on. The
-// arrows stop here; the key tracker, which sees them first, still does.
-class ArrowKeysStay : public QObject {
+// pressed, and a scroll area scrolls on the arrows and page keys, while the
+// same keys move the view: held for a moment, they would walk the focus
+// into the tree, which loads every file it lands on. The keys stop here; the
+// key tracker, which sees them first, still does.
+class NavigationKeysStay : public QObject {
  public:
   using QObject::QObject;
 
@@ -107,6 +111,10 @@ class ArrowKeysStay : public QObject {
       case Qt::Key_Right:
       case Qt::Key_Up:
       case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End:
         return true;
       default:
         return false;
@@ -118,7 +126,7 @@ class ArrowKeysStay : public QObject {
 // and Space then toggles it.
 void KeepFocusOffToggle(QAbstractButton* button) {
   button->setFocusPolicy(Qt::TabFocus);
-  button->installEventFilter(new ArrowKeysStay(button));
+  button->installEventFilter(new NavigationKeysStay(button));
 }
 
 QRect PlaceOf(int id) {
@@ -199,6 +207,7 @@ bool QtPlatform::OpenMainWindow() {
                           Qt::WindowCloseButtonHint);
   window_->setWindowTitle(QStringLiteral("Bytemosaic"));
   client_ = new QWidget(window_.get());
+  client_->setObjectName(QStringLiteral("client"));
   client_->setFixedSize(kClientWidth, kClientHeight);
   window_->setCentralWidget(client_);
   keys_ = new KeyTracker(window_.get());
@@ -362,6 +371,35 @@ void QtPlatform::CreateControls() {
   label(ControlLocation, "");
   overview_ = new OverviewStrip(client_, [this] { Queue({EventKind::Control, ControlOverview}); });
   place(ControlOverview, overview_);
+  FitToScreen();
+}
+
+void QtPlatform::FitToScreen() {
+  // The client area has a fixed size of its own. On a screen too small for
+  // it with the menu and status bar (a 1366x768 laptop), it scrolls inside
+  // a window that fits the screen, so the status bar and the menu stay in
+  // sight; on a larger screen nothing changes.
+  QScreen* screen = window_->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const QSize decoration = window_->frameGeometry().size() - window_->geometry().size();
+  const QSize room = available.size() - decoration;
+  // The menu and status bar come on top of the client area's own size.
+  const QSize wanted(kClientWidth, kClientHeight + window_->menuBar()->sizeHint().height() +
+                                       window_->statusBar()->sizeHint().height());
+  if (wanted.width() <= room.width() && wanted.height() <= room.height()) return;
+  auto* scroll = new QScrollArea(window_.get());
+  scroll->setObjectName(QStringLiteral("clientScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  // Never a place for the focus, nor for the keys that move the view.
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->installEventFilter(new NavigationKeysStay(scroll));
+  scroll->setWidget(window_->takeCentralWidget());
+  window_->setCentralWidget(scroll);
+  // Room for the scroll bars too, where the screen has it.
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  window_->resize((wanted + QSize(bar, bar)).boundedTo(room));
+  window_->move(available.topLeft());
 }
 
 void QtPlatform::CreateFileTree() {

@@ -93,6 +93,7 @@ class QtPlatform : public Platform {
   std::string RunFileDialog(const FileDialogRequest& request, bool save);
   void WatchTerminationSignals();
   void CloseModalWindows();
+  void FitToScreen();
 
   int argc_ = 1;
   std::string programName_;

@@ -29,7 +29,7 @@ TEST(PixelOffset, NamesTheByteThatDrawsThePixel) {
       // Sprite mode: linear rows, sprite s at s*W*H.
       {FlagSprite, 2, 16, 0, 0, 1000},
       {FlagSprite, 2, 16, 24, 3, 1000 + 2 + 1},
-      {FlagSprite, 2, 16, 48, 0, -1},  // beside the only sprite
+      {FlagSprite, 2, 16, 48, 0, -1},      // beside the only sprite
       {FlagSprite, 2, 16, 0, 16 * 3, -1},  // under it
       {FlagSprite | FlagFill, 2, 16, 48, 0, 1000 + 32},
       {FlagSprite | FlagFill, 2, 16, 72, 15 * 3, 1000 + 32 + 15 * 2 + 1},

@@ -28,7 +28,7 @@ void ViewerTest::SetUp() {
   ASSERT_FALSE(scratch_.empty());
   home_ = Path("home");
   std::filesystem::create_directory(home_);
-  server_ = std::make_unique<XvfbServer>();
+  server_ = std::make_unique<XvfbServer>(screen_);
   ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
   x_ = std::make_unique<XClient>(server_->DisplayName());
   ASSERT_TRUE(x_->Connected());

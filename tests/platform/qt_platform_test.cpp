@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -44,7 +46,7 @@ class QtPlatformTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
   }
 
-  QWidget* Client() const { return window_->centralWidget(); }
+  QWidget* Client() const { return window_->findChild<QWidget*>(QStringLiteral("client")); }
 
   // The tree selects its start folder when it is made, and says so; the
   // events of interest come after that.
@@ -235,6 +237,21 @@ TEST_F(QtPlatformTest, OnlyTheRowUnderThePictureKeepsTheClassicFont) {
   EXPECT_EQ(window_->menuBar()->font(), QApplication::font("QMenuBar"));
   EXPECT_EQ(Client()->findChild<QTreeView*>()->font(), QApplication::font("QTreeView"));
   EXPECT_EQ(window_->statusBar()->font(), QApplication::font("QStatusBar"));
+}
+
+TEST_F(QtPlatformTest, OnAScreenTooSmallTheClientAreaScrollsInAWindowThatFits) {
+  // The offscreen platform's screen is smaller than the client area.
+  const QRect available = window_->screen()->availableGeometry();
+  ASSERT_TRUE(available.width() < 1024 || available.height() < 768 + 30) << "this test needs a small screen";
+  window_->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(available.contains(window_->geometry())) << "the window fits the screen";
+  EXPECT_EQ(Client()->size(), QSize(1024, 768)) << "the client area keeps its size";
+  EXPECT_NE(window_->findChild<QScrollArea*>(), nullptr);
+  // The menu and the status bar stay inside the window.
+  EXPECT_GE(window_->menuBar()->geometry().top(), 0);
+  EXPECT_LE(window_->statusBar()->geometry().bottom(), window_->height() - 1);
+  EXPECT_TRUE(window_->statusBar()->isVisible());
 }
 
 TEST_F(QtPlatformTest, EveryControlStandsInItsPlace) {
