@@ -66,20 +66,49 @@ std::string OffsetText(std::int64_t offset) {
   return std::to_string(offset) + " (0x" + hex + ")";
 }
 
+// Where a byte of the memory view sits, short enough to follow an offset on
+// one line, in the words "Go to" takes: "@0x8074", "block 3".
+std::string MemoryPlace(const SpectrumMemory& memory, std::int64_t offset) {
+  constexpr std::int64_t kPage = 16384;
+  char text[32];
+  for (const MemorySegment& segment : memory.segments) {
+    if (offset < segment.offset || offset >= segment.offset + segment.length) continue;
+    if (memory.kind == MemoryKind::Tape) return "block " + std::to_string(segment.number);
+    if (memory.kind == MemoryKind::Snapshot48) {
+      std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(offset + kPage));
+      return text;
+    }
+    for (std::size_t slot = 0; slot < memory.slotBanks.size(); ++slot) {
+      if (memory.slotBanks[slot] == segment.number) {
+        std::snprintf(text, sizeof text, "@0x%04llX",
+                      static_cast<unsigned long long>(kPage * static_cast<std::int64_t>(slot) + offset % kPage));
+        return text;
+      }
+    }
+    return "bank " + std::to_string(segment.number);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string LocationLine(App& app) {
   const ViewerState& state = app.state;
-  // While the pointer is over the picture: the byte that draws the pixel
-  // under it. Otherwise where the view stands.
+  std::string line = "Offset " + OffsetText(state.Position);
+  // The second line: the byte that draws the pixel under the pointer while
+  // it is over the picture, else where the view stands in a snapshot or tape.
   if (const auto pointer = app.platform.PointerOverPicture()) {
     if (const auto offset = PixelOffset(state, pointer->first, pointer->second)) {
-      if (app.memory) return "Pointer: " + LocationText(*app.memory, *offset);
-      return "Pointer " + OffsetText(*offset);
+      line += "\nPointer " + OffsetText(*offset);
+      if (app.memory) {
+        const std::string place = MemoryPlace(*app.memory, *offset);
+        if (!place.empty()) line += " " + place;
+      }
+      return line;
     }
   }
-  if (app.memory) return LocationText(*app.memory, state.Position);
-  return "Offset " + OffsetText(state.Position);
+  if (app.memory) line += "\n" + LocationText(*app.memory, state.Position);
+  return line;
 }
 
 void RefreshLocation(App& app) { app.platform.SetControlText(ControlLocation, LocationLine(app)); }

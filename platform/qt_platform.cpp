@@ -90,9 +90,10 @@ constexpr ControlPlace kPlaces[] = {
     {ControlHeightLabel, 338, 582, 64, 18},
     {ControlFill, 404, 580, 96, 18},
     // The free space under the tree, down to the bottom of the client area:
-    // a line for the place in a snapshot or tape, then the overview.
-    {ControlLocation, 784, 392, 232, 18},
-    {ControlOverview, 784, 412, 232, 356},
+    // two lines for the view's offset, its place in a snapshot or tape and
+    // the byte under the pointer, then the overview.
+    {ControlLocation, 784, 388, 232, 32},
+    {ControlOverview, 784, 422, 232, 346},
 };
 
 // Check boxes and push buttons pass the focus on when an arrow key is

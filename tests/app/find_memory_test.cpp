@@ -215,10 +215,15 @@ TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
   EXPECT_EQ(platform_.windowTitle, "Bytemosaic: " + tape + " (memory)");
 
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Block 1 of 2, byte 0");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)\nBlock 1 of 2, byte 0");
   app_->state.Position = 17 + 120;
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Block 2 of 2, byte 120");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 137 (0x0089)\nBlock 2 of 2, byte 120");
+  // Over the picture: the byte under the pointer and its block.
+  platform_.pointer = std::make_pair(0, 3);  // pixel line 1: 256 bytes on
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 137 (0x0089)\nPointer 393 (0x0189) block 2");
+  platform_.pointer.reset();
   EXPECT_EQ(platform_.overviewData.boundaries, (std::vector<std::int64_t>{17}));
 
   // A raw load from the tree ends the memory view.
@@ -331,10 +336,16 @@ TEST_F(FindTest, GoToTakesZ80AddressesInASnapshot) {
             {
                 {{"@32768"}, 16384, {}},
                 {{"@0x4000"}, 0, {}},
+                {{"@0x5B00"}, 0x1B00, {}},
                 {{"@0xFFFF"}, 49151, {}},
                 {{"@100", "8"}, 8, {"That address is not in the snapshot's RAM"}},
                 {{"block 1"}, -1, {"block numbers need a tape opened as Spectrum memory"}},
             });
+  // The pointer's byte is told by the Z80 address Go to takes.
+  app_->state.Position = 0x1B00;
+  platform_.pointer = std::make_pair(3, 0);
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 6912 (0x1B00)\nPointer 6912 (0x1B00) @0x5B00");
 }
 
 TEST_F(FindTest, GoToTakesTapeBlocks) {
@@ -390,7 +401,14 @@ TEST_F(FindTest, TheLineUnderTheTreeShowsTheOffsetAndTheByteUnderThePointer) {
   EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)");
   platform_.pointer = std::make_pair(24, 3);  // byte 1, pixel line 1
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Pointer 16641 (0x4101)");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nPointer 16641 (0x4101)");
+  platform_.pointer = std::make_pair(767, 575);  // screen mode: every pixel has its byte
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nPointer 22527 (0x57FF)");
+  app_->state.Flag = FlagSprite;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)") << "no byte draws the black there";
+  app_->state.Flag = 0;
   platform_.pointer.reset();
   platform_.wheel = 2;
   HandleControlEvent(*app_, ControlPicture);

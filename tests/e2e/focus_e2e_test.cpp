@@ -85,5 +85,27 @@ TEST_F(FocusTest, AClickOnEveryToggleLeavesTheArrowsToTheView) {
   QuitAndCheckTheSavedFile();
 }
 
+TEST_F(FocusTest, KeysWithCtrlNeverActOnTheView) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAmongNeighbours());
+  // Every viewer key under Ctrl, the toggles let go before Ctrl and after it.
+  for (const char* key : {"c", "x", "z", "f", "Right", "Down", "Next", "End", "Escape"}) {
+    x_->KeyDown("Control_L");
+    x_->Tap(key);
+    x_->KeyUp("Control_L");
+  }
+  for (const char* key : {"c", "x", "z"}) {
+    x_->KeyDown("Control_L");
+    x_->KeyDown(key);
+    x_->KeyUp("Control_L");
+    x_->KeyUp(key);
+  }
+  // A plain X comes after them all: once it shows, they were all seen, and
+  // nothing but the inverse may have changed.
+  x_->Tap("x");
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, FlagInverse))));
+  EXPECT_FALSE(viewer_.Exited()) << "Ctrl+Esc is no Esc";
+  QuitAndCheckTheSavedFile();
+}
+
 }  // namespace
 }  // namespace bytemosaic::e2e

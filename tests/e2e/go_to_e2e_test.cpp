@@ -71,5 +71,34 @@ TEST_F(GoToTest, TheWheelOverThePictureMovesALineOrWithShiftAPage) {
   QuitWithEsc();
 }
 
+TEST_F(GoToTest, HoveringOverThePictureShowsTheByteUnderThePointer) {
+  const std::vector<std::uint8_t> bytes = PagedFile(2);
+  Launch({WriteFile("pages.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  // The two lines under the tree.
+  const auto locationLines = [&] {
+    const Shot shot = x_->Capture();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 388; y < 420; ++y) {
+      for (int x = 784; x < 1016; ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
+    }
+    return pixels;
+  };
+  x_->MoveTo(ScreenX(400), ScreenY(700));  // over the text panel
+  const std::vector<std::uint32_t> away = locationLines();
+  x_->MoveTo(ScreenX(8 + 10), ScreenY(10));
+  std::vector<std::uint32_t> first;
+  EXPECT_TRUE(WaitFor([&] { return (first = locationLines()) != away; })) << "a pointer line appears";
+  SaveScreenshot("hover");
+  x_->MoveTo(ScreenX(8 + 700), ScreenY(500));
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::uint32_t> now = locationLines();
+    return now != first && now != away;
+  })) << "another byte under the pointer, another offset";
+  x_->MoveTo(ScreenX(400), ScreenY(700));
+  EXPECT_TRUE(WaitFor([&] { return locationLines() == away; })) << "off the picture the line goes back";
+  QuitWithEsc();
+}
+
 }  // namespace
 }  // namespace bytemosaic::e2e
