@@ -15,6 +15,8 @@ struct SignalCase {
   const char* name;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class SignalTest : public ViewerTest, public ::testing::WithParamInterface<SignalCase> {
  protected:
   // Starts on a file and turns colour on, so the saved settings show that
