@@ -422,5 +422,33 @@ TEST_F(FindTest, TheLineUnderTheTreeShowsTheOffsetAndTheByteUnderThePointer) {
   EXPECT_EQ(app_->state.Position, 300001) << "the wheel stops at the end";
 }
 
+TEST_F(FindTest, GoToFindsAZ80AddressInTheBankPagedThere) {
+  // Eight 16K banks in order; 5, 2 and 7 paged in at 0x4000, 0x8000, 0xC000.
+  SpectrumMemory memory;
+  memory.kind = MemoryKind::Snapshot128;
+  memory.size = 8 * 16384;
+  for (int bank = 0; bank < 8; ++bank) memory.segments.push_back({bank * 16384, 16384, bank});
+  memory.slotBanks = {-1, 5, 2, 7};
+  memory.block = FileBlock::Allocate(static_cast<std::size_t>(memory.size) + kSlack).value();
+  app_->state.FileBuffer = FileBlock::Allocate(static_cast<std::size_t>(memory.size) + kSlack).value();
+  app_->state.FileLength = memory.size;
+  app_->memory = std::move(memory);
+  CheckGoTo(*app_, platform_,
+            {
+                {{"@0x4000"}, 5 * 16384, {}},
+                {{"@0x8001"}, 2 * 16384 + 1, {}},
+                {{"@0xFFFF"}, 7 * 16384 + 16383, {}},
+                {{"@0x0000", "@0xC000"}, 7 * 16384, {"No RAM bank is paged in at that address"}},
+            });
+  // The pointer's byte in a bank paged in, and in one that is not.
+  app_->state.Position = 5 * 16384;
+  platform_.pointer = std::make_pair(0, 0);
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 81920 (0x14000)\nPointer 81920 (0x14000) @0x4000");
+  app_->state.Position = 3 * 16384;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 49152 (0xC000)\nPointer 49152 (0xC000) bank 3");
+}
+
 }  // namespace
 }  // namespace bytemosaic::testing

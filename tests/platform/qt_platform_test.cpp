@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -318,6 +320,40 @@ TEST_F(QtPlatformTest, ClicksQueueControlEventsButTheRefreshDoesNot) {
   mode->click();
   EXPECT_EQ(NextEventBesideTheTree().id, ControlColor);
   EXPECT_EQ(platform_.WaitEvent().id, ControlMode);
+}
+
+TEST_F(QtPlatformTest, TheWheelAndThePointerOverThePictureReachTheShell) {
+  QWidget* display = nullptr;
+  for (QWidget* widget : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (widget->geometry() == QRect(8, 0, 768, 576)) display = widget;
+  }
+  ASSERT_NE(display, nullptr);
+  const auto turn = [&](int eighths, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent wheel(QPointF(100, 100), display->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, eighths),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(display, &wheel);
+  };
+  turn(-120, Qt::NoModifier);  // a notch towards oneself
+  turn(-120, Qt::NoModifier);
+  EXPECT_EQ(NextEventBesideTheTree().id, ControlPicture);
+  bool shift = true;
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), 2);
+  EXPECT_FALSE(shift);
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), 0) << "taken once";
+  turn(60, Qt::ShiftModifier);  // half notches of a touchpad wait for a whole one
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), 0);
+  turn(60, Qt::ShiftModifier);
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), -1);
+  EXPECT_TRUE(shift);
+
+  EXPECT_FALSE(platform_.PointerOverPicture().has_value());
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), display->mapToGlobal(QPointF(30, 40)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(display, &move);
+  EXPECT_EQ(platform_.PointerOverPicture(), std::make_optional(std::make_pair(30, 40)));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(display, &leave);
+  EXPECT_FALSE(platform_.PointerOverPicture().has_value());
 }
 
 TEST_F(QtPlatformTest, TheKeyTrackerSeesPhysicalKeysOnlyInTheActiveMainWindow) {
