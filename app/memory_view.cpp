@@ -1,11 +1,11 @@
 #include "app/memory_view.h"
 
-#include "app/find.h"
-
 #include <algorithm>
 #include <cstdio>
 
-#include "core/pixel_offset.h"
+#include "app/find.h"
+#include "app/view_menu.h"
+#include "core/sprite_layout.h"
 #include "spectrum/spectrum_reader.h"
 
 namespace bytemosaic {
@@ -94,11 +94,17 @@ std::string MemoryPlace(const SpectrumMemory& memory, std::int64_t offset) {
 
 std::string LocationLine(App& app) {
   const ViewerState& state = app.state;
+  // The view's offset; in sprite mode the layout on a line of its own.
   std::string line = "Offset " + OffsetText(state.Position);
-  // The second line: the byte that draws the pixel under the pointer while
-  // it is over the picture, else where the view stands in a snapshot or tape.
+  const std::string view = ViewLocationPart(state);
+  if (!view.empty()) line += "\n" + view;
+  // Then the byte that draws the pixel under the pointer while it is over
+  // the picture, else where the view stands in a snapshot or tape.
   if (const auto pointer = app.platform.PointerOverPicture()) {
-    if (const auto offset = PixelOffset(state, pointer->first, pointer->second)) {
+    // Every Spectrum pixel is a block of the frame.
+    const auto x = static_cast<unsigned>(pointer->first / kBlock);
+    const auto y = static_cast<unsigned>(pointer->second / kBlock);
+    if (const auto offset = PixelFileOffset(state, x, y)) {
       line += "\nPointer " + OffsetText(*offset);
       if (app.memory) {
         const std::string place = MemoryPlace(*app.memory, *offset);

@@ -15,9 +15,10 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
 // cannot be read is reported in an "Error" box.
 void OpenMemoryCommand(App& app);
 
-// The line under the tree, on every pass: the byte under the pointer while
-// it is over the picture, else the view's offset, or its Z80 address or tape
-// block in the memory view.
+// The lines under the tree, on every pass: the view's offset; in sprite
+// mode the sprite view's choice; the byte under the pointer while it is over
+// the picture, else the Z80 address or tape block of the view in the memory
+// view.
 std::string LocationLine(App& app);
 void RefreshLocation(App& app);
 

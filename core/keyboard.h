@@ -10,6 +10,7 @@ namespace bytemosaic {
 enum KeyCode : std::uint8_t {
   KeyEsc = 0x01,
   KeyLeftCtrl = 0x1D,
+  KeyS = 0x1F,
   KeyF = 0x21,
   KeyLeftShift = 0x2A,
   KeyZ = 0x2C,

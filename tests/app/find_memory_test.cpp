@@ -407,7 +407,7 @@ TEST_F(FindTest, TheLineUnderTheTreeShowsTheOffsetAndTheByteUnderThePointer) {
   EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nPointer 22527 (0x57FF)");
   app_->state.Flag = FlagSprite;
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)") << "no byte draws the black there";
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nRows") << "no byte draws the black there";
   app_->state.Flag = 0;
   platform_.pointer.reset();
   platform_.wheel = 2;

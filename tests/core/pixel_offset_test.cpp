@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "core/pixel_offset.h"
+#include "core/sprite_layout.h"
+#include "core/viewer_state.h"
 
 namespace bytemosaic {
 namespace {
 
-TEST(PixelOffset, NamesTheByteThatDrawsThePixel) {
+// The hover read-out's cases in frame pixels (3x3 per Spectrum pixel), the
+// plain screen and linear sprite rows.
+TEST(PixelFileOffset, NamesTheByteThatDrawsTheFramePixel) {
   ViewerState state;
   state.FileLength = 100000;
   state.Position = 1000;
@@ -25,7 +28,6 @@ TEST(PixelOffset, NamesTheByteThatDrawsThePixel) {
       {0, 2, 192, 0, 64 * 3, 1000 + 2048},
       {0, 2, 192, 767, 575, 1000 + 6143},
       {0, 2, 192, 768, 0, -1},
-      {0, 2, 192, -1, 0, -1},
       // Sprite mode: linear rows, sprite s at s*W*H.
       {FlagSprite, 2, 16, 0, 0, 1000},
       {FlagSprite, 2, 16, 24, 3, 1000 + 2 + 1},
@@ -40,7 +42,7 @@ TEST(PixelOffset, NamesTheByteThatDrawsThePixel) {
     state.Flag = c.flag;
     state.Width = c.width;
     state.Height = c.height;
-    const auto offset = PixelOffset(state, c.x, c.y);
+    const auto offset = PixelFileOffset(state, static_cast<unsigned>(c.x / 3), static_cast<unsigned>(c.y / 3));
     EXPECT_EQ(offset.value_or(-1), c.offset);
   }
 }

@@ -79,7 +79,7 @@ TEST_F(GoToTest, HoveringOverThePictureShowsTheByteUnderThePointer) {
   const auto locationLines = [&] {
     const Shot shot = x_->Capture();
     std::vector<std::uint32_t> pixels;
-    for (int y = 388; y < 420; ++y) {
+    for (int y = 386; y < 434; ++y) {
       for (int x = 784; x < 1016; ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
     }
     return pixels;

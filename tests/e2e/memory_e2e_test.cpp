@@ -55,7 +55,7 @@ TEST_F(MemoryTest, ACompressedZ80ShowsItsScreenAtTheStartAndAgainAfterARestart) 
   const std::string snapshot = WriteFile("game.z80", z80);
 
   Launch();
-  ChooseFromMenu(4, 0);  // "Spectrum", "Open as Spectrum memory..."
+  ChooseFromMenu(kSpectrumMenu, 0);  // "Spectrum", "Open as Spectrum memory..."
   AnswerFileDialog("Open as Spectrum memory", snapshot);
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(ram))));
   EXPECT_EQ(x_->WindowTitle(window_), "Bytemosaic: " + snapshot + " (memory)");
@@ -64,7 +64,7 @@ TEST_F(MemoryTest, ACompressedZ80ShowsItsScreenAtTheStartAndAgainAfterARestart) 
   const auto addressLine = [&] {
     const Shot shot = x_->Capture();
     std::vector<std::uint32_t> pixels;
-    for (int y = 388; y < 420; ++y)
+    for (int y = 386; y < 434; ++y)
       for (int x = 784; x < 1016; ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
     return pixels;
   };
