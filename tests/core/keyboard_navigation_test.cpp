@@ -307,8 +307,8 @@ std::vector<Script> CtrlKeys() {
       Passes("CtrlShiftDoesNotResize", sprite, {{{KeyLeftCtrl, KeyLeftShift, KeyRight, KeyDown}}}, sprite, false),
       Passes("ToggleReleasedUnderCtrl", screen, {{{KeyLeftCtrl, KeyC}}, {{KeyLeftCtrl}}, {}}, screen, false),
       Passes("ToggleDownBeforeCtrl", screen, {{{KeyC}}, {{KeyC, KeyLeftCtrl}}, {{KeyLeftCtrl}}, {}}, screen, false),
-      Passes("EveryToggleUnderCtrl", sprite, {{{KeyRightCtrl, KeyC, KeyX, KeyZ, KeyF}}, {{KeyRightCtrl}}, {}}, sprite,
-             false),
+      Passes("EveryToggleUnderCtrl", sprite, {{{KeyRightCtrl, KeyC, KeyX, KeyZ, KeyF, KeyS}}, {{KeyRightCtrl}}, {}},
+             sprite, false),
       // Once Ctrl is up the keys are the viewer's again.
       Passes("MovesAgainAfterCtrl", screen, {{{KeyLeftCtrl, KeyRight}}, {{KeyRight}}}, At(501), true),
       Passes("TogglesAgainAfterCtrl", screen, {{{KeyLeftCtrl}}, {{KeyC}}, {}}, {.flag = FlagColor, .position = 500},

@@ -88,7 +88,7 @@ TEST_F(FocusTest, AClickOnEveryToggleLeavesTheArrowsToTheView) {
 TEST_F(FocusTest, KeysWithCtrlNeverActOnTheView) {
   ASSERT_NO_FATAL_FAILURE(LaunchAmongNeighbours());
   // Every viewer key under Ctrl, the toggles let go before Ctrl and after it.
-  for (const char* key : {"c", "x", "z", "f", "Right", "Down", "Next", "End", "Escape"}) {
+  for (const char* key : {"c", "x", "z", "f", "s", "Right", "Down", "Next", "End", "Escape"}) {
     x_->KeyDown("Control_L");
     x_->Tap(key);
     x_->KeyUp("Control_L");
