@@ -43,6 +43,16 @@ awk '
     verdict = ratio <= limit ? "met" : "MISSED"
     printf "%-24s / %-16s %8.2f  (goal <= %.1f, %s)\n", what, base, ratio, limit, verdict
   }
+  # A speed-up: how many times faster `what` runs than `base`.
+  function speedup(what, base, limit,    ratio, verdict) {
+    if (!(what in median) || !(base in median) || median[what] == 0) {
+      printf "%-24s / %-16s      n/a  (goal >= %.1f)\n", base, what, limit
+      return
+    }
+    ratio = median[base] / median[what]
+    verdict = ratio >= limit ? "met" : "MISSED"
+    printf "%-24s / %-16s %8.2f  (goal >= %.1f, %s)\n", base, what, ratio, limit, verdict
+  }
   END {
     print ""
     print "Ratios of medians:"
@@ -53,5 +63,8 @@ awk '
     goal("BM_RenderSpriteSheet", "BM_ClearFrame", 2.5)
     goal("BM_RenderSpriteMasked", "BM_ClearFrame", 2.5)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
+    goal("BM_RipFolder/1", "BM_ScanTapeBytes", 1.5)
+    # Stated for a machine with 8 or more cores; fewer cannot meet it.
+    speedup("BM_RipFolder/8", "BM_RipFolder/1", 5.0)
   }
 ' "$json"

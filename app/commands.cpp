@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/dialog_preset.h"
+#include "app/export_commands.h"
 #include "app/find.h"
 #include "app/go_to.h"
 #include "app/memory_view.h"
@@ -54,8 +55,10 @@ void OpenCommand(App& app) {
 
 void SaveAsCommand(App& app) {
   const std::string preset = DefaultExportName(app.state.CurrentFile);
-  const std::string exportPath =
-      app.platform.SaveFileDialog(MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"}));
+  FileDialogRequest request = MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"});
+  // The name's extension decides what is written, whichever type is chosen.
+  request.moreFilters = {{"*.png", {"*.png"}}, {"*.bin", {"*.bin"}}};
+  const std::string exportPath = app.platform.SaveFileDialog(request);
   if (!MayReplaceWithExport(app, exportPath)) return;
   if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
@@ -76,18 +79,7 @@ std::string ReadHelpText(App& app) {
 }
 
 bool ExportScreenFile(App& app, const std::string& exportPath) {
-  if (exportPath.empty()) return false;
-  const std::vector<std::uint8_t> screen = BuildScreenFile(app.state);
-  const WriteOutcome outcome = WriteFileAtomically(exportPath, screen);
-  if (!outcome.ok) {
-    std::string text = "Can't save ";
-    text += exportPath;
-    text += ": ";
-    text += outcome.reason;
-    app.platform.ShowMessageBox("Error", text);
-    return false;
-  }
-  return true;
+  return ExportViewFile(app, exportPath, FormatForPath(exportPath), 1);
 }
 
 void HandleControlEvent(App& app, int id) {
@@ -149,6 +141,15 @@ void HandleMenuCommand(App& app, int id) {
       break;
     case MenuSpriteSize:
       SpriteSizeCommand(app);
+      break;
+    case MenuExportPicture:
+      ExportPictureCommand(app);
+      break;
+    case MenuExportBytes:
+      ExportBytesCommand(app);
+      break;
+    case MenuCopyPicture:
+      CopyPictureCommand(app);
       break;
     case MenuNextScreen:
       FindCandidate(app, CandidateFilter::Screens, true);

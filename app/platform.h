@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,10 @@ enum MenuId : int {
   MenuAttributesCells = 50,
   MenuAttributesOne = 51,
   MenuViewSheet = 52,
+  // The exports of the "File" menu and the "Edit" menu.
+  MenuExportPicture = 60,
+  MenuExportBytes = 61,
+  MenuCopyPicture = 62,
 };
 
 enum StatusField : int {
@@ -104,6 +109,13 @@ struct NumberField {
   int minimum = 0;
   int maximum = 0;
   int value = 0;
+};
+
+// What a save dialog answers: the path (empty when cancelled) and the entry
+// of the type list that was chosen, 0 for the first.
+struct SaveDialogAnswer {
+  std::string path;
+  int filter = 0;
 };
 
 // What the overview strip shows of the whole file.
@@ -208,6 +220,15 @@ class Platform : public KeySource {
   // Numbers, each kept within its range; the answers replace the values.
   // False when cancelled.
   virtual bool AskNumbers(std::string_view /*title*/, std::vector<NumberField>& /*fields*/) { return false; }
+  // The same, telling which type was chosen too; a platform without a type
+  // list answers the first.
+  virtual SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) {
+    return {SaveFileDialog(request), 0};
+  }
+
+  // Puts a picture on the clipboard, both as the PNG file given and as an
+  // image that graphics programs paste. False when there is no clipboard.
+  virtual bool CopyPictureToClipboard(std::span<const std::uint8_t> /*png*/) { return false; }
 
   // Process and system.
   // Where the installed or built data files are, with a trailing '/'.

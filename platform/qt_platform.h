@@ -15,6 +15,8 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QMainWindow;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -81,6 +83,8 @@ class QtPlatform : public Platform {
   bool AskText(std::string_view title, std::string_view prompt,
                const std::function<std::string(std::string_view)>& check, std::string& text) override;
   bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) override;
+  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override;
+  bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
   std::string DataFolder() override;
   LocalTime Now() override;
@@ -97,7 +101,9 @@ class QtPlatform : public Platform {
   QWidget* Control(int id) const;
   void CreateFileTree();
   void CreateViewMenu(QMenu* menu);
-  std::string RunFileDialog(const FileDialogRequest& request, bool save);
+  SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
+  // "Export picture...", "Export bytes..." and the "Edit" menu.
+  void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
   void CloseModalWindows();
   void FitToScreen();

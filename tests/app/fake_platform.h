@@ -34,6 +34,8 @@ class FakePlatform : public Platform {
   std::vector<std::string> textReasons;       // what AskText showed for each refused text
   std::deque<std::vector<int>> typedNumbers;  // AskNumbers answers; after the last one: cancel
   std::vector<std::vector<NumberField>> numberDialogs;
+  int dialogFilter = 0;  // the type a save dialog answers with
+  bool clipboardWorks = true;
   bool keyboardActive = true;
   bool treeIsFile = false;
   std::string treePath;
@@ -63,6 +65,7 @@ class FakePlatform : public Platform {
   int wheel = 0;  // notches for the next TakeWheelNotches
   bool wheelShift = false;
   std::optional<std::pair<int, int>> pointer;
+  std::vector<std::vector<std::uint8_t>> clipboard;  // every picture copied
 
   int Count(const std::string& name) const {
     int n = 0;
@@ -153,6 +156,14 @@ class FakePlatform : public Platform {
 
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
   std::string SaveFileDialog(const FileDialogRequest& request) override { return Answer(request); }
+  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override {
+    return {Answer(request), dialogFilter};
+  }
+  bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override {
+    log.push_back("CopyPictureToClipboard");
+    if (clipboardWorks) clipboard.emplace_back(png.begin(), png.end());
+    return clipboardWorks;
+  }
 
   bool AskText(std::string_view, std::string_view, const std::function<std::string(std::string_view)>& check,
                std::string& text) override {
