@@ -98,8 +98,8 @@ void OnMessageWhileStarting(QtMsgType type, const QMessageLogContext& context, c
   std::_Exit(0);
 }
 
-// SIGINT, SIGTERM and SIGHUP become a close request through a pipe, since a signal
-// handler may do little more than write a byte.
+// SIGINT, SIGTERM and SIGHUP become a close request through a pipe, since a
+// signal handler may do little more than write a byte.
 int gSignalPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int) {
