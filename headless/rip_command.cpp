@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/atomic_write.h"
@@ -49,6 +54,44 @@ class Progress {
   bool shown_;
 };
 
+// Writes the rip's files out while the rip goes on: a flush of the file
+// system every little while from a thread of its own, so the disk works
+// alongside the workers and the flush that the index waits for at the end
+// finds little left to do. Its results are not kept: only that last flush
+// makes the promise.
+class BackgroundFlush {
+ public:
+  explicit BackgroundFlush(std::string folder) : folder_(std::move(folder)), thread_([this] { Run(); }) {}
+  ~BackgroundFlush() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  BackgroundFlush(const BackgroundFlush&) = delete;
+  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+ private:
+  static constexpr std::chrono::milliseconds kInterval{50};
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kInterval, [this] { return stopping_; })) {
+      lock.unlock();
+      FlushFileSystem(folder_);
+      lock.lock();
+    }
+  }
+
+  std::string folder_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
@@ -78,6 +121,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   const UnpackRule unpack = commandLine.raw ? UnpackRule::Never : UnpackRule::ByExtension;
   std::vector<std::vector<FindRecord>> records(inputs.files.size());
   WorkPool pool(commandLine.jobs);
+  std::optional<BackgroundFlush> flushing(std::in_place, outDir);
   pool.ForEach(inputs.files.size(), [&](std::size_t i) {
     std::vector<FindRecord> found;
     ForEachSubject(
@@ -99,6 +143,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     progress.Done();
   });
   progress.End();
+  flushing.reset();
 
   std::vector<FindRecord> all;
   for (std::vector<FindRecord>& list : records) {
