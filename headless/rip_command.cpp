@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +96,15 @@ class BackgroundFlush {
 }  // namespace
 
 int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
+  // Each file's blocks (its bytes, the unpacked memory, the scanner's
+  // tables) are freed before the next file takes as much again. By default
+  // the allocator hands the freed top of its heap back to the system and
+  // the next file faults every page in afresh, cleared: a tenth of a rip's
+  // time. Keeping up to this much per worker's heap costs a bounded amount,
+  // whatever the size of the collection.
+  constexpr int kKeptHeap = 32 << 20;
+  mallopt(M_TRIM_THRESHOLD, kKeptHeap);
+  mallopt(M_MMAP_THRESHOLD, kKeptHeap);
   const std::string& outDir = commandLine.outDir;
   std::error_code error;
   std::filesystem::create_directories(outDir, error);
