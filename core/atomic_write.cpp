@@ -152,6 +152,55 @@ void FlushFolder(const std::string& folder) {
   ::close(fd);
 }
 
+WriteOutcome WriteThroughRename(const Target& target, const SplitPath& parts, std::span<const std::uint8_t> bytes,
+                                FlushRule flush);
+
+// The result of trying to give a new name its bytes with a file that has no
+// name until it is whole.
+enum class Unnamed { Written, Failed, NotHere };
+
+// For a name that does not exist yet: the bytes go into a file without a
+// name (O_TMPFILE), which is linked under the name only once it is whole.
+// linkat never replaces anything, so the name appears complete or not at
+// all, as with a rename, with one change to the folder instead of two (a
+// create and a rename) and no temporary name to look up: many writers in one
+// folder wait less on its lock. NotHere when the file system or /proc
+// cannot do it, or the name was taken in the meantime; then the caller takes
+// the way of a named temporary file, which handles every case.
+Unnamed WriteUnnamed(const SplitPath& parts, const std::string& path, std::span<const std::uint8_t> bytes,
+                     FlushRule flush, int& error) {
+  const int fd = ::open(parts.folder.empty() ? "." : parts.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return Unnamed::NotHere;
+  bool ok = WriteAll(fd, bytes, error);
+  if (ok && flush == FlushRule::EachFile && ::fsync(fd) != 0) {
+    ok = false;
+    error = errno;
+  }
+  Unnamed outcome = ok ? Unnamed::Written : Unnamed::Failed;
+  if (ok) {
+    // The file systems that make unnamed files (ext4, XFS, Btrfs, tmpfs)
+    // report a lack of room at write(), not at close(), so the link may
+    // come first; a file without a name vanishes when it is closed.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      error = errno;
+      outcome = error == EEXIST || error == ENOENT || error == EXDEV ? Unnamed::NotHere : Unnamed::Failed;
+    }
+  }
+  ::close(fd);
+  if (outcome == Unnamed::Written && flush == FlushRule::EachFile) FlushFolder(parts.folder);
+  return outcome;
+}
+
+// Checked before a byte is written: rename() would refuse a folder as well,
+// but only after the whole temporary file had been written.
+WriteOutcome CheckTarget(const std::string& path, Target& target, SplitPath& parts) {
+  if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
+  parts = Split(target.path);
+  if (parts.name.empty()) return Failure(EISDIR);
+  return CheckFolder(parts.folder);
+}
+
 }  // namespace
 
 bool FlushFileSystem(const std::string& folder) {
@@ -171,15 +220,30 @@ WriteOutcome CheckReplaceable(const std::string& path) {
 }
 
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush) {
-  // Checked before a byte is written: rename() would refuse a folder as
-  // well, but only after the whole temporary file had been written.
   Target target;
-  if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
-  const SplitPath parts = Split(target.path);
-  if (parts.name.empty()) return Failure(EISDIR);
-  if (WriteOutcome folder = CheckFolder(parts.folder); !folder.ok) return folder;
+  SplitPath parts;
+  if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
+  if (!target.existing) {
+    int error = 0;
+    switch (WriteUnnamed(parts, target.path, bytes, flush, error)) {
+      case Unnamed::Written:
+        return {true, {}};
+      case Unnamed::Failed:
+        return Failure(error);
+      case Unnamed::NotHere:
+        break;
+    }
+    // The name may have been taken meanwhile: look again, by the same
+    // rules, and take a named temporary file.
+    if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
+  }
+  return WriteThroughRename(target, parts, bytes, flush);
+}
 
-  if (parts.name.empty()) return Failure(EISDIR);
+namespace {
+
+WriteOutcome WriteThroughRename(const Target& target, const SplitPath& parts, std::span<const std::uint8_t> bytes,
+                                FlushRule flush) {
   // The temporary name adds 8 bytes to the target's; cut a long name so the
   // temporary file still fits the file system's limit of 255.
   constexpr std::size_t kMaxStem = NAME_MAX - 8;
@@ -226,5 +290,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   if (flush == FlushRule::EachFile) FlushFolder(parts.folder);
   return {true, {}};
 }
+
+}  // namespace
 
 }  // namespace bytemosaic
