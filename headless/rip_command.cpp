@@ -93,6 +93,23 @@ class BackgroundFlush {
   std::thread thread_;
 };
 
+// The order the workers take the files in: largest first, so a big file
+// (a zip of a whole collection) is not the last one started while every
+// other worker has run out of work. Equal sizes keep the listed order; a
+// file that cannot be measured goes last, where reading it reports why.
+std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files) {
+  std::vector<std::uintmax_t> sizes(files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(files[i].path, error);
+    sizes[i] = error ? 0 : size;
+  }
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+  return order;
+}
+
 }  // namespace
 
 int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
@@ -132,7 +149,11 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   std::vector<std::vector<FindRecord>> records(inputs.files.size());
   WorkPool pool(commandLine.jobs);
   std::optional<BackgroundFlush> flushing(std::in_place, outDir);
-  pool.ForEach(inputs.files.size(), [&](std::size_t i) {
+  // Each file's finds go to its own place in the list whatever order the
+  // files are taken in, so the index comes out the same every time.
+  const std::vector<std::size_t> order = LargestFirst(inputs.files);
+  pool.ForEach(inputs.files.size(), [&](std::size_t k) {
+    const std::size_t i = order[k];
     std::vector<FindRecord> found;
     ForEachSubject(
         inputs.files[i], unpack,
