@@ -34,8 +34,7 @@ void ChooseFileFromTree(App& app) {
   // same file reads it again and goes back to its start.
   if (!platform.TreeSelectionIsFile()) return;
   app.state.CurrentFile = platform.TreeSelectionPath();
-  LoadAndShowCurrentFile(app);
-  app.state.Position = 0;
+  LoadAndShowCurrentFile(app, LoadPlace::Start);
   // Away from the tree, so the arrow keys move the view and not the selection.
   platform.SetFocus(ControlCharPanel);
 }
@@ -48,8 +47,7 @@ void OpenCommand(App& app) {
   if (chosen.empty()) return;
   app.state.CurrentFile = chosen;
   app.platform.SetWindowTitle(TitleFor(chosen, false));
-  LoadAndShowCurrentFile(app);
-  app.state.Position = 0;
+  LoadAndShowCurrentFile(app, LoadPlace::Start);
 }
 
 void SaveAsCommand(App& app) {

@@ -130,6 +130,10 @@ struct OverviewView {
   std::int64_t viewLength = 0;
   bool scanning = false;
   std::int64_t scanned = 0;
+  // A file being read in the background, to take the shown one's place.
+  bool loading = false;
+  std::int64_t loaded = 0;
+  std::int64_t loadLength = 0;
   friend bool operator==(const OverviewView&, const OverviewView&) = default;
 };
 
