@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -148,7 +147,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   const UnpackRule unpack = commandLine.raw ? UnpackRule::Never : UnpackRule::ByExtension;
   std::vector<std::vector<FindRecord>> records(inputs.files.size());
   WorkPool pool(commandLine.jobs);
-  std::optional<BackgroundFlush> flushing(std::in_place, outDir);
+  BackgroundFlush flushing(outDir);
   // Each file's finds go to its own place in the list whatever order the
   // files are taken in, so the index comes out the same every time.
   const std::vector<std::size_t> order = LargestFirst(inputs.files);
@@ -174,7 +173,6 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     progress.Done();
   });
   progress.End();
-  flushing.reset();
 
   std::vector<FindRecord> all;
   for (std::vector<FindRecord>& list : records) {
@@ -186,6 +184,9 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     std::fprintf(err, "bytemosaic: can't flush %s to disk: %s\n", outDir.c_str(), std::strerror(errno));
     failed = true;
   }
+  // The background flush stops only now: one it has under way when the
+  // workers finish waits for the same writes as the flush above, side by
+  // side with it rather than before it.
   std::sort(all.begin(), all.end(), IndexOrder);
   std::string index(IndexHeader());
   for (const FindRecord& record : all) index += IndexLine(record);
