@@ -30,7 +30,7 @@ class BigLoadE2e : public ViewerTest {
   // dark orange until the file is read.
   bool LoadBarShown(const Shot& shot) const {
     constexpr int kStripLeft = 784;
-    constexpr int kStripTop = 412;
+    constexpr int kStripTop = 436;  // under the three lines under the tree
     constexpr int kStripWidth = 232;
     return shot.At(ScreenX(kStripLeft + kStripWidth - 6), ScreenY(kStripTop + 11)) == 0x402810u;
   }
