@@ -20,6 +20,23 @@ struct Picture {
   std::optional<std::uint32_t> transparent;
 };
 
+// A picture of at most 256 colours as palette entries: one byte a pixel,
+// each an index into `colours`, which lists every colour once in the order
+// of first use (row after row), so equal pictures give equal palettes.
+// `transparent`, when set, is the entry that stands for "no pixel".
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> colours;
+  std::vector<std::uint8_t> indices;
+  std::optional<std::uint8_t> transparent;
+};
+
+// The screen mode's picture at 1x (256x192), drawn straight from the bytes
+// as palette entries: what RenderViewPicture gives at 1x, ready for a PNG
+// without a pass to find the colours.
+IndexedPicture ScreenIndexedPicture(const ViewerState& state, const Palette& palette);
+
 // The display area as the window shows it: the frame the window draws
 // (RenderScreenMode or RenderSpriteMode), at 3x as it is on screen, or at 1x
 // with one pixel for each 3x3 block. `scale` is 1 or 3.
