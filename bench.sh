@@ -15,10 +15,11 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DBYTEMOSAIC_BUILD_TESTS=OFF -DBYTEMOSAIC_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bytemosaic_bench -j8
 
-# Medians of several runs, so one disturbed run does not decide a ratio.
+# Medians of several runs, interleaved in random order, so neither one
+# disturbed run nor a neighbour's load in one stretch of time decides a ratio.
 json="$build/bench.json"
 "$build/bin/bytemosaic_bench" \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json "$@"
 
 # Google Benchmark writes one key per line; take the median real time of each
@@ -36,20 +37,24 @@ awk '
   }
   function goal(what, base, limit,    ratio, verdict) {
     if (!(what in median) || !(base in median) || median[base] == 0) {
-      printf "%-24s / %-16s      n/a  (goal <= %.1f)\n", what, base, limit
+      printf "%-28s / %-16s      n/a  (goal <= %.2f)\n", what, base, limit
       return
     }
     ratio = median[what] / median[base]
     verdict = ratio <= limit ? "met" : "MISSED"
-    printf "%-24s / %-16s %8.2f  (goal <= %.1f, %s)\n", what, base, ratio, limit, verdict
+    printf "%-28s / %-16s %8.2f  (goal <= %.2f, %s)\n", what, base, ratio, limit, verdict
   }
   END {
     print ""
     print "Ratios of medians:"
-    goal("BM_RenderScreenMono", "BM_ClearFrame", 2.0)
-    goal("BM_RenderScreenColor", "BM_ClearFrame", 2.0)
-    goal("BM_RenderSpriteDefault", "BM_ClearFrame", 2.5)
-    goal("BM_RenderSpriteFill", "BM_ClearFrame", 2.5)
+    # With AVX2 where the processor has it, and the plain x86-64 (SSE2)
+    # variant the same binary falls back to elsewhere.
+    goal("BM_RenderScreenMono/avx2", "BM_MemsetFrame", 1.25)
+    goal("BM_RenderScreenColor/avx2", "BM_MemsetFrame", 1.25)
+    goal("BM_RenderSpriteFill/avx2", "BM_MemsetFrame", 1.25)
+    goal("BM_RenderScreenMono/sse2", "BM_MemsetFrame", 1.6)
+    goal("BM_RenderScreenColor/sse2", "BM_MemsetFrame", 1.6)
+    goal("BM_RenderSpriteFill/sse2", "BM_MemsetFrame", 1.6)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
   }
 ' "$json"

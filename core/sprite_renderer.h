@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/frame_buffer.h"
+#include "core/row_expander.h"
 #include "core/viewer_state.h"
 
 namespace bytemosaic {
@@ -13,6 +14,8 @@ unsigned SpriteCount(std::uint8_t width, std::uint8_t flag);
 
 // Clears the frame to black and draws the sprites at Position at its top left.
 // Needs 0 <= Position <= FileLength, Width 1..32, Height 1..192.
-void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame);
+// `expander` is the fastest one unless a test asks for another.
+void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
+                      const RowExpander& expander = BestRowExpander());
 
 }  // namespace bytemosaic

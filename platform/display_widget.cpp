@@ -7,8 +7,7 @@ namespace bytemosaic {
 
 DisplayWidget::DisplayWidget(QWidget* parent)
     : QWidget(parent),
-      pixels_(kFramePixels, 0),
-      image_(reinterpret_cast<uchar*>(pixels_.data()), kFrameWidth, kFrameHeight,
+      image_(reinterpret_cast<uchar*>(pixels_.Data()), kFrameWidth, kFrameHeight,
              kFrameWidth * static_cast<qsizetype>(sizeof(std::uint32_t)), QImage::Format_RGB32) {
   setFixedSize(kFrameWidth, kFrameHeight);
   // Every pixel is painted from the buffer; Qt need not clear first.

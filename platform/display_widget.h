@@ -4,8 +4,8 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <vector>
 
+#include "core/aligned_frame.h"
 #include "core/frame_buffer.h"
 
 namespace bytemosaic {
@@ -17,7 +17,7 @@ class DisplayWidget : public QWidget {
  public:
   explicit DisplayWidget(QWidget* parent);
 
-  FrameBuffer Frame() { return FrameBuffer(pixels_.data(), kFramePixels); }
+  FrameBuffer Frame() { return pixels_.View(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -25,7 +25,7 @@ class DisplayWidget : public QWidget {
  private:
   // 0x00RRGGBB words; Format_RGB32 ignores the top byte, so no conversion is
   // needed on the way to the screen.
-  std::vector<std::uint32_t> pixels_;
+  AlignedFrame pixels_;
   QImage image_;  // wraps pixels_, which lives exactly as long
 };
 
