@@ -1,7 +1,12 @@
 #include "platform/display_widget.h"
 
+#include <xcb/xcb.h>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
+
+#include <utility>
 
 namespace bytemosaic {
 
@@ -18,6 +23,16 @@ void DisplayWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect();
   painter.drawImage(area.topLeft(), image_, area);
+  if (onFirstPaint_) {
+    // The paint reaches the screen only when the X connection is flushed,
+    // which Qt does just before the event loop sleeps; a queued call runs
+    // before that. So the call flushes first: the server draws the picture
+    // while the program goes on with what the first picture need not wait for.
+    QTimer::singleShot(0, this, [call = std::exchange(onFirstPaint_, {})] {
+      if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
+      call();
+    });
+  }
 }
 
 }  // namespace bytemosaic

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 #include "core/aligned_frame.h"
 #include "core/frame_buffer.h"
@@ -18,6 +19,9 @@ class DisplayWidget : public QWidget {
   explicit DisplayWidget(QWidget* parent);
 
   FrameBuffer Frame() { return pixels_.View(); }
+  // Called once, from the event loop, after the first paint has gone out to
+  // the window system.
+  void SetOnFirstPaint(std::function<void()> onFirstPaint) { onFirstPaint_ = std::move(onFirstPaint); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -27,6 +31,7 @@ class DisplayWidget : public QWidget {
   // needed on the way to the screen.
   AlignedFrame pixels_;
   QImage image_;  // wraps pixels_, which lives exactly as long
+  std::function<void()> onFirstPaint_;
 };
 
 }  // namespace bytemosaic

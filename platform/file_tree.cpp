@@ -2,24 +2,26 @@
 
 #include <QFile>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
-#include <QWheelEvent>
+
+#include <utility>
+#include <vector>
 
 namespace bytemosaic {
 
+namespace {
+
+// Changes in a shown folder are gathered for this long and then read once:
+// a folder that changes ten times a second costs one listing a second.
+constexpr int kRereadDelayMs = 1000;
+
+}  // namespace
+
 FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<void()> notify)
-    : QTreeView(parent), model_(new QFileSystemModel(this)), startFolder_(startFolder), notify_(std::move(notify)) {
-  model_->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  model_->setReadOnly(true);
-  // Folders come before files in every folder.
-  model_->setRootPath(QStringLiteral("/"));
+    : QTreeView(parent), model_(new FolderModel(this)), startFolder_(startFolder), notify_(std::move(notify)) {
   setModel(model_);
-  for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
   header()->hide();
   setUniformRowHeights(true);
   setSortingEnabled(false);
@@ -43,58 +45,87 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   connect(this, &QAbstractItemView::clicked, this, [this] { notify_(); });
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { notify_(); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { notify_(); });
-  // Folders are read and sorted in the background, and every folder read on
-  // the way down moves the rows below it; the start folder is brought back
-  // into the middle until the user first scrolls, clicks or types here.
-  const auto keepStartInView = [this] {
-    if (!userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
-  };
-  connect(model_, &QFileSystemModel::directoryLoaded, this, keepStartInView);
-  connect(model_, &QAbstractItemModel::rowsInserted, this, keepStartInView);
-  connect(model_, &QAbstractItemModel::layoutChanged, this, keepStartInView);
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, keepStartInView);
-  // The reader thread hands its results over in batches, some of them after
-  // the last signal above; a short watch covers the first seconds.
-  auto* watch = new QTimer(this);
-  watch->setInterval(100);
-  connect(watch, &QTimer::timeout, this, [this, watch, keepStartInView, ticks = 0]() mutable {
-    keepStartInView();
-    if (++ticks >= 30 || userMoved_) watch->deleteLater();
+
+  // Only the folders a person can see are watched: an expanded folder whose
+  // parents are all expanded. A collapsed one is forgotten with everything
+  // under it, and read afresh when it opens again.
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (!Shown(index)) return;
+    const QString path = model_->FilePath(index);
+    if (unwatched_.remove(path)) model_->Reread(index);
+    Watch(path);
   });
-  watch->start();
-  ShowStartFolder();
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    const QString path = model_->FilePath(index);
+    const QString below = path.endsWith('/') ? path : path + '/';
+    for (const QString& watched : watcher_.directories()) {
+      if (watched == path || watched.startsWith(below)) {
+        watcher_.removePath(watched);
+        unwatched_.insert(watched);
+      }
+    }
+  });
+  // A change is not read at once: the folder stops being watched until the
+  // gathered re-read, so a churning folder wakes the program once a second.
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+    watcher_.removePath(path);
+    changed_.insert(path);
+    if (!reread_.isActive()) reread_.start();
+  });
+  reread_.setSingleShot(true);
+  reread_.setInterval(kRereadDelayMs);
+  connect(&reread_, &QTimer::timeout, this, [this] { RereadChanged(); });
+}
+
+bool FileTree::Shown(const QModelIndex& folder) const {
+  for (QModelIndex up = folder; up.isValid(); up = up.parent()) {
+    if (!isExpanded(up)) return false;
+  }
+  return true;
+}
+
+void FileTree::Watch(const QString& path) {
+  if (!watcher_.directories().contains(path)) watcher_.addPath(path);
+}
+
+void FileTree::RereadChanged() {
+  const QSet<QString> changed = std::exchange(changed_, {});
+  for (const QString& path : changed) {
+    const QModelIndex folder = model_->IndexOf(path);
+    // A folder closed meanwhile is read when it opens again.
+    if (!folder.isValid() || !Shown(folder)) {
+      unwatched_.insert(path);
+      continue;
+    }
+    model_->Reread(folder);
+    Watch(path);
+  }
 }
 
 void FileTree::ShowStartFolder() {
-  const QModelIndex start = model_->index(startFolder_);
+  // Every folder on the way is read on the spot, so the rows above the start
+  // folder are final: one scroll puts it in the middle for good.
+  const QModelIndex start = model_->IndexOf(startFolder_);
   if (!start.isValid()) return;
-  for (QModelIndex up = start; up.isValid(); up = up.parent()) expand(up);
+  std::vector<QModelIndex> path;
+  for (QModelIndex up = start; up.isValid(); up = up.parent()) path.push_back(up);
+  for (auto down = path.rbegin(); down != path.rend(); ++down) expand(*down);
   setCurrentIndex(start);
+  scrollTo(start, QAbstractItemView::PositionAtCenter);
 }
 
 bool FileTree::SelectionIsFile() const {
   const QModelIndex index = currentIndex();
-  return index.isValid() && !model_->isDir(index);
+  return index.isValid() && !model_->IsDir(index);
 }
 
 std::string FileTree::SelectionPath() const {
   const QModelIndex index = currentIndex();
   if (!index.isValid()) return {};
-  return QFile::encodeName(model_->filePath(index)).toStdString();
-}
-
-void FileTree::wheelEvent(QWheelEvent* event) {
-  userMoved_ = true;
-  QTreeView::wheelEvent(event);
-}
-
-void FileTree::keyPressEvent(QKeyEvent* event) {
-  userMoved_ = true;
-  QTreeView::keyPressEvent(event);
+  return QFile::encodeName(model_->FilePath(index)).toStdString();
 }
 
 void FileTree::mousePressEvent(QMouseEvent* event) {
-  userMoved_ = true;
   QTreeView::mousePressEvent(event);
   if (event->button() == Qt::RightButton) {
     const QModelIndex under = indexAt(event->position().toPoint());

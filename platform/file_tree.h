@@ -1,10 +1,14 @@
 #pragma once
 
-#include <QFileSystemModel>
+#include <QFileSystemWatcher>
+#include <QSet>
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
 #include <string>
+
+#include "platform/folder_model.h"
 
 namespace bytemosaic {
 
@@ -15,23 +19,30 @@ class FileTree : public QTreeView {
  public:
   FileTree(QWidget* parent, const QString& startFolder, std::function<void()> notify);
 
+  // Opens the folders down to the start folder, selects it and scrolls it
+  // to the middle. Called once the tree has its size.
+  void ShowStartFolder();
+
   bool SelectionIsFile() const;
   std::string SelectionPath() const;  // the file system's bytes
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
 
  private:
-  void ShowStartFolder();
+  bool Shown(const QModelIndex& folder) const;
+  void Watch(const QString& path);
+  void RereadChanged();
 
-  QFileSystemModel* model_;
+  FolderModel* model_;
   QString startFolder_;
   std::function<void()> notify_;
-  bool userMoved_ = false;
+  QFileSystemWatcher watcher_;
+  QSet<QString> changed_;  // shown folders that changed since the last re-read
+  QTimer reread_;
+  QSet<QString> unwatched_;  // read once, then closed: maybe out of date
 };
 
 }  // namespace bytemosaic

@@ -95,13 +95,15 @@ bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
       if (key->isAutoRepeat()) break;
       const std::uint8_t code = KeyCodeOf(*key);
       if (code == 0) break;
-      if (event->type() == QEvent::KeyRelease) {
-        table_[code] = 0;
-        break;
+      std::uint8_t now = 0;
+      if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || mainWindow_ == nullptr || widget->window() != mainWindow_) break;
+        now = 0x80;
       }
-      auto* widget = qobject_cast<QWidget*>(watched);
-      if (widget != nullptr && mainWindow_ != nullptr && widget->window() == mainWindow_) {
-        table_[code] = 0x80;
+      if (table_[code] != now) {
+        table_[code] = now;
+        if (onChange_) onChange_();
       }
       break;
     }

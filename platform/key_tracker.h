@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "core/keyboard.h"
@@ -24,6 +25,8 @@ class KeyTracker : public QObject {
   // Only presses that reach this window make a key down, so the Esc that
   // closes a dialog or the Enter that confirms it never acts on the viewer.
   void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+  // Called whenever the table changes.
+  void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
   // The snapshot; false (and an empty table) while the main window is not the
   // active window.
@@ -41,6 +44,7 @@ class KeyTracker : public QObject {
 
   QPointer<QWidget> mainWindow_;
   KeyTable table_{};
+  std::function<void()> onChange_;
 };
 
 }  // namespace bytemosaic

@@ -22,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +159,8 @@ bool QtPlatform::OpenMainWindow() {
   window_->setCentralWidget(client_);
   keys_ = new KeyTracker(window_.get());
   keys_->SetMainWindow(window_.get());
+  // Nothing else wakes an idle viewer when a key goes down or up.
+  keys_->SetOnChange([this] { QueuePass(); });
   application_->installEventFilter(keys_);
   window_->move(0, 0);
   window_->showMaximized();
@@ -264,7 +267,19 @@ void QtPlatform::CreateControls() {
 
   checkBox(ControlColor, "Color (C)", PlaceOf(ControlInverse).x());
   checkBox(ControlInverse, "Inverse (X)", PlaceOf(ControlMode).x());
-  CreateFileTree();
+  // The tree reads folders and loads icons: it comes right after the first
+  // picture, which need not wait for it. Without a display area nothing is
+  // painted there, so it comes at once.
+  if (display_ != nullptr) {
+    display_->SetOnFirstPaint([this] {
+      if (tree_ != nullptr || client_ == nullptr) return;
+      CreateFileTree();
+      // Tab reaches it where it stands, after the check boxes.
+      if (QWidget* before = Control(ControlInverse)) QWidget::setTabOrder(before, tree_);
+    });
+  } else {
+    CreateFileTree();
+  }
   {
     auto* panel = new QLabel(client_);
     panel->setTextFormat(Qt::PlainText);
@@ -290,6 +305,7 @@ void QtPlatform::CreateFileTree() {
   tree_ = new FileTree(client_, QDir::currentPath(), [this] { Queue({EventKind::Control, ControlFileTree}); });
   tree_->setGeometry(PlaceOf(ControlFileTree));
   tree_->show();
+  tree_->ShowStartFolder();
   controls_[ControlFileTree] = tree_;
 }
 
@@ -302,17 +318,51 @@ void QtPlatform::RebuildFileTree() {
   if (hadFocus) tree_->setFocus();
 }
 
+namespace {
+
+// Milliseconds from now to just after the next multiple of `periodMs` on the
+// system clock. The millisecond past the boundary keeps a clock read in the
+// callback from still showing the second before.
+int MsToNextBoundary(int periodMs) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return static_cast<int>(periodMs - now % periodMs) + 1;
+}
+
+}  // namespace
+
 void QtPlatform::StartTimer(int id, int periodMs, std::function<void()> callback) {
+  StopTimer(id);
+  // One shot at a time, each aimed at the next boundary: a repeating timer
+  // would drift off the clock's seconds, and a coarse one may fire 5% late.
   auto* timer = new QTimer(window_.get());
-  timer->setInterval(periodMs);
-  QObject::connect(timer, &QTimer::timeout, [this, callback = std::move(callback)] {
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, [this, timer, periodMs, callback = std::move(callback)] {
+    timer->start(MsToNextBoundary(periodMs));
     callback();
     // The expiry is an event of its own, but one waiting is enough: a pass
     // then runs at least this often and expiries never pile up.
-    if (events_.empty()) Queue({EventKind::Other, 0});
+    QueuePass();
   });
-  timer->start();
+  timer->start(MsToNextBoundary(periodMs));
   timers_[id] = timer;
+}
+
+void QtPlatform::SetContinuousPasses(bool on) {
+  if (window_ == nullptr) return;
+  if (passTimer_ == nullptr) {
+    passTimer_ = new QTimer(window_.get());
+    passTimer_->setInterval(10);
+    QObject::connect(passTimer_, &QTimer::timeout, [this] { QueuePass(); });
+  }
+  if (on == passTimer_->isActive()) return;
+  if (on) {
+    passTimer_->start();
+  } else {
+    passTimer_->stop();
+  }
 }
 
 void QtPlatform::StopTimer(int id) {
@@ -326,6 +376,7 @@ void QtPlatform::StopTimer(int id) {
 void QtPlatform::Release() {
   for (auto& [id, timer] : timers_) timer->stop();
   timers_.clear();
+  passTimer_ = nullptr;
   if (application_ && keys_ != nullptr) application_->removeEventFilter(keys_);
   controls_.clear();
   statusFields_.clear();

@@ -48,6 +48,7 @@ class QtPlatform : public Platform {
 
   WindowEvent WaitEvent() override;
   void Pause(int milliseconds) override;
+  void SetContinuousPasses(bool on) override;
 
   std::optional<FrameBuffer> BeginDrawing() override;
   void EndDrawing() override;
@@ -81,6 +82,10 @@ class QtPlatform : public Platform {
 
   // Queues an event for the shell; used by widgets and the signal handler.
   void Queue(WindowEvent event) { events_.push_back(event); }
+  // Makes sure a pass follows without adding to a queue that already has one.
+  void QueuePass() {
+    if (events_.empty()) Queue({EventKind::Other, 0});
+  }
 
  private:
   QWidget* Control(int id) const;
@@ -102,6 +107,7 @@ class QtPlatform : public Platform {
   std::map<int, QWidget*> controls_;
   std::map<int, QLabel*> statusFields_;
   std::map<int, QTimer*> timers_;
+  QTimer* passTimer_ = nullptr;            // runs while passes run on by themselves
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;

@@ -333,6 +333,22 @@ std::string ViewerProgram() {
   return program != nullptr ? program : "bytemosaic";
 }
 
+double ViewerProcess::CpuSeconds() const {
+  if (pid_ <= 0) return -1;
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+  if (file == nullptr) return -1;
+  char line[1024] = {};
+  const std::size_t length = std::fread(line, 1, sizeof line - 1, file);
+  std::fclose(file);
+  // The command name in parentheses may hold spaces; the fields after it
+  // are plain numbers, user time the 12th and system time the 13th.
+  const char* rest = std::strrchr(line, ')');
+  if (length == 0 || rest == nullptr) return -1;
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return -1;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 std::string MakeScratchFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bytemosaic-e2e-XXXXXX";

@@ -99,6 +99,9 @@ class ViewerProcess {
   bool Exited();
   void Signal(int signal);
   pid_t Pid() const { return pid_; }
+  // User and system time the process has used so far, from /proc; -1 when
+  // it cannot be read.
+  double CpuSeconds() const;
 
  private:
   pid_t pid_ = -1;
