@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (in build-bench/, apart from any
 # development build), runs them and prints each speed goal as the ratio it is
-# stated in. Extra arguments go to the benchmark program, e.g.
+# stated in, beside its goal. Extra arguments go to the benchmark programs,
+# e.g.
 #   ./bench.sh --benchmark_filter=Render
 # Nothing here fails on a missed goal: a benchmark reports, it does not test.
 set -euo pipefail
@@ -13,36 +14,52 @@ if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DBYTEMOSAIC_BUILD_TESTS=OFF -DBYTEMOSAIC_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target bytemosaic_bench -j8
+cmake --build "$build" --target bytemosaic_bench bytemosaic_window_bench -j6
 
 # Medians of several runs, interleaved in random order, so neither one
-# disturbed run nor a neighbour's load in one stretch of time decides a ratio.
+# disturbed run nor a neighbour's load in one stretch of time decides a ratio
+# (the machine may be shared).
 json="$build/bench.json"
+window_json="$build/window_bench.json"
 "$build/bin/bytemosaic_bench" \
   --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json "$@"
+# The start-up times and the idle share, in a real window under a private
+# Xvfb.
+"$build/bin/bytemosaic_window_bench" \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_out="$window_json" --benchmark_out_format=json "$@" || echo "the window benchmarks did not run"
 
 # Google Benchmark writes one key per line; take the median real time of each
 # benchmark in nanoseconds, then divide as the goals are stated.
 awk '
   function unquote(line) { sub(/^[^:]*: *"/, "", line); sub(/".*$/, "", line); return line }
-  /"run_name":/       { run = unquote($0); sub(/\/real_time$/, "", run) }
+  function number(line) { sub(/^[^:]*: */, "", line); sub(/,.*$/, "", line); return line + 0 }
+  /"run_name":/       { run = unquote($0); sub(/\/real_time$/, "", run); sub(/\/iterations:[0-9]+/, "", run); sub(/\/manual_time$/, "", run); aggregate = "" }
   /"aggregate_name":/ { aggregate = unquote($0) }
-  /"real_time":/      { time = $0; sub(/^[^:]*: */, "", time); sub(/,.*$/, "", time) }
+  /"real_time":/      { time = number($0) }
+  /"core_percent":/   { if (aggregate == "median") percent[run] = number($0) }
   /"time_unit":/ {
     unit = unquote($0)
     scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1
     if (aggregate == "median") median[run] = time * scale
-    aggregate = ""
   }
   function goal(what, base, limit,    ratio, verdict) {
     if (!(what in median) || !(base in median) || median[base] == 0) {
-      printf "%-28s / %-16s      n/a  (goal <= %.2f)\n", what, base, limit
+      printf "%-28s / %-26s      n/a  (goal <= %.2f)\n", what, base, limit
       return
     }
     ratio = median[what] / median[base]
     verdict = ratio <= limit ? "met" : "MISSED"
-    printf "%-28s / %-16s %8.2f  (goal <= %.2f, %s)\n", what, base, ratio, limit, verdict
+    printf "%-28s / %-26s %8.2f  (goal <= %.2f, %s)\n", what, base, ratio, limit, verdict
+  }
+  function share(what, limit,    verdict) {
+    if (!(what in percent)) {
+      printf "%-55s      n/a  (goal < %.1f%% of a core)\n", what, limit
+      return
+    }
+    verdict = percent[what] < limit ? "met" : "MISSED"
+    printf "%-55s %7.2f%%  (goal < %.1f%% of a core, %s)\n", what, percent[what], limit, verdict
   }
   END {
     print ""
@@ -56,5 +73,9 @@ awk '
     goal("BM_RenderScreenColor/sse2", "BM_MemsetFrame", 1.6)
     goal("BM_RenderSpriteFill/sse2", "BM_MemsetFrame", 1.6)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
+    goal("BM_StartToFirstPicture", "BM_StartToFirstPictureBare", 1.3)
+    print ""
+    print "Idle, a file shown, its folder and the parent changing ten times a second:"
+    share("BM_IdleUnderFolderChurn", 0.3)
   }
-' "$json"
+' "$json" "$window_json"

@@ -29,7 +29,8 @@ void DisplayWidget::paintEvent(QPaintEvent* event) {
     // before that. So the call flushes first: the server draws the picture
     // while the program goes on with what the first picture need not wait for.
     QTimer::singleShot(0, this, [call = std::exchange(onFirstPaint_, {})] {
-      if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
+      auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+      if (x11 != nullptr && x11->connection() != nullptr) xcb_flush(x11->connection());
       call();
     });
   }

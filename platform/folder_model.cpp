@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QSet>
 #include <QStyle>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <utility>
 
 namespace bytemosaic {
 
@@ -16,18 +23,40 @@ struct FolderModel::Node {
   QString path;
   bool isDir = false;
   bool read = false;  // children listed
+  // The folder's modification time when it was last listed, or -1 when
+  // that time cannot tell a later change apart.
+  std::int64_t listedAt = -1;
   Node* parent = nullptr;
+  int row = 0;  // among the parent's children: the view asks for it all the time
   std::vector<std::unique_ptr<Node>> children;
 
-  int Row() const {
-    if (parent == nullptr) return 0;
-    const auto& siblings = parent->children;
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-      if (siblings[i].get() == this) return static_cast<int>(i);
-    }
-    return 0;
+  void Renumber() {
+    for (std::size_t i = 0; i < children.size(); ++i) children[i]->row = static_cast<int>(i);
   }
 };
+
+namespace {
+
+// Nanoseconds since the epoch at which the folder's list of names last
+// changed, or -1.
+std::int64_t ModifiedAt(const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return -1;
+  return std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+// The time to remember for a listing made now. File systems stamp times
+// from a clock that ticks every few milliseconds, so a change just after the
+// listing may carry the same time as one just before it; a stamp that
+// recent is not trusted, and the next change lists the folder again.
+std::int64_t TrustedStamp(std::int64_t modified) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  constexpr std::int64_t kClockTick = 50'000'000;
+  return modified >= 0 && now - modified > kClockTick ? modified : -1;
+}
+
+}  // namespace
 
 FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<Node>()) {
   auto top = std::make_unique<Node>();
@@ -54,28 +83,43 @@ FolderModel::Node* FolderModel::NodeOf(const QModelIndex& index) const {
 
 QModelIndex FolderModel::IndexOfNode(Node* node) const {
   if (node == nullptr || node == root_.get()) return {};
-  return createIndex(node->Row(), 0, node);
+  return createIndex(node->row, 0, node);
 }
 
 std::vector<FolderModel::Entry> FolderModel::List(const Node& folder) const {
   std::vector<Entry> entries;
-  const QFileInfoList infos = QDir(folder.path).entryInfoList(
-      QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+  const QFileInfoList infos =
+      QDir(folder.path)
+          .entryInfoList(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDir::Unsorted);
   entries.reserve(static_cast<std::size_t>(infos.size()));
   for (const QFileInfo& info : infos) entries.push_back({info.fileName(), info.isDir()});
+  // One sort key per name: comparing keys is far cheaper than collating
+  // the names afresh in every comparison. Not every collation honours the
+  // case setting in its keys, so the names are folded first.
   QCollator natural;
   natural.setNumericMode(true);
   natural.setCaseSensitivity(Qt::CaseInsensitive);
-  std::sort(entries.begin(), entries.end(), [&natural](const Entry& a, const Entry& b) {
-    if (a.isDir != b.isDir) return a.isDir;
-    const int order = natural.compare(a.name, b.name);
-    return order != 0 ? order < 0 : a.name < b.name;
+  std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    keys.emplace_back(natural.sortKey(entries[i].name.toCaseFolded()), i);
+  std::sort(keys.begin(), keys.end(), [&entries](const auto& a, const auto& b) {
+    const Entry& left = entries[a.second];
+    const Entry& right = entries[b.second];
+    if (left.isDir != right.isDir) return left.isDir;
+    const int order = a.first.compare(b.first);
+    return order != 0 ? order < 0 : left.name < right.name;
   });
-  return entries;
+  std::vector<Entry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+  return sorted;
 }
 
 void FolderModel::Read(Node& folder, const QModelIndex& index) {
   folder.read = true;
+  folder.listedAt = TrustedStamp(ModifiedAt(folder.path));
   std::vector<Entry> entries = List(folder);
   if (entries.empty()) return;
   beginInsertRows(index, 0, static_cast<int>(entries.size()) - 1);
@@ -87,23 +131,31 @@ void FolderModel::Read(Node& folder, const QModelIndex& index) {
     child->parent = &folder;
     folder.children.push_back(std::move(child));
   }
+  folder.Renumber();
   endInsertRows();
 }
 
 void FolderModel::Reread(const QModelIndex& index) {
   Node* folder = NodeOf(index);
   if (folder == nullptr || !folder->isDir || !folder->read) return;
+  // Writing into a file of the folder is a change too, but not of its names.
+  const std::int64_t modified = ModifiedAt(folder->path);
+  if (modified >= 0 && modified == folder->listedAt) return;
+  folder->listedAt = TrustedStamp(modified);
   const std::vector<Entry> entries = List(*folder);
   const auto same = [](const Node& node, const Entry& entry) {
     return node.isDir == entry.isDir && node.name == entry.name;
   };
+  QSet<QString> folders;
+  QSet<QString> files;
+  for (const Entry& entry : entries) (entry.isDir ? folders : files).insert(entry.name);
   // Rows that went, from the bottom up so the rows above keep their numbers.
   for (int row = static_cast<int>(folder->children.size()) - 1; row >= 0; --row) {
     const Node& node = *folder->children[static_cast<std::size_t>(row)];
-    const bool stays = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return same(node, e); });
-    if (stays) continue;
+    if ((node.isDir ? folders : files).contains(node.name)) continue;
     beginRemoveRows(index, row, row);
     folder->children.erase(folder->children.begin() + row);
+    folder->Renumber();
     endRemoveRows();
   }
   // Rows that came, where the order puts them: both lists are in it.
@@ -117,6 +169,7 @@ void FolderModel::Reread(const QModelIndex& index) {
     child->isDir = entries[i].isDir;
     child->parent = folder;
     folder->children.insert(folder->children.begin() + row, std::move(child));
+    folder->Renumber();
     endInsertRows();
   }
 }

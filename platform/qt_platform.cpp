@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
@@ -107,7 +109,13 @@ QtPlatform::~QtPlatform() { Release(); }
 
 bool QtPlatform::StartDisplaySystem() {
   if (!DisplayReachable()) return false;
+  // Fontconfig reads its whole configuration the first time any font is
+  // asked for, which the first picture would wait on. It reads it here on a
+  // thread of its own while Qt connects to the display and loads its
+  // plugins; fontconfig sets up its configuration safely from any thread.
+  std::thread fonts([] { FcInit(); });
   application_ = std::make_unique<QApplication>(argc_, argv_);
+  fonts.join();
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
   WatchTerminationSignals();
@@ -179,6 +187,9 @@ void QtPlatform::CreateStatusBar() {
     // The path field takes whatever width the other two leave. The clock
     // stays in sight while a passing note covers the other two.
     if (field == StatusClock) {
+      // A fixed size both ways: the new text each second then repaints the
+      // field alone instead of laying out the status bar and the window.
+      label->setFixedHeight(label->sizeHint().height());
       bar->addPermanentWidget(label);
     } else {
       bar->addWidget(label, field == StatusPath ? 1 : 0);

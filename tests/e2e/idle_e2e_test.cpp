@@ -27,8 +27,7 @@ double CpuShare(const ViewerProcess& viewer, std::chrono::milliseconds span) {
 // Creates and removes a file in each folder ten times a second.
 class FolderChurn {
  public:
-  explicit FolderChurn(std::vector<std::string> folders)
-      : folders_(std::move(folders)), thread_([this] { Run(); }) {}
+  explicit FolderChurn(std::vector<std::string> folders) : folders_(std::move(folders)), thread_([this] { Run(); }) {}
   ~FolderChurn() {
     stop_ = true;
     thread_.join();
@@ -56,8 +55,8 @@ TEST_F(ViewerTest, AnIdleViewerUsesUnderOnePercentOfACoreWhileItsFoldersChange) 
   std::filesystem::create_directories(workingDir_);
   const std::vector<std::uint8_t> bytes = PagedFile(1);
   const std::string file = workingDir_ + "/page.scr";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   Launch({file});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
   // Start-up work (the tree fills in after the first picture) is over once

@@ -38,6 +38,8 @@ class QtPlatformTest : public ::testing::Test {
       if (auto* main = qobject_cast<QMainWindow*>(widget)) window_ = main;
     }
     ASSERT_NE(window_, nullptr);
+    // The tree comes right after the first picture.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Client()->findChild<QTreeView*>() != nullptr; }));
   }
 
   QWidget* Client() const { return window_->centralWidget(); }
