@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWheelEvent>
 
 #include <utility>
 #include <vector>
@@ -100,6 +102,9 @@ void FileTree::RereadChanged() {
     model_->Reread(folder);
     Watch(path);
   }
+  // Rows that come and go above the start folder would push it about; until
+  // the person first scrolls, clicks or types here it stays in the middle.
+  if (!userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void FileTree::ShowStartFolder() {
@@ -125,7 +130,18 @@ std::string FileTree::SelectionPath() const {
   return QFile::encodeName(model_->FilePath(index)).toStdString();
 }
 
+void FileTree::wheelEvent(QWheelEvent* event) {
+  userMoved_ = true;
+  QTreeView::wheelEvent(event);
+}
+
+void FileTree::keyPressEvent(QKeyEvent* event) {
+  userMoved_ = true;
+  QTreeView::keyPressEvent(event);
+}
+
 void FileTree::mousePressEvent(QMouseEvent* event) {
+  userMoved_ = true;
   QTreeView::mousePressEvent(event);
   if (event->button() == Qt::RightButton) {
     const QModelIndex under = indexAt(event->position().toPoint());

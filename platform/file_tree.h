@@ -28,6 +28,8 @@ class FileTree : public QTreeView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
 
@@ -42,7 +44,8 @@ class FileTree : public QTreeView {
   QFileSystemWatcher watcher_;
   QSet<QString> changed_;  // shown folders that changed since the last re-read
   QTimer reread_;
-  QSet<QString> unwatched_;  // read once, then closed: maybe out of date
+  QSet<QString> unwatched_;
+  bool userMoved_ = false;  // scrolled, clicked or typed in the tree  // read once, then closed: maybe out of date
 };
 
 }  // namespace bytemosaic
