@@ -147,8 +147,8 @@ void BM_IdleUnderFolderChurn(benchmark::State& bench) {
   });
   double share = 0;
   for (auto _ : bench) {
-    share = CpuShare(process, 5s);
-    bench.SetIterationTime(5);
+    share = CpuShare(process, 10s);
+    bench.SetIterationTime(10);
   }
   stop = true;
   churn.join();

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace bytemosaic::e2e {
@@ -335,18 +337,22 @@ std::string ViewerProgram() {
 
 double ViewerProcess::CpuSeconds() const {
   if (pid_ <= 0) return -1;
-  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
-  if (file == nullptr) return -1;
-  char line[1024] = {};
-  const std::size_t length = std::fread(line, 1, sizeof line - 1, file);
-  std::fclose(file);
-  // The command name in parentheses may hold spaces; the fields after it
-  // are plain numbers, user time the 12th and system time the 13th.
-  const char* rest = std::strrchr(line, ')');
-  if (length == 0 || rest == nullptr) return -1;
-  unsigned long long user = 0, system = 0;
-  if (std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return -1;
-  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  // Each thread's run time in nanoseconds, the first field of its schedstat:
+  // finer than the 10 ms ticks of /proc/<pid>/stat, which a tenth of a
+  // percent over a few seconds would drown in.
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  double seconds = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long nanoseconds = 0;
+    if (in >> nanoseconds) {
+      seconds += static_cast<double>(nanoseconds) / 1e9;
+      any = true;
+    }
+  }
+  return any ? seconds : -1;
 }
 
 std::string MakeScratchFolder() {

@@ -99,8 +99,8 @@ class ViewerProcess {
   bool Exited();
   void Signal(int signal);
   pid_t Pid() const { return pid_; }
-  // User and system time the process has used so far, from /proc; -1 when
-  // it cannot be read.
+  // The CPU time the process's threads now running have used so far, from
+  // /proc; -1 when it cannot be read.
   double CpuSeconds() const;
 
  private:
