@@ -61,6 +61,16 @@ awk '
     verdict = percent[what] < limit ? "met" : "MISSED"
     printf "%-55s %7.2f%%  (goal < %.1f%% of a core, %s)\n", what, percent[what], limit, verdict
   }
+  # A speed-up: how many times faster `what` runs than `base`.
+  function speedup(what, base, limit,    ratio, verdict) {
+    if (!(what in median) || !(base in median) || median[what] == 0) {
+      printf "%-24s / %-16s      n/a  (goal >= %.1f)\n", base, what, limit
+      return
+    }
+    ratio = median[base] / median[what]
+    verdict = ratio >= limit ? "met" : "MISSED"
+    printf "%-24s / %-16s %8.2f  (goal >= %.1f, %s)\n", base, what, ratio, limit, verdict
+  }
   END {
     print ""
     print "Ratios of medians:"
@@ -72,7 +82,12 @@ awk '
     goal("BM_RenderScreenMono/sse2", "BM_MemsetFrame", 1.6)
     goal("BM_RenderScreenColor/sse2", "BM_MemsetFrame", 1.6)
     goal("BM_RenderSpriteFill/sse2", "BM_MemsetFrame", 1.6)
+    goal("BM_RenderSpriteSheet", "BM_MemsetFrame", 2.5)
+    goal("BM_RenderSpriteMasked", "BM_MemsetFrame", 2.5)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
+    goal("BM_RipFolder/1", "BM_ScanTapeBytes", 1.5)
+    # Stated for a machine with 8 or more cores; fewer cannot meet it.
+    speedup("BM_RipFolder/8", "BM_RipFolder/1", 5.0)
     goal("BM_StartToFirstPicture", "BM_StartToFirstPictureBare", 1.3)
     print ""
     print "Idle, a file shown, its folder and the parent changing ten times a second:"

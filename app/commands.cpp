@@ -1,8 +1,11 @@
 #include "app/commands.h"
 
 #include "app/dialog_preset.h"
+#include "app/export_commands.h"
 #include "app/find.h"
 #include "app/memory_view.h"
+#include "app/replace_question.h"
+#include "app/view_menu.h"
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
 #include "output/cp1251.h"
@@ -15,6 +18,9 @@ namespace {
 // "Bytemosaic: Справка." in the program's code page.
 constexpr std::string_view kHelpTitle = "Bytemosaic: \xD1\xEF\xF0\xE0\xE2\xEA\xE0.";
 constexpr std::string_view kHelpFileName = "bytemosaic.txt";
+// More than any help text needs; a huge file in the working folder must not
+// hold the program up while it is read and laid out.
+constexpr std::size_t kHelpLimit = 64 * 1024;
 
 FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, std::string label,
                                     std::vector<std::string> patterns) {
@@ -48,20 +54,23 @@ void OpenCommand(App& app) {
 
 void SaveAsCommand(App& app) {
   const std::string preset = DefaultExportName(app.state.CurrentFile);
-  const std::string exportPath =
-      app.platform.SaveFileDialog(MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"}));
+  FileDialogRequest request = MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"});
+  // The name's extension decides what is written, whichever type is chosen.
+  request.moreFilters = {{"*.png", {"*.png"}}, {"*.bin", {"*.bin"}}};
+  const std::string exportPath = app.platform.SaveFileDialog(request);
+  if (!MayReplaceWithExport(app, exportPath)) return;
   if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
 
-void HelpCommand(App& app) { app.platform.ShowMessageBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app))); }
+void HelpCommand(App& app) { app.platform.ShowTextBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app))); }
 
 }  // namespace
 
 std::string ReadHelpText(App& app) {
-  auto file = ReadRegularFile(std::string(kHelpFileName), 1);
+  auto file = ReadRegularFile(std::string(kHelpFileName), 1, kHelpLimit);
   if (!file) {
     const std::string folder = app.platform.DataFolder();
-    if (!folder.empty()) file = ReadRegularFile(folder + std::string(kHelpFileName), 1);
+    if (!folder.empty()) file = ReadRegularFile(folder + std::string(kHelpFileName), 1, kHelpLimit);
   }
   if (!file) return {};
   // The block ends in a zero byte of slack, so the text always stops.
@@ -69,18 +78,7 @@ std::string ReadHelpText(App& app) {
 }
 
 bool ExportScreenFile(App& app, const std::string& exportPath) {
-  if (exportPath.empty()) return false;
-  const std::vector<std::uint8_t> screen = BuildScreenFile(app.state);
-  const WriteOutcome outcome = WriteFileAtomically(exportPath, screen);
-  if (!outcome.ok) {
-    std::string text = "Can't save ";
-    text += exportPath;
-    text += ": ";
-    text += outcome.reason;
-    app.platform.ShowMessageBox("Error", text);
-    return false;
-  }
-  return true;
+  return ExportViewFile(app, exportPath, FormatForPath(exportPath), 1);
 }
 
 void HandleControlEvent(App& app, int id) {
@@ -134,6 +132,15 @@ void HandleMenuCommand(App& app, int id) {
     case MenuOpenMemory:
       OpenMemoryCommand(app);
       break;
+    case MenuExportPicture:
+      ExportPictureCommand(app);
+      break;
+    case MenuExportBytes:
+      ExportBytesCommand(app);
+      break;
+    case MenuCopyPicture:
+      CopyPictureCommand(app);
+      break;
     case MenuNextScreen:
       FindCandidate(app, CandidateFilter::Screens, true);
       break;
@@ -147,6 +154,7 @@ void HandleMenuCommand(App& app, int id) {
       FindCandidate(app, CandidateFilter::Fonts, false);
       break;
     default:
+      HandleViewCommand(app.state, id);
       break;
   }
 }

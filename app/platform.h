@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,11 @@
 #include "core/keyboard.h"
 
 namespace bytemosaic {
+
+// What a start without a display says, under the title "Error". The shell
+// says it when StartDisplaySystem fails; a platform whose toolkit gives up
+// the process on its own while it starts says the same and ends with 0.
+inline constexpr std::string_view kNoDisplayText = "Can't open screen & sprite enviroment!";
 
 // Control ids and menu command ids, as the window builds them.
 enum ControlId : int {
@@ -41,6 +47,24 @@ enum MenuId : int {
   MenuPreviousFont = 13,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
+  // The "View" menu: the sprite view's layout, mask, attributes and sheet.
+  MenuViewRows = 40,
+  MenuViewColumns = 41,
+  MenuViewCells = 42,
+  MenuViewZigzag = 43,
+  MenuMaskNone = 44,
+  MenuMaskPairs = 45,
+  MenuMaskPairsGraphicFirst = 46,
+  MenuMaskAfter = 47,
+  MenuMaskOnly = 48,
+  MenuAttributesNone = 49,
+  MenuAttributesCells = 50,
+  MenuAttributesOne = 51,
+  MenuViewSheet = 52,
+  // The exports of the "File" menu and the "Edit" menu.
+  MenuExportPicture = 60,
+  MenuExportBytes = 61,
+  MenuCopyPicture = 62,
 };
 
 enum StatusField : int {
@@ -72,6 +96,13 @@ struct FileDialogRequest {
   std::vector<std::string> filterPatterns;  // what it lists
   // Further entries of the type list, after the first.
   std::vector<std::pair<std::string, std::vector<std::string>>> moreFilters;
+};
+
+// What a save dialog answers: the path (empty when cancelled) and the entry
+// of the type list that was chosen, 0 for the first.
+struct SaveDialogAnswer {
+  std::string path;
+  int filter = 0;
 };
 
 // What the overview strip shows of the whole file.
@@ -113,6 +144,11 @@ class Platform : public KeySource {
   // Start-up, in the order the shell uses them.
   virtual bool StartDisplaySystem() { return true; }
   virtual void ShowMessageBox(std::string_view /*title*/, std::string_view /*text*/) {}
+  // A long text (the help) in a box of its own size that scrolls.
+  virtual void ShowTextBox(std::string_view title, std::string_view text) { ShowMessageBox(title, text); }
+  // A question with Yes and No; No is the default and the answer of a box
+  // that is closed. True only for Yes.
+  virtual bool AskYesNo(std::string_view /*title*/, std::string_view /*text*/) { return false; }
   virtual bool OpenMainWindow() { return true; }
   virtual void CreateStatusBar() {}
   virtual void CreateMenuBar() {}
@@ -144,6 +180,8 @@ class Platform : public KeySource {
   virtual void SetControlState(int /*id*/, bool /*on*/) {}
   virtual void SetStatusText(int /*field*/, std::string_view /*text*/) {}
   virtual void SetWindowTitle(std::string_view /*title*/) {}
+  // The check mark of a checkable menu entry.
+  virtual void SetMenuChecked(int /*id*/, bool /*on*/) {}
   virtual void SetFocus(int /*id*/) {}
   virtual bool TreeSelectionIsFile() { return false; }
   virtual std::string TreeSelectionPath() { return {}; }
@@ -161,6 +199,15 @@ class Platform : public KeySource {
   // Modal dialogs; an empty answer means cancelled.
   virtual std::string OpenFileDialog(const FileDialogRequest& /*request*/) { return {}; }
   virtual std::string SaveFileDialog(const FileDialogRequest& /*request*/) { return {}; }
+  // The same, telling which type was chosen too; a platform without a type
+  // list answers the first.
+  virtual SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) {
+    return {SaveFileDialog(request), 0};
+  }
+
+  // Puts a picture on the clipboard, both as the PNG file given and as an
+  // image that graphics programs paste. False when there is no clipboard.
+  virtual bool CopyPictureToClipboard(std::span<const std::uint8_t> /*png*/) { return false; }
 
   // Process and system.
   // Where the installed or built data files are, with a trailing '/'.

@@ -1,15 +1,19 @@
 #include "platform/qt_platform.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -29,6 +33,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/view_menu.h"
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
@@ -46,7 +51,10 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 // Qt gives up the whole process when it cannot reach the display, so ask the
 // X server ourselves first. Other platform plugins (offscreen, Wayland with
-// its own socket) are taken on trust.
+// its own socket) are taken on trust. A busy server now and then turns a
+// connection away (a few times in a hundred quick starts), so a refusal is
+// tried again a few times, 50 ms apart and doubling; a display that is
+// really gone costs under a second.
 bool DisplayReachable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const std::string name = platform != nullptr ? platform : "";
@@ -56,10 +64,33 @@ bool DisplayReachable() {
   }
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return ok;
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0) return true;
+    // A display name that cannot be parsed or names no screen stays wrong.
+    if (error != XCB_CONN_ERROR || attempt == kTries) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 << (attempt - 1)));
+  }
+}
+
+// Qt aborts the process when its own connection fails, even a moment after
+// ours got through. While Qt starts, its fatal message therefore ends the
+// program the way any start without a display does: the same words and exit
+// code 0, with nothing written.
+QtMessageHandler gOuterHandler = nullptr;
+
+void OnMessageWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (gOuterHandler != nullptr) {
+    gOuterHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
+  if (type != QtFatalMsg) return;
+  std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(kNoDisplayText.size()), kNoDisplayText.data());
+  std::_Exit(0);
 }
 
 // SIGINT and SIGTERM become a close request through a pipe, since a signal
@@ -114,7 +145,9 @@ bool QtPlatform::StartDisplaySystem() {
   // thread of its own while Qt connects to the display and loads its
   // plugins; fontconfig sets up its configuration safely from any thread.
   std::thread fonts([] { FcInit(); });
+  gOuterHandler = qInstallMessageHandler(OnMessageWhileStarting);
   application_ = std::make_unique<QApplication>(argc_, argv_);
+  qInstallMessageHandler(gOuterHandler);
   fonts.join();
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
@@ -210,6 +243,7 @@ void QtPlatform::CreateMenuBar() {
   add("Open...", MenuOpen);
   file->addSeparator();
   add("Save as...", MenuSaveAs);
+  AddExportMenus(bar, file);
   file->addSeparator();
   add("Exit (ESC)", MenuExit);
 
@@ -227,10 +261,85 @@ void QtPlatform::CreateMenuBar() {
   addFind("Next font", MenuNextFont, QKeySequence());
   addFind("Previous font", MenuPreviousFont, QKeySequence());
 
+  CreateViewMenu(bar->addMenu(QStringLiteral("View")));
+
   // Snapshots and tapes, unpacked: a second way in beside "Open...".
   QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
   QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
   QObject::connect(memory, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuOpenMemory}); });
+}
+
+void QtPlatform::CreateViewMenu(QMenu* menu) {
+  // Built from the shell's table. Each run of choices between separators is
+  // one exclusive group; the check marks follow the view through
+  // SetMenuChecked, whatever was clicked. A shortcut only stands beside the
+  // text: the viewer's polled key does the work, so Qt must not take it.
+  QActionGroup* group = nullptr;
+  for (const MenuEntry& entry : ViewMenuEntries()) {
+    if (entry.kind == MenuEntryKind::Separator) {
+      menu->addSeparator();
+      group = nullptr;
+      continue;
+    }
+    QString text = QString::fromLatin1(entry.text);
+    if (entry.shortcut[0] != '\0') text += QLatin1Char('\t') + QString::fromLatin1(entry.shortcut);
+    QAction* action = menu->addAction(text);
+    if (entry.kind != MenuEntryKind::Command) action->setCheckable(true);
+    if (entry.kind == MenuEntryKind::Choice) {
+      if (group == nullptr) group = new QActionGroup(menu);
+      group->addAction(action);
+    } else {
+      group = nullptr;
+    }
+    const int id = entry.id;
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+    menuActions_[id] = action;
+  }
+}
+
+void QtPlatform::SetMenuChecked(int id, bool on) {
+  const auto found = menuActions_.find(id);
+  if (found != menuActions_.end() && found->second->isChecked() != on) found->second->setChecked(on);
+}
+
+void QtPlatform::AddExportMenus(QMenuBar* bar, QMenu* file) {
+  // Ctrl shortcuts act while any part of the main window has the focus; the
+  // viewer's own keys are plain letters, so the two never meet.
+  const auto add = [this](QMenu* menu, const char* text, int id, QKeySequence keys) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+  };
+  add(file, "Export picture...", MenuExportPicture, QKeySequence(Qt::CTRL | Qt::Key_E));
+  add(file, "Export bytes...", MenuExportBytes, QKeySequence());
+  // "Edit" stands right after "File", where every desktop program has it.
+  QAction* fileAction = file->menuAction();
+  const QList<QAction*> actions = bar->actions();
+  const qsizetype at = actions.indexOf(fileAction);
+  auto* edit = new QMenu(QStringLiteral("Edit"), bar);
+  if (at >= 0 && at + 1 < actions.size()) {
+    bar->insertMenu(actions[at + 1], edit);
+  } else {
+    bar->addMenu(edit);
+  }
+  add(edit, "Copy picture", MenuCopyPicture, QKeySequence(Qt::CTRL | Qt::Key_C));
+}
+
+bool QtPlatform::CopyPictureToClipboard(std::span<const std::uint8_t> png) {
+  if (!application_) return false;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  const QByteArray bytes(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+  QImage image;
+  if (!image.loadFromData(bytes, "PNG")) return false;
+  // The PNG as it was made, for programs that ask for image/png, and the
+  // image, from which Qt offers the other picture types.
+  auto* data = new QMimeData;
+  data->setImageData(image);
+  data->setData(QStringLiteral("image/png"), bytes);
+  clipboard->setMimeData(data);
+  return true;
 }
 
 bool QtPlatform::OpenDisplayArea() {
@@ -493,7 +602,7 @@ void QtPlatform::ShowStatusMessage(std::string_view text) {
   if (window_) window_->statusBar()->showMessage(FromUtf8(text), 4000);
 }
 
-std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
+SaveDialogAnswer QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
   QFileDialog dialog(window_.get(), FromUtf8(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -516,12 +625,17 @@ std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool sav
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return {};
-  return QFile::encodeName(chosen.first()).toStdString();
+  return {QFile::encodeName(chosen.first()).toStdString(),
+          std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())))};
 }
 
-std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false); }
+std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false).path; }
 
-std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, true); }
+std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, true).path; }
+
+SaveDialogAnswer QtPlatform::SaveFileDialogWithType(const FileDialogRequest& request) {
+  return RunFileDialog(request, true);
+}
 
 std::string QtPlatform::DataFolder() {
   // Installed: <prefix>/bin/bytemosaic and <prefix>/share/bytemosaic/. In a

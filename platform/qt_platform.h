@@ -9,10 +9,14 @@
 
 #include "app/platform.h"
 
+class QAction;
 class QApplication;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QMainWindow;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -37,6 +41,9 @@ class QtPlatform : public Platform {
 
   bool StartDisplaySystem() override;
   void ShowMessageBox(std::string_view title, std::string_view text) override;
+  // These two live in qt_boxes.cpp.
+  void ShowTextBox(std::string_view title, std::string_view text) override;
+  bool AskYesNo(std::string_view title, std::string_view text) override;
   bool OpenMainWindow() override;
   void CreateStatusBar() override;
   void CreateMenuBar() override;
@@ -58,6 +65,7 @@ class QtPlatform : public Platform {
   void SetControlState(int id, bool on) override;
   void SetStatusText(int field, std::string_view text) override;
   void SetWindowTitle(std::string_view title) override;
+  void SetMenuChecked(int id, bool on) override;
   void SetFocus(int id) override;
   bool TreeSelectionIsFile() override;
   std::string TreeSelectionPath() override;
@@ -71,6 +79,8 @@ class QtPlatform : public Platform {
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
+  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override;
+  bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
   std::string DataFolder() override;
   LocalTime Now() override;
@@ -90,7 +100,10 @@ class QtPlatform : public Platform {
  private:
   QWidget* Control(int id) const;
   void CreateFileTree();
-  std::string RunFileDialog(const FileDialogRequest& request, bool save);
+  void CreateViewMenu(QMenu* menu);
+  SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
+  // "Export picture...", "Export bytes..." and the "Edit" menu.
+  void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
 
   int argc_ = 1;
@@ -106,6 +119,7 @@ class QtPlatform : public Platform {
   QSocketNotifier* signalNotifier_ = nullptr;
   std::map<int, QWidget*> controls_;
   std::map<int, QLabel*> statusFields_;
+  std::map<int, QAction*> menuActions_;
   std::map<int, QTimer*> timers_;
   QTimer* passTimer_ = nullptr;            // runs while passes run on by themselves
   std::map<int, std::string> shownTexts_;  // what each control shows now
