@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "app/view_menu.h"
 #include "platform/display_widget.h"
@@ -139,12 +140,16 @@ QtPlatform::QtPlatform(const char* programName) : programName_(programName != nu
 QtPlatform::~QtPlatform() { Release(); }
 
 bool QtPlatform::StartDisplaySystem() {
-  if (!DisplayReachable()) return false;
   // Fontconfig reads its whole configuration the first time any font is
   // asked for, which the first picture would wait on. It reads it here on a
-  // thread of its own while Qt connects to the display and loads its
-  // plugins; fontconfig sets up its configuration safely from any thread.
+  // thread of its own while the display is tried and Qt connects to it and
+  // loads its plugins; fontconfig sets up its configuration safely from any
+  // thread.
   std::thread fonts([] { FcInit(); });
+  if (!DisplayReachable()) {
+    fonts.join();
+    return false;
+  }
   gOuterHandler = qInstallMessageHandler(OnMessageWhileStarting);
   application_ = std::make_unique<QApplication>(argc_, argv_);
   qInstallMessageHandler(gOuterHandler);
@@ -209,6 +214,11 @@ bool QtPlatform::OpenMainWindow() {
 }
 
 void QtPlatform::CreateStatusBar() {
+  // Built with the controls, after the first picture (see CreateControls).
+  statusBarWanted_ = true;
+}
+
+void QtPlatform::BuildStatusBar() {
   QStatusBar* bar = window_->statusBar();
   bar->setSizeGripEnabled(false);
   for (const int field : {StatusPosition, StatusPath, StatusClock}) {
@@ -350,6 +360,35 @@ bool QtPlatform::OpenDisplayArea() {
 }
 
 void QtPlatform::CreateControls() {
+  // The first picture needs the window, its menu bar and the display area,
+  // nothing else: the status bar and the controls would have it wait for
+  // their fonts and layout, the tree for its folders and icons. They are
+  // made right after it has gone out. Without a display area nothing is
+  // painted there, so they come at once.
+  if (display_ != nullptr) {
+    display_->SetOnFirstPaint([this] {
+      if (client_ != nullptr && tree_ == nullptr) FinishWindow();
+    });
+  } else {
+    FinishWindow();
+  }
+}
+
+void QtPlatform::FinishWindow() {
+  if (statusBarWanted_) BuildStatusBar();
+  BuildControls();
+  // What the shell has set meanwhile.
+  for (const auto& [id, text] : shownTexts_) ShowControlText(Control(id), text);
+  for (const auto& [id, on] : shownStates_) SetControlState(id, on);
+  for (const auto& [field, text] : statusTexts_) {
+    if (const auto found = statusFields_.find(field); found != statusFields_.end()) found->second->setText(text);
+  }
+  if (overviewData_) overview_->SetData(*overviewData_);
+  if (overviewView_) overview_->SetView(*overviewView_);
+  if (pendingFocus_ != 0) SetFocus(std::exchange(pendingFocus_, 0));
+}
+
+void QtPlatform::BuildControls() {
   const auto place = [this](int id, QWidget* widget) {
     widget->setGeometry(PlaceOf(id));
     widget->show();
@@ -387,19 +426,7 @@ void QtPlatform::CreateControls() {
 
   checkBox(ControlColor, "Color (C)", PlaceOf(ControlInverse).x());
   checkBox(ControlInverse, "Inverse (X)", PlaceOf(ControlMode).x());
-  // The tree reads folders and loads icons: it comes right after the first
-  // picture, which need not wait for it. Without a display area nothing is
-  // painted there, so it comes at once.
-  if (display_ != nullptr) {
-    display_->SetOnFirstPaint([this] {
-      if (tree_ != nullptr || client_ == nullptr) return;
-      CreateFileTree();
-      // Tab reaches it where it stands, after the check boxes.
-      if (QWidget* before = Control(ControlInverse)) QWidget::setTabOrder(before, tree_);
-    });
-  } else {
-    CreateFileTree();
-  }
+  CreateFileTree();
   {
     auto* panel = new QLabel(client_);
     panel->setTextFormat(Qt::PlainText);
@@ -553,7 +580,10 @@ void QtPlatform::SetControlText(int id, std::string_view text) {
   std::string& shown = shownTexts_[id];
   if (shown == text) return;
   shown.assign(text);
-  QWidget* widget = Control(id);
+  ShowControlText(Control(id), shown);
+}
+
+void QtPlatform::ShowControlText(QWidget* widget, std::string_view text) {
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(FromUtf8(text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -562,15 +592,17 @@ void QtPlatform::SetControlText(int id, std::string_view text) {
 }
 
 void QtPlatform::SetControlState(int id, bool on) {
+  shownStates_[id] = on;
   if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
     if (button->isChecked() != on) button->setChecked(on);
   }
 }
 
 void QtPlatform::SetStatusText(int field, std::string_view text) {
+  const QString shown = FromUtf8(text);
+  statusTexts_[field] = shown;
   const auto found = statusFields_.find(field);
   if (found == statusFields_.end()) return;
-  const QString shown = FromUtf8(text);
   if (found->second->text() != shown) found->second->setText(shown);
 }
 
@@ -579,21 +611,36 @@ void QtPlatform::SetWindowTitle(std::string_view title) {
 }
 
 void QtPlatform::SetFocus(int id) {
-  if (QWidget* widget = Control(id)) widget->setFocus(Qt::OtherFocusReason);
+  if (QWidget* widget = Control(id)) {
+    widget->setFocus(Qt::OtherFocusReason);
+  } else if (overview_ == nullptr) {
+    pendingFocus_ = id;  // the controls come after the first picture
+  }
 }
 
 bool QtPlatform::TreeSelectionIsFile() { return tree_ != nullptr && tree_->SelectionIsFile(); }
 
 std::string QtPlatform::TreeSelectionPath() { return tree_ != nullptr ? tree_->SelectionPath() : std::string(); }
 
-int QtPlatform::OverviewRows() { return overview_ != nullptr ? overview_->height() : 0; }
+int QtPlatform::OverviewRows() {
+  if (overview_ == nullptr) return window_ ? PlaceOf(ControlOverview).height() : 0;
+  return overview_->height();
+}
 
 void QtPlatform::SetOverviewData(const OverviewData& data) {
-  if (overview_ != nullptr) overview_->SetData(data);
+  if (overview_ != nullptr) {
+    overview_->SetData(data);
+  } else {
+    overviewData_ = data;
+  }
 }
 
 void QtPlatform::SetOverviewView(const OverviewView& view) {
-  if (overview_ != nullptr) overview_->SetView(view);
+  if (overview_ != nullptr) {
+    overview_->SetView(view);
+  } else {
+    overviewView_ = view;
+  }
 }
 
 std::int64_t QtPlatform::OverviewClickOffset() { return overview_ != nullptr ? overview_->ClickOffset() : 0; }

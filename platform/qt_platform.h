@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/platform.h"
@@ -100,6 +102,10 @@ class QtPlatform : public Platform {
  private:
   QWidget* Control(int id) const;
   void CreateFileTree();
+  void BuildStatusBar();
+  void BuildControls();
+  void FinishWindow();  // status bar, controls and tree, after the first picture
+  static void ShowControlText(QWidget* widget, std::string_view text);
   void CreateViewMenu(QMenu* menu);
   SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
   // "Export picture...", "Export bytes..." and the "Edit" menu.
@@ -121,7 +127,14 @@ class QtPlatform : public Platform {
   std::map<int, QLabel*> statusFields_;
   std::map<int, QAction*> menuActions_;
   std::map<int, QTimer*> timers_;
-  QTimer* passTimer_ = nullptr;            // runs while passes run on by themselves
+  QTimer* passTimer_ = nullptr;  // runs while passes run on by themselves
+  // What the shell last set, also before the controls exist.
+  bool statusBarWanted_ = false;
+  std::map<int, bool> shownStates_;
+  std::map<int, QString> statusTexts_;
+  std::optional<OverviewData> overviewData_;
+  std::optional<OverviewView> overviewView_;
+  int pendingFocus_ = 0;
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;
