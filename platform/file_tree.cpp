@@ -15,9 +15,9 @@ namespace bytemosaic {
 
 namespace {
 
-// Changes in a shown folder are gathered for this long and then read once:
-// a folder that changes ten times a second costs one listing a second.
-constexpr int kRereadDelayMs = 1000;
+// How often the shown folders are checked for changes: a folder that
+// changes ten times a second costs one listing a second.
+constexpr int kRecheckMs = 1000;
 
 }  // namespace
 
@@ -48,35 +48,30 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { notify_(); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { notify_(); });
 
-  // Only the folders a person can see are watched: an expanded folder whose
-  // parents are all expanded. A collapsed one is forgotten with everything
-  // under it, and read afresh when it opens again.
+  // Only the folders a person can see are looked after: an expanded folder
+  // whose parents are all expanded. A collapsed one is forgotten with
+  // everything under it, and read again, if it changed, when it opens.
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
     if (!Shown(index)) return;
-    const QString path = model_->FilePath(index);
-    if (unwatched_.remove(path)) model_->Reread(index);
-    Watch(path);
+    model_->Reread(index);
+    shown_.insert(model_->FilePath(index));
   });
   connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
     const QString path = model_->FilePath(index);
     const QString below = path.endsWith('/') ? path : path + '/';
-    for (const QString& watched : watcher_.directories()) {
-      if (watched == path || watched.startsWith(below)) {
-        watcher_.removePath(watched);
-        unwatched_.insert(watched);
-      }
+    for (auto it = shown_.begin(); it != shown_.end();) {
+      it = *it == path || it->startsWith(below) ? shown_.erase(it) : std::next(it);
     }
   });
-  // A change is not read at once: the folder stops being watched until the
-  // gathered re-read, so a churning folder wakes the program once a second.
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-    watcher_.removePath(path);
-    changed_.insert(path);
-    if (!reread_.isActive()) reread_.start();
-  });
-  reread_.setSingleShot(true);
-  reread_.setInterval(kRereadDelayMs);
-  connect(&reread_, &QTimer::timeout, this, [this] { RereadChanged(); });
+  // Once a second each shown folder's modification time is compared with
+  // the one it had when it was listed, and only a folder whose names changed
+  // is listed again. That is a few stat calls a second however busy the
+  // folders are: no file-system watch, which would wake the program for
+  // every change in a busy /tmp and cost a walk over all the names the
+  // kernel remembers there each time it is set up again.
+  recheck_.setInterval(kRecheckMs);
+  connect(&recheck_, &QTimer::timeout, this, [this] { RecheckShown(); });
+  recheck_.start();
 }
 
 bool FileTree::Shown(const QModelIndex& folder) const {
@@ -86,25 +81,15 @@ bool FileTree::Shown(const QModelIndex& folder) const {
   return true;
 }
 
-void FileTree::Watch(const QString& path) {
-  if (!watcher_.directories().contains(path)) watcher_.addPath(path);
-}
-
-void FileTree::RereadChanged() {
-  const QSet<QString> changed = std::exchange(changed_, {});
-  for (const QString& path : changed) {
+void FileTree::RecheckShown() {
+  bool changed = false;
+  for (const QString& path : shown_) {
     const QModelIndex folder = model_->IndexOf(path);
-    // A folder closed meanwhile is read when it opens again.
-    if (!folder.isValid() || !Shown(folder)) {
-      unwatched_.insert(path);
-      continue;
-    }
-    model_->Reread(folder);
-    Watch(path);
+    if (folder.isValid() && Shown(folder)) changed = model_->Reread(folder) || changed;
   }
   // Rows that come and go above the start folder would push it about; until
   // the person first scrolls, clicks or types here it stays in the middle.
-  if (!userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  if (changed && !userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void FileTree::ShowStartFolder() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QSet>
 #include <QTimer>
 #include <QTreeView>
@@ -35,16 +34,13 @@ class FileTree : public QTreeView {
 
  private:
   bool Shown(const QModelIndex& folder) const;
-  void Watch(const QString& path);
-  void RereadChanged();
+  void RecheckShown();
 
   FolderModel* model_;
   QString startFolder_;
   std::function<void()> notify_;
-  QFileSystemWatcher watcher_;
-  QSet<QString> changed_;  // shown folders that changed since the last re-read
-  QTimer reread_;
-  QSet<QString> unwatched_;
+  QSet<QString> shown_;  // expanded folders whose parents are all expanded
+  QTimer recheck_;
   bool userMoved_ = false;  // scrolled, clicked or typed in the tree  // read once, then closed: maybe out of date
 };
 

@@ -135,12 +135,13 @@ void FolderModel::Read(Node& folder, const QModelIndex& index) {
   endInsertRows();
 }
 
-void FolderModel::Reread(const QModelIndex& index) {
+bool FolderModel::Reread(const QModelIndex& index) {
   Node* folder = NodeOf(index);
-  if (folder == nullptr || !folder->isDir || !folder->read) return;
-  // Writing into a file of the folder is a change too, but not of its names.
+  if (folder == nullptr || !folder->isDir || !folder->read) return false;
+  // Writing into a file of the folder does not change its names, nor its time.
   const std::int64_t modified = ModifiedAt(folder->path);
-  if (modified >= 0 && modified == folder->listedAt) return;
+  if (modified >= 0 && modified == folder->listedAt) return false;
+  bool changed = false;
   folder->listedAt = TrustedStamp(modified);
   const std::vector<Entry> entries = List(*folder);
   const auto same = [](const Node& node, const Entry& entry) {
@@ -153,6 +154,7 @@ void FolderModel::Reread(const QModelIndex& index) {
   for (int row = static_cast<int>(folder->children.size()) - 1; row >= 0; --row) {
     const Node& node = *folder->children[static_cast<std::size_t>(row)];
     if ((node.isDir ? folders : files).contains(node.name)) continue;
+    changed = true;
     beginRemoveRows(index, row, row);
     folder->children.erase(folder->children.begin() + row);
     folder->Renumber();
@@ -162,6 +164,7 @@ void FolderModel::Reread(const QModelIndex& index) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i < folder->children.size() && same(*folder->children[i], entries[i])) continue;
     const int row = static_cast<int>(i);
+    changed = true;
     beginInsertRows(index, row, row);
     auto child = std::make_unique<Node>();
     child->path = folder->path.endsWith('/') ? folder->path + entries[i].name : folder->path + '/' + entries[i].name;
@@ -172,6 +175,7 @@ void FolderModel::Reread(const QModelIndex& index) {
     folder->Renumber();
     endInsertRows();
   }
+  return changed;
 }
 
 QModelIndex FolderModel::IndexOf(const QString& path) {

@@ -25,9 +25,10 @@ class FolderModel : public QAbstractItemModel {
   QModelIndex IndexOf(const QString& path);
   QString FilePath(const QModelIndex& index) const;
   bool IsDir(const QModelIndex& index) const;
-  // Reads a folder already read once again, and moves only the rows that
-  // came or went, so the selection and the scroll position stay put.
-  void Reread(const QModelIndex& index);
+  // Reads a folder already read once again if its names may have changed
+  // since, and moves only the rows that came or went, so the selection and
+  // the scroll position stay put. Answers whether any row did.
+  bool Reread(const QModelIndex& index);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;

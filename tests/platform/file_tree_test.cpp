@@ -96,8 +96,8 @@ TEST_F(FileTreeTest, ARereadMovesOnlyTheRowsThatCameOrWent) {
   EXPECT_EQ(kept.row(), 2);
 }
 
-// A folder that keeps changing is read again about a second after its first
-// change, once for the whole burst.
+// A folder that keeps changing is read again at most once a second, so a
+// burst of changes comes in one or two goes, not one go for each.
 TEST_F(FileTreeTest, ChangesInTheShownFolderAreGatheredIntoOneRereadASecond) {
   FileTree tree(nullptr, Path(), [] {});
   tree.resize(232, 384);
@@ -116,12 +116,15 @@ TEST_F(FileTreeTest, ChangesInTheShownFolderAreGatheredIntoOneRereadASecond) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(tree.currentIndex()) == 8; }, 5000));
   ASSERT_FALSE(moments.empty());
-  EXPECT_GE(moments.front(), 0.9) << "a change was read before its second was up";
   // Read one change at a time the eight would come in eight goes; gathered,
-  // the burst of 0.8 s takes one go, or two when the machine is slow.
-  int goes = 1;
-  for (std::size_t i = 1; i < moments.size(); ++i) goes += moments[i] - moments[i - 1] > 0.5 ? 1 : 0;
-  EXPECT_LE(goes, 2);
+  // the burst of 0.8 s takes one go or two (or three on a slow machine),
+  // each a second or so after the one before.
+  std::vector<double> goes = {moments.front()};
+  for (std::size_t i = 1; i < moments.size(); ++i) {
+    if (moments[i] - moments[i - 1] > 0.2) goes.push_back(moments[i]);
+  }
+  EXPECT_LE(goes.size(), 3u);
+  for (std::size_t i = 1; i < goes.size(); ++i) EXPECT_GE(goes[i] - goes[i - 1], 0.8) << "go " << i;
 }
 
 // A folder closed in the tree is not read while it is closed, however it
