@@ -9,11 +9,14 @@
 #include <QStyle>
 #include <QUrl>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace bytemosaic {
@@ -22,7 +25,8 @@ struct FolderModel::Node {
   QString name;
   QString path;
   bool isDir = false;
-  bool read = false;  // children listed
+  std::optional<QCollatorSortKey> key;  // where the name sorts among its siblings
+  bool read = false;                    // children listed
   // The folder's modification time when it was last listed, or -1 when
   // that time cannot tell a later change apart.
   std::int64_t listedAt = -1;
@@ -66,6 +70,8 @@ FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent), root_(st
   top->parent = root_.get();
   root_->isDir = true;
   root_->read = true;
+  collator_.setNumericMode(true);
+  collator_.setCaseSensitivity(Qt::CaseInsensitive);
   root_->children.push_back(std::move(top));
   // Two icons from the style, no look at any file's content or type: the
   // usual icon provider searches the icon themes for each entry, thousands
@@ -87,50 +93,58 @@ QModelIndex FolderModel::IndexOfNode(Node* node) const {
 }
 
 std::vector<FolderModel::Entry> FolderModel::List(const Node& folder) const {
+  // The names straight from the directory: the kind comes with each name on
+  // most file systems, so only links and the odd unknown entry cost a stat.
   std::vector<Entry> entries;
-  const QFileInfoList infos =
-      QDir(folder.path)
-          .entryInfoList(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                         QDir::Unsorted);
-  entries.reserve(static_cast<std::size_t>(infos.size()));
-  for (const QFileInfo& info : infos) entries.push_back({info.fileName(), info.isDir()});
-  // One sort key per name: comparing keys is far cheaper than collating
-  // the names afresh in every comparison. Not every collation honours the
-  // case setting in its keys, so the names are folded first.
-  QCollator natural;
-  natural.setNumericMode(true);
-  natural.setCaseSensitivity(Qt::CaseInsensitive);
-  std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
-  keys.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    keys.emplace_back(natural.sortKey(entries[i].name.toCaseFolded()), i);
-  std::sort(keys.begin(), keys.end(), [&entries](const auto& a, const auto& b) {
-    const Entry& left = entries[a.second];
-    const Entry& right = entries[b.second];
-    if (left.isDir != right.isDir) return left.isDir;
-    const int order = a.first.compare(b.first);
-    return order != 0 ? order < 0 : left.name < right.name;
-  });
-  std::vector<Entry> sorted;
-  sorted.reserve(entries.size());
-  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
-  return sorted;
+  DIR* directory = ::opendir(QFile::encodeName(folder.path).constData());
+  if (directory == nullptr) return entries;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool isDir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat status {};
+      isDir = ::fstatat(::dirfd(directory), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+    }
+    entries.push_back({QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))), isDir});
+  }
+  ::closedir(directory);
+  return entries;
+}
+
+QCollatorSortKey FolderModel::KeyOf(const QString& name) const {
+  // Not every collation honours the case setting in its keys, so the name
+  // is folded first.
+  return collator_.sortKey(name.toCaseFolded());
+}
+
+bool FolderModel::Before(const Node& a, const Node& b) {
+  if (a.isDir != b.isDir) return a.isDir;
+  const int order = a.key->compare(*b.key);
+  return order != 0 ? order < 0 : a.name < b.name;
+}
+
+std::unique_ptr<FolderModel::Node> FolderModel::MakeNode(Node& folder, Entry entry) const {
+  auto child = std::make_unique<Node>();
+  child->path = folder.path.endsWith('/') ? folder.path + entry.name : folder.path + '/' + entry.name;
+  child->key = KeyOf(entry.name);
+  child->name = std::move(entry.name);
+  child->isDir = entry.isDir;
+  child->parent = &folder;
+  return child;
 }
 
 void FolderModel::Read(Node& folder, const QModelIndex& index) {
   folder.read = true;
   folder.listedAt = TrustedStamp(ModifiedAt(folder.path));
-  std::vector<Entry> entries = List(folder);
-  if (entries.empty()) return;
-  beginInsertRows(index, 0, static_cast<int>(entries.size()) - 1);
-  for (Entry& entry : entries) {
-    auto child = std::make_unique<Node>();
-    child->path = folder.path.endsWith('/') ? folder.path + entry.name : folder.path + '/' + entry.name;
-    child->name = std::move(entry.name);
-    child->isDir = entry.isDir;
-    child->parent = &folder;
-    folder.children.push_back(std::move(child));
-  }
+  std::vector<std::unique_ptr<Node>> children;
+  for (Entry& entry : List(folder)) children.push_back(MakeNode(folder, std::move(entry)));
+  if (children.empty()) return;
+  // One sort key per name: comparing keys is far cheaper than collating the
+  // names afresh in every comparison.
+  std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return Before(*a, *b); });
+  beginInsertRows(index, 0, static_cast<int>(children.size()) - 1);
+  folder.children = std::move(children);
   folder.Renumber();
   endInsertRows();
 }
@@ -141,37 +155,43 @@ bool FolderModel::Reread(const QModelIndex& index) {
   // Writing into a file of the folder does not change its names, nor its time.
   const std::int64_t modified = ModifiedAt(folder->path);
   if (modified >= 0 && modified == folder->listedAt) return false;
-  bool changed = false;
   folder->listedAt = TrustedStamp(modified);
-  const std::vector<Entry> entries = List(*folder);
-  const auto same = [](const Node& node, const Entry& entry) {
-    return node.isDir == entry.isDir && node.name == entry.name;
-  };
+  std::vector<Entry> entries = List(*folder);
   QSet<QString> folders;
   QSet<QString> files;
   for (const Entry& entry : entries) (entry.isDir ? folders : files).insert(entry.name);
+  bool changed = false;
   // Rows that went, from the bottom up so the rows above keep their numbers.
+  QSet<QString> keptFolders;
+  QSet<QString> keptFiles;
   for (int row = static_cast<int>(folder->children.size()) - 1; row >= 0; --row) {
     const Node& node = *folder->children[static_cast<std::size_t>(row)];
-    if ((node.isDir ? folders : files).contains(node.name)) continue;
+    if ((node.isDir ? folders : files).contains(node.name)) {
+      (node.isDir ? keptFolders : keptFiles).insert(node.name);
+      continue;
+    }
     changed = true;
     beginRemoveRows(index, row, row);
     folder->children.erase(folder->children.begin() + row);
     folder->Renumber();
     endRemoveRows();
   }
-  // Rows that came, where the order puts them: both lists are in it.
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i < folder->children.size() && same(*folder->children[i], entries[i])) continue;
-    const int row = static_cast<int>(i);
+  // Rows that came, each where the order puts it among the rows there are:
+  // only the new names are sorted.
+  std::vector<std::unique_ptr<Node>> added;
+  for (Entry& entry : entries) {
+    if (!(entry.isDir ? keptFolders : keptFiles).contains(entry.name)) {
+      added.push_back(MakeNode(*folder, std::move(entry)));
+    }
+  }
+  std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return Before(*a, *b); });
+  for (std::unique_ptr<Node>& child : added) {
+    const auto at = std::lower_bound(folder->children.begin(), folder->children.end(), child,
+                                     [](const auto& a, const auto& b) { return Before(*a, *b); });
+    const int row = static_cast<int>(at - folder->children.begin());
     changed = true;
     beginInsertRows(index, row, row);
-    auto child = std::make_unique<Node>();
-    child->path = folder->path.endsWith('/') ? folder->path + entries[i].name : folder->path + '/' + entries[i].name;
-    child->name = entries[i].name;
-    child->isDir = entries[i].isDir;
-    child->parent = folder;
-    folder->children.insert(folder->children.begin() + row, std::move(child));
+    folder->children.insert(at, std::move(child));
     folder->Renumber();
     endInsertRows();
   }

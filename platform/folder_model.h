@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QCollator>
 #include <QIcon>
 #include <QString>
 
@@ -51,10 +52,14 @@ class FolderModel : public QAbstractItemModel {
 
   Node* NodeOf(const QModelIndex& index) const;
   QModelIndex IndexOfNode(Node* node) const;
-  std::vector<Entry> List(const Node& folder) const;
+  std::vector<Entry> List(const Node& folder) const;  // unsorted
+  QCollatorSortKey KeyOf(const QString& name) const;
+  static bool Before(const Node& a, const Node& b);  // folders first, then natural order
+  std::unique_ptr<Node> MakeNode(Node& folder, Entry entry) const;
   void Read(Node& folder, const QModelIndex& index);
 
   std::unique_ptr<Node> root_;  // holds "/" as its one child
+  QCollator collator_;
   QIcon folderIcon_;
   QIcon fileIcon_;
 };
