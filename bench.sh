@@ -43,6 +43,20 @@ awk '
     unit = unquote($0)
     scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1
     if (aggregate == "median") median[run] = time * scale
+    timed = aggregate
+  }
+  /"bytes_per_second":/ {
+    bytes = $0; sub(/^[^:]*: */, "", bytes); sub(/,.*$/, "", bytes)
+    if (timed == "median") speed[run] = bytes
+  }
+  function rate(what, least,    gbs, verdict) {
+    if (!(what in speed)) {
+      printf "%-41s      n/a  (goal >= %.1f GB/s)\n", what, least
+      return
+    }
+    gbs = speed[what] / 1e9
+    verdict = gbs >= least ? "met" : "MISSED"
+    printf "%-41s %8.2f  (GB/s, goal >= %.1f, %s)\n", what, gbs, least, verdict
   }
   function goal(what, base, limit,    ratio, verdict) {
     if (!(what in median) || !(base in median) || median[base] == 0) {
@@ -92,5 +106,8 @@ awk '
     print ""
     print "Idle, a file shown, its folder and the parent changing ten times a second:"
     share("BM_IdleUnderFolderChurn", 0.3)
+    print ""
+    print "Speeds (medians):"
+    rate("BM_ScanFileParallel/8", 3.0)
   }
 ' "$json" "$window_json"

@@ -3,6 +3,7 @@
 #include "app/dialog_preset.h"
 #include "app/export_commands.h"
 #include "app/find.h"
+#include "app/go_to.h"
 #include "app/memory_view.h"
 #include "app/replace_question.h"
 #include "app/view_menu.h"
@@ -34,8 +35,7 @@ void ChooseFileFromTree(App& app) {
   // same file reads it again and goes back to its start.
   if (!platform.TreeSelectionIsFile()) return;
   app.state.CurrentFile = platform.TreeSelectionPath();
-  LoadAndShowCurrentFile(app);
-  app.state.Position = 0;
+  LoadAndShowCurrentFile(app, LoadPlace::Start);
   // Away from the tree, so the arrow keys move the view and not the selection.
   platform.SetFocus(ControlCharPanel);
 }
@@ -48,8 +48,7 @@ void OpenCommand(App& app) {
   if (chosen.empty()) return;
   app.state.CurrentFile = chosen;
   app.platform.SetWindowTitle(TitleFor(chosen, false));
-  LoadAndShowCurrentFile(app);
-  app.state.Position = 0;
+  LoadAndShowCurrentFile(app, LoadPlace::Start);
 }
 
 void SaveAsCommand(App& app) {
@@ -102,6 +101,9 @@ void HandleControlEvent(App& app, int id) {
     case ControlOverview:
       GoToOverviewClick(app);
       break;
+    case ControlPicture:
+      TurnWheel(app);
+      break;
     case ControlFill:
       // In screen mode the button turned over by itself; the refresh at the
       // end of this pass turns it back.
@@ -131,6 +133,12 @@ void HandleMenuCommand(App& app, int id) {
       break;
     case MenuOpenMemory:
       OpenMemoryCommand(app);
+      break;
+    case MenuGoTo:
+      GoToCommand(app);
+      break;
+    case MenuSpriteSize:
+      SpriteSizeCommand(app);
       break;
     case MenuExportPicture:
       ExportPictureCommand(app);

@@ -43,6 +43,8 @@ std::uint8_t KeyCodeFromQtKey(int key, bool keypad) {
       return KeyF;
     case Qt::Key_Shift:
       return KeyLeftShift;
+    case Qt::Key_Control:
+      return KeyLeftCtrl;
     case Qt::Key_Z:
       return KeyZ;
     case Qt::Key_X:
@@ -85,7 +87,7 @@ bool KeyTracker::Read(std::span<std::uint8_t, 256> states) {
     std::fill(states.begin(), states.end(), std::uint8_t{0});
     return false;
   }
-  std::copy(table_.begin(), table_.end(), states.begin());
+  table_.Read(states);
   return true;
 }
 
@@ -97,14 +99,15 @@ bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
       if (key->isAutoRepeat()) break;
       const std::uint8_t code = KeyCodeOf(*key);
       if (code == 0) break;
-      std::uint8_t now = 0;
-      if (event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || mainWindow_ == nullptr || widget->window() != mainWindow_) break;
-        now = 0x80;
+      // Nothing else wakes an idle viewer when a key goes down or up.
+      if (event->type() == QEvent::KeyRelease) {
+        table_.Release(code);
+        if (onChange_) onChange_();
+        break;
       }
-      if (table_[code] != now) {
-        table_[code] = now;
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && mainWindow_ != nullptr && widget->window() == mainWindow_) {
+        table_.Press(code, (key->modifiers() & Qt::ControlModifier) != 0);
         if (onChange_) onChange_();
       }
       break;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 
+#include "core/key_events.h"
 #include "core/keyboard.h"
 
 class QKeyEvent;
@@ -40,10 +41,10 @@ class KeyTracker : public QObject {
 
  private:
   bool MainWindowActive() const;
-  void Clear() { table_.fill(0); }
+  void Clear() { table_.Clear(); }
 
   QPointer<QWidget> mainWindow_;
-  KeyTable table_{};
+  KeyEventTable table_;
   std::function<void()> onChange_;
 };
 

@@ -78,9 +78,14 @@ class QtPlatform : public Platform {
   void SetOverviewView(const OverviewView& view) override;
   std::int64_t OverviewClickOffset() override;
   void ShowStatusMessage(std::string_view text) override;
+  int TakeWheelNotches(bool& shift) override;
+  std::optional<std::pair<int, int>> PointerOverPicture() override;
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
+  bool AskText(std::string_view title, std::string_view prompt,
+               const std::function<std::string(std::string_view)>& check, std::string& text) override;
+  bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) override;
   SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override;
   bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
@@ -102,15 +107,16 @@ class QtPlatform : public Platform {
  private:
   QWidget* Control(int id) const;
   void CreateFileTree();
-  void BuildStatusBar();
   void BuildControls();
-  void FinishWindow();  // status bar, controls and tree, after the first picture
+  void FinishWindow();  // the controls and the tree, after the first picture
   static void ShowControlText(QWidget* widget, std::string_view text);
   void CreateViewMenu(QMenu* menu);
   SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
   // "Export picture...", "Export bytes..." and the "Edit" menu.
   void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
+  void CloseModalWindows();
+  void FitToScreen();
 
   int argc_ = 1;
   std::string programName_;
@@ -129,7 +135,6 @@ class QtPlatform : public Platform {
   std::map<int, QTimer*> timers_;
   QTimer* passTimer_ = nullptr;  // runs while passes run on by themselves
   // What the shell last set, also before the controls exist.
-  bool statusBarWanted_ = false;
   std::map<int, bool> shownStates_;
   std::map<int, QString> statusTexts_;
   std::optional<OverviewData> overviewData_;
@@ -138,6 +143,7 @@ class QtPlatform : public Platform {
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;
+  bool terminating_ = false;  // a signal asked for the end: no more dialogs
 };
 
 }  // namespace bytemosaic

@@ -40,9 +40,9 @@ TEST_F(FindE2e, F3ShowsTheScreenHiddenInRandomBytesAndTheStripMovesTheView) {
   SaveScreenshot("found");
 
   // The strip's rows share the file out evenly; its tenth row starts at
-  // 10 x 300001 / 356 bytes.
-  ClickClient(784 + 100, 412 + 10);
-  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, 10 * 300001 / 356))));
+  // 10 x 300001 / 332 bytes.
+  ClickClient(784 + 100, 436 + 10);
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, 10 * 300001 / 332))));
   QuitWithEsc();
 }
 

@@ -64,7 +64,7 @@ TEST_F(MemoryTest, ACompressedZ80ShowsItsScreenAtTheStartAndAgainAfterARestart) 
   const auto addressLine = [&] {
     const Shot shot = x_->Capture();
     std::vector<std::uint32_t> pixels;
-    for (int y = 392; y < 410; ++y)
+    for (int y = 386; y < 434; ++y)
       for (int x = 784; x < 1016; ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
     return pixels;
   };

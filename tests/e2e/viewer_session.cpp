@@ -28,7 +28,7 @@ void ViewerTest::SetUp() {
   ASSERT_FALSE(scratch_.empty());
   home_ = Path("home");
   std::filesystem::create_directory(home_);
-  server_ = std::make_unique<XvfbServer>();
+  server_ = std::make_unique<XvfbServer>(screen_);
   ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
   x_ = std::make_unique<XClient>(server_->DisplayName());
   ASSERT_TRUE(x_->Connected());
@@ -154,8 +154,9 @@ bool ViewerTest::DisplayShows(const std::vector<std::uint32_t>& expected) {
 
 ViewerState ViewOf(const std::vector<std::uint8_t>& bytes, std::uint8_t flag, std::int64_t position) {
   ViewerState state;
-  state.FileBuffer = FileBlock::Allocate(bytes.size() + kSlack).value();
-  std::copy(bytes.begin(), bytes.end(), state.FileBuffer.data());
+  FileBlock block = FileBlock::Allocate(bytes.size() + kSlack).value();
+  std::copy(bytes.begin(), bytes.end(), block.data());
+  state.FileBuffer = std::move(block);
   state.FileLength = static_cast<std::int64_t>(bytes.size());
   state.Flag = flag;
   state.Position = position;
@@ -242,15 +243,20 @@ void ViewerTest::AnswerFileDialog(const std::string& title, const std::string& p
 
 bool ViewerTest::SelectedTreeRow(int& top, int& height) {
   // The selection is the only run of the highlight colour in the tree; a
-  // focus line inside it may break it for a pixel or two.
+  // focus line inside it may break it for a pixel or two. A line of it is
+  // mostly blue across the right part of the tree, where a long name's
+  // letters may also stand.
   const Shot shot = x_->Capture();
-  const int x = ScreenX(784 + 200);
   top = -1;
   height = 0;
   int last = -1;
   for (int y = ScreenY(2); y < ScreenY(382); ++y) {
-    const std::uint32_t p = shot.At(x, y);
-    const bool highlight = (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x80;  // a blue
+    int blue = 0;
+    for (int x = ScreenX(784 + 150); x < ScreenX(784 + 210); ++x) {
+      const std::uint32_t p = shot.At(x, y);
+      blue += (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x80 ? 1 : 0;
+    }
+    const bool highlight = blue >= 30;
     if (highlight) {
       if (top < 0) top = y;
       last = y;

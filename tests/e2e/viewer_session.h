@@ -77,6 +77,7 @@ class ViewerTest : public ::testing::Test {
   // keeps its start folder in view meanwhile) and gives the selected row.
   bool SettledTreeRow(int& top, int& height);
 
+  std::string screen_ = "1280x1024x24";  // what the private X server shows
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> x_;
   ViewerProcess viewer_;
