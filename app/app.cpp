@@ -149,8 +149,9 @@ void RedrawView(App& app) {
   RefreshOverview(app);
   RefreshLocation(app);
   // Passes run on by themselves only while something moves without any
-  // event to say so: a held key steps the view, a scan advances the strip.
-  app.platform.SetContinuousPasses(AnyKeyHeld(app.keyboard) || app.scanner.Running());
+  // event to say so: a held key steps the view, a scan advances the strip,
+  // a load in the background advances and then ends.
+  app.platform.SetContinuousPasses(AnyKeyHeld(app.keyboard) || app.scanner.Running() || app.load.reader.Busy());
   // A redraw that could not begin is used up too; the next load, toggle or
   // held key asks again.
   state.RedrawPending = false;
