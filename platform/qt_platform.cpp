@@ -654,8 +654,10 @@ WindowEvent QtPlatform::WaitEvent() {
 void QtPlatform::Pause(int milliseconds) {
   // Sleeps in the event loop: paints and input are handled meanwhile, and
   // the core stays idle.
+  // A precise timer: Qt lets a coarse one of this length end 5% early,
+  // which would make a held key step faster than the pass pace.
   QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
