@@ -13,7 +13,7 @@ std::string RipBaseName(const std::string& name, const FindRecord& record) {
 }
 
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem) {
-  const std::int64_t length = CandidateLength(record.kind);
+  const std::int64_t length = CandidateLength(Candidate{record.kind, record.offset, record.score, record.glyphs});
   const std::int64_t available =
       std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
   // A find is whole by the scanner's rules; zeros stand for anything past the

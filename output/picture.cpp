@@ -1,5 +1,6 @@
 #include "output/picture.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "core/screen_renderer.h"
@@ -44,11 +45,12 @@ Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int 
 
 Picture FontSheetPicture(std::span<const std::uint8_t> glyphs, const Palette& palette) {
   constexpr int kColumns = 16;
-  constexpr int kRows = 6;
   constexpr int kCell = 8;
-  Picture picture{kColumns * kCell, kRows * kCell, {}, std::nullopt};
+  // As many rows of 16 as the glyphs fill: 4 for 64, 6 for 96, 16 for 256.
+  const int rows = std::max(1, static_cast<int>((glyphs.size() / kCell + kColumns - 1) / kColumns));
+  Picture picture{kColumns * kCell, rows * kCell, {}, std::nullopt};
   picture.pixels.assign(std::size_t(picture.width) * std::size_t(picture.height), palette[7]);
-  for (int glyph = 0; glyph < kColumns * kRows; ++glyph) {
+  for (int glyph = 0; glyph < kColumns * rows; ++glyph) {
     const int left = (glyph % kColumns) * kCell;
     const int top = (glyph / kColumns) * kCell;
     for (int line = 0; line < kCell; ++line) {

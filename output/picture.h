@@ -29,8 +29,9 @@ Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int 
 // 256x192 picture.
 Picture ShrinkFrame(std::span<const std::uint32_t, kFramePixels> frame);
 
-// A character set of 96 glyphs of eight bytes each, as a 16x6 grid of glyphs:
-// 128x48 pixels, black ink on white paper. Missing bytes read as zero.
+// A character set of glyphs of eight bytes each, as a grid 16 glyphs wide and
+// as many rows as they fill (6 for 96 glyphs: 128x48 pixels), black ink on
+// white paper. Missing bytes of the last row read as zero.
 Picture FontSheetPicture(std::span<const std::uint8_t> glyphs, const Palette& palette);
 
 }  // namespace bytemosaic

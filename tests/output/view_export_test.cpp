@@ -101,6 +101,20 @@ TEST(FontSheetPicture, PutsGlyphNInColumnNMod16AndRowNDiv16) {
   EXPECT_EQ(sheet.pixels, expected);
 }
 
+// As many rows of 16 glyphs as the font fills: 64, 96 and 256 glyphs.
+TEST(FontSheetPicture, HasARowForEverySixteenGlyphs) {
+  const Palette palette = FillPalette();
+  for (const auto& [glyphs, rows] : {std::pair{64, 4}, std::pair{96, 6}, std::pair{256, 16}}) {
+    std::vector<std::uint8_t> font(std::size_t(glyphs) * 8, 0);
+    // The last glyph's top-left pixel: column 15 of the last row.
+    font[std::size_t(glyphs - 1) * 8] = 0x80;
+    const Picture sheet = FontSheetPicture(font, palette);
+    ASSERT_EQ(sheet.width, 128) << glyphs;
+    ASSERT_EQ(sheet.height, rows * 8) << glyphs;
+    EXPECT_EQ(sheet.pixels[std::size_t(rows - 1) * 8 * 128 + 120], palette[0]) << glyphs;
+  }
+}
+
 struct FormatCase {
   const char* path;
   ExportFormat format;
