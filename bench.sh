@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (in build-bench/, apart from any
 # development build), runs them and prints each speed goal as the ratio it is
-# stated in. Extra arguments go to the benchmark program, e.g.
+# stated in, beside its goal. Extra arguments go to the benchmark programs,
+# e.g.
 #   ./bench.sh --benchmark_filter=Render
 # Nothing here fails on a missed goal: a benchmark reports, it does not test.
 set -euo pipefail
@@ -13,27 +14,36 @@ if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DBYTEMOSAIC_BUILD_TESTS=OFF -DBYTEMOSAIC_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target bytemosaic_bench -j8
+cmake --build "$build" --target bytemosaic_bench bytemosaic_window_bench -j6
 
-# Medians of several runs, so one disturbed run does not decide a ratio.
+# Medians of several runs, interleaved in random order, so neither one
+# disturbed run nor a neighbour's load in one stretch of time decides a ratio
+# (the machine may be shared).
 json="$build/bench.json"
+window_json="$build/window_bench.json"
 "$build/bin/bytemosaic_bench" \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json "$@"
+# The start-up times and the idle share, in a real window under a private
+# Xvfb.
+"$build/bin/bytemosaic_window_bench" \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_out="$window_json" --benchmark_out_format=json "$@" || echo "the window benchmarks did not run"
 
 # Google Benchmark writes one key per line; take the median real time of each
 # benchmark in nanoseconds, then divide as the goals are stated.
 awk '
   function unquote(line) { sub(/^[^:]*: *"/, "", line); sub(/".*$/, "", line); return line }
-  /"run_name":/       { run = unquote($0); sub(/\/real_time$/, "", run) }
+  function number(line) { sub(/^[^:]*: */, "", line); sub(/,.*$/, "", line); return line + 0 }
+  /"run_name":/       { run = unquote($0); sub(/\/real_time$/, "", run); sub(/\/iterations:[0-9]+/, "", run); sub(/\/manual_time$/, "", run); aggregate = "" }
   /"aggregate_name":/ { aggregate = unquote($0) }
-  /"real_time":/      { time = $0; sub(/^[^:]*: */, "", time); sub(/,.*$/, "", time) }
+  /"real_time":/      { time = number($0) }
+  /"core_percent":/   { if (aggregate == "median") percent[run] = number($0) }
   /"time_unit":/ {
     unit = unquote($0)
     scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1
     if (aggregate == "median") median[run] = time * scale
     timed = aggregate
-    aggregate = ""
   }
   /"bytes_per_second":/ {
     bytes = $0; sub(/^[^:]*: */, "", bytes); sub(/,.*$/, "", bytes)
@@ -50,12 +60,20 @@ awk '
   }
   function goal(what, base, limit,    ratio, verdict) {
     if (!(what in median) || !(base in median) || median[base] == 0) {
-      printf "%-24s / %-16s      n/a  (goal <= %.1f)\n", what, base, limit
+      printf "%-28s / %-26s      n/a  (goal <= %.2f)\n", what, base, limit
       return
     }
     ratio = median[what] / median[base]
     verdict = ratio <= limit ? "met" : "MISSED"
-    printf "%-24s / %-16s %8.2f  (goal <= %.1f, %s)\n", what, base, ratio, limit, verdict
+    printf "%-28s / %-26s %8.2f  (goal <= %.2f, %s)\n", what, base, ratio, limit, verdict
+  }
+  function share(what, limit,    verdict) {
+    if (!(what in percent)) {
+      printf "%-55s      n/a  (goal < %.1f%% of a core)\n", what, limit
+      return
+    }
+    verdict = percent[what] < limit ? "met" : "MISSED"
+    printf "%-55s %7.2f%%  (goal < %.1f%% of a core, %s)\n", what, percent[what], limit, verdict
   }
   # A speed-up: how many times faster `what` runs than `base`.
   function speedup(what, base, limit,    ratio, verdict) {
@@ -70,18 +88,26 @@ awk '
   END {
     print ""
     print "Ratios of medians:"
-    goal("BM_RenderScreenMono", "BM_ClearFrame", 2.0)
-    goal("BM_RenderScreenColor", "BM_ClearFrame", 2.0)
-    goal("BM_RenderSpriteDefault", "BM_ClearFrame", 2.5)
-    goal("BM_RenderSpriteFill", "BM_ClearFrame", 2.5)
-    goal("BM_RenderSpriteSheet", "BM_ClearFrame", 2.5)
-    goal("BM_RenderSpriteMasked", "BM_ClearFrame", 2.5)
+    # With AVX2 where the processor has it, and the plain x86-64 (SSE2)
+    # variant the same binary falls back to elsewhere.
+    goal("BM_RenderScreenMono/avx2", "BM_MemsetFrame", 1.25)
+    goal("BM_RenderScreenColor/avx2", "BM_MemsetFrame", 1.25)
+    goal("BM_RenderSpriteFill/avx2", "BM_MemsetFrame", 1.25)
+    goal("BM_RenderScreenMono/sse2", "BM_MemsetFrame", 1.6)
+    goal("BM_RenderScreenColor/sse2", "BM_MemsetFrame", 1.6)
+    goal("BM_RenderSpriteFill/sse2", "BM_MemsetFrame", 1.6)
+    goal("BM_RenderSpriteSheet", "BM_MemsetFrame", 2.5)
+    goal("BM_RenderSpriteMasked", "BM_MemsetFrame", 2.5)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
     goal("BM_RipFolder/1", "BM_ScanTapeBytes", 1.5)
     # Stated for a machine with 8 or more cores; fewer cannot meet it.
     speedup("BM_RipFolder/8", "BM_RipFolder/1", 5.0)
+    goal("BM_StartToFirstPicture", "BM_StartToFirstPictureBare", 1.3)
+    print ""
+    print "Idle, a file shown, its folder and the parent changing ten times a second:"
+    share("BM_IdleUnderFolderChurn", 0.3)
     print ""
     print "Speeds (medians):"
     rate("BM_ScanFileParallel/8", 3.0)
   }
-' "$json"
+' "$json" "$window_json"

@@ -19,7 +19,8 @@ namespace bytemosaic {
 namespace {
 
 constexpr int kClockTimer = 1;
-constexpr int kClockPeriodMs = 10;
+// The clock shows seconds; its timer fires just after each one begins.
+constexpr int kClockPeriodMs = 1000;
 constexpr int kPassPauseMs = 40;
 
 void Dispatch(App& app, const WindowEvent& event) {
@@ -147,6 +148,10 @@ void RedrawView(App& app) {
   RefreshControls(app);
   RefreshOverview(app);
   RefreshLocation(app);
+  // Passes run on by themselves only while something moves without any
+  // event to say so: a held key steps the view, a scan advances the strip,
+  // a load in the background advances and then ends.
+  app.platform.SetContinuousPasses(AnyKeyHeld(app.keyboard) || app.scanner.Running() || app.load.reader.Busy());
   // A redraw that could not begin is used up too; the next load, toggle or
   // held key asks again.
   state.RedrawPending = false;
@@ -174,6 +179,7 @@ StartResult StartUp(App& app) {
   // the focus to the first control, which passes it on with every arrow.
   platform.SetFocus(ControlCharPanel);
   platform.StartTimer(kClockTimer, kClockPeriodMs, [&platform] { UpdateClock(platform); });
+  UpdateClock(platform);
   OpenKeyboard(app.keyboard, platform);
 
   if (!app.firstArgument.empty()) {

@@ -171,6 +171,9 @@ class Platform : public KeySource {
   virtual void CreateMenuBar() {}
   virtual bool OpenDisplayArea() { return true; }
   virtual void CreateControls() {}
+  // Calls `callback` every `periodMs`, each time just after a multiple of the
+  // period on the system clock (so a one-second timer ticks with the clock's
+  // seconds), and makes sure a pass follows.
   virtual void StartTimer(int /*id*/, int /*periodMs*/, std::function<void()> /*callback*/) {}
   virtual void StopTimer(int /*id*/) {}
   virtual void Release() {}
@@ -178,6 +181,10 @@ class Platform : public KeySource {
   // The main loop.
   virtual WindowEvent WaitEvent() { return {EventKind::Close, 0}; }
   virtual void Pause(int /*milliseconds*/) {}
+  // While on, WaitEvent returns at least every ~10 ms without any event, so
+  // passes follow one another at the pace of their pause (a held key steps
+  // on every pass). While off, an idle viewer sleeps until something happens.
+  virtual void SetContinuousPasses(bool /*on*/) {}
 
   // Drawing. BeginDrawing gives the frame of this pass, or nothing when the
   // display area cannot be drawn on.

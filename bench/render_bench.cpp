@@ -1,13 +1,17 @@
 // The renderers against the cheapest thing that touches every frame pixel:
-// filling the frame with one value. The ratios to BM_ClearFrame are what
-// bench.sh reports.
+// memset of the frame. The ratios to BM_MemsetFrame are what bench.sh
+// reports, for the fastest variant of the row expander this processor runs
+// and for the plain x86-64 one (SSE2), each as BM_Render.../<variant>.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <string>
+#include <string_view>
 
+#include "core/aligned_frame.h"
 #include "core/frame_buffer.h"
+#include "core/row_expander.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_layout.h"
 #include "core/sprite_renderer.h"
@@ -36,67 +40,65 @@ ViewerState VariedScreenState(std::uint8_t flag, std::uint8_t width, std::uint8_
   return state;
 }
 
-class Frame {
- public:
-  Frame() : pixels_(kFramePixels, 0) {}
-  FrameBuffer view() { return FrameBuffer{pixels_.data(), kFramePixels}; }
-
- private:
-  std::vector<std::uint32_t> pixels_;
-};
-
-void BM_ClearFrame(benchmark::State& bench) {
-  Frame frame;
-  std::uint32_t value = 0;
+// A std::fill with a changing value is no floor: its time wanders from one
+// run to the next by a factor of two here, memset's does not.
+void BM_MemsetFrame(benchmark::State& bench) {
+  AlignedFrame frame;
   for (auto _ : bench) {
-    FrameBuffer view = frame.view();
-    std::fill(view.begin(), view.end(), value);
-    benchmark::DoNotOptimize(view.data());
+    std::memset(frame.Data(), 0, kFramePixels * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(frame.Data());
     benchmark::ClobberMemory();
-    ++value;
   }
 }
-BENCHMARK(BM_ClearFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMicrosecond);
 
-template <typename Render>
-void RunRender(benchmark::State& bench, const ViewerState& state, Render render) {
+using Renderer = void (*)(const ViewerState&, const Palette&, FrameBuffer, const RowExpander&);
+
+void RunRender(benchmark::State& bench, const ViewerState& state, Renderer render, const RowExpander& expander) {
   const Palette palette = FillPalette();
-  Frame frame;
+  AlignedFrame frame;
   for (auto _ : bench) {
-    render(state, palette, frame.view());
-    benchmark::DoNotOptimize(frame.view().data());
+    render(state, palette, frame.View(), expander);
+    benchmark::DoNotOptimize(frame.Data());
     benchmark::ClobberMemory();
   }
 }
 
-void BM_RenderScreenMono(benchmark::State& bench) {
-  RunRender(bench, VariedScreenState(0, kDefaultWidth, kDefaultHeight), RenderScreenMode);
-}
-BENCHMARK(BM_RenderScreenMono)->Unit(benchmark::kMicrosecond);
-
-void BM_RenderScreenColor(benchmark::State& bench) {
-  RunRender(bench, VariedScreenState(FlagColor, kDefaultWidth, kDefaultHeight), RenderScreenMode);
-}
-BENCHMARK(BM_RenderScreenColor)->Unit(benchmark::kMicrosecond);
-
-void BM_RenderSpriteDefault(benchmark::State& bench) {
-  RunRender(bench, VariedScreenState(FlagSprite, kDefaultWidth, kDefaultHeight), RenderSpriteMode);
-}
-BENCHMARK(BM_RenderSpriteDefault)->Unit(benchmark::kMicrosecond);
+struct RenderCase {
+  const char* name;
+  Renderer render;
+  std::uint8_t flag, width, height;
+};
 
 // One byte wide and filled: 32 sprites cover the whole frame, the most a
 // sprite picture ever draws.
-void BM_RenderSpriteFill(benchmark::State& bench) {
-  RunRender(bench, VariedScreenState(FlagSprite | FlagFill, 1, kDefaultHeight), RenderSpriteMode);
-}
-BENCHMARK(BM_RenderSpriteFill)->Unit(benchmark::kMicrosecond);
+const RenderCase kRenderCases[] = {
+    {"BM_RenderScreenMono", RenderScreenMode, 0, kDefaultWidth, kDefaultHeight},
+    {"BM_RenderScreenColor", RenderScreenMode, FlagColor, kDefaultWidth, kDefaultHeight},
+    {"BM_RenderSpriteDefault", RenderSpriteMode, FlagSprite, kDefaultWidth, kDefaultHeight},
+    {"BM_RenderSpriteFill", RenderSpriteMode, FlagSprite | FlagFill, 1, kDefaultHeight},
+};
+
+// Every case with every variant but the scalar model, named after both.
+const bool kRegistered = [] {
+  for (const RenderCase& c : kRenderCases) {
+    for (const RowExpander& expander : AvailableRowExpanders()) {
+      if (std::string_view(expander.name) == "scalar") continue;
+      const std::string name = std::string(c.name) + "/" + expander.name;
+      benchmark::RegisterBenchmark(name.c_str(), [c, &expander](benchmark::State& bench) {
+        RunRender(bench, VariedScreenState(c.flag, c.width, c.height), c.render, expander);
+      })->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 // A sheet of one-byte-wide, eight-row sprites in the plain rows: 768 sprites
 // over the whole picture, as a font is shown.
 void BM_RenderSpriteSheet(benchmark::State& bench) {
   ViewerState state = VariedScreenState(FlagSprite | FlagColor, 1, 8);
   state.View.sheet = true;
-  RunRender(bench, state, RenderSpriteMode);
+  RunRender(bench, state, RenderSpriteMode, BestRowExpander());
 }
 BENCHMARK(BM_RenderSpriteSheet)->Unit(benchmark::kMicrosecond);
 
@@ -114,7 +116,7 @@ void BM_RenderSpriteMasked(benchmark::State& bench) {
     block[static_cast<std::size_t>(i)] = state.FileBuffer[static_cast<std::size_t>(i % kScreenBytes)];
   state.FileBuffer = std::move(block);
   state.FileLength = length;
-  RunRender(bench, state, RenderSpriteMode);
+  RunRender(bench, state, RenderSpriteMode, BestRowExpander());
 }
 BENCHMARK(BM_RenderSpriteMasked)->Unit(benchmark::kMicrosecond);
 

@@ -1,30 +1,36 @@
 #include "core/screen_renderer.h"
 
+#include <array>
 #include <cstdint>
 
 namespace bytemosaic {
 
-void RenderScreenMode(const ViewerState& state, const Palette& palette, FrameBuffer frame) {
+void RenderScreenMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
+                      const RowExpander& expander) {
   const std::uint8_t* screen = state.FileBuffer.data() + state.Position;
   const bool colour = HasFlag(state, FlagColor);
   const bool inverse = HasFlag(state, FlagInverse);
-  std::uint32_t ink = palette[0];
-  std::uint32_t paper = palette[7];
+  // Ink and paper are worked out once per attribute cell, before the eight
+  // pixel rows that share them; without colour they never change.
+  std::array<std::uint32_t, 32> setColours{};
+  std::array<std::uint32_t, 32> clearColours{};
+  setColours.fill(inverse ? palette[7] : palette[0]);
+  clearColours.fill(inverse ? palette[0] : palette[7]);
   for (unsigned row = 0; row < kSpectrumHeight; ++row) {
-    const std::size_t first = row * kSpectrumRowPitch;
-    std::uint32_t* line = frame.data() + first;
-    for (unsigned column = 0; column < 32; ++column) {
-      if (colour) {
+    if (colour && row % 8 == 0) {
+      for (unsigned column = 0; column < 32; ++column) {
         // FLASH (bit 7) is left out: the picture is a still image.
         const unsigned attribute = screen[AttributeAddress(column, row)];
         const unsigned bright = (attribute >> 6) & 1;
-        ink = palette[8 * bright + (attribute & 7)];
-        paper = palette[8 * bright + ((attribute >> 3) & 7)];
+        const std::uint32_t ink = palette[8 * bright + (attribute & 7)];
+        const std::uint32_t paper = palette[8 * bright + ((attribute >> 3) & 7)];
+        setColours[column] = inverse ? paper : ink;
+        clearColours[column] = inverse ? ink : paper;
       }
-      ExpandByte(line + column * 8 * kBlock, screen[ScreenAddress(column, row)], inverse ? paper : ink,
-                 inverse ? ink : paper);
     }
-    RepeatRow(frame, first);
+    // The 32 bitmap bytes of a pixel row lie side by side.
+    expander.expand({screen + ScreenAddress(0, row), 32}, setColours.data(), clearColours.data(),
+                    frame.data() + row * kSpectrumRowPitch);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/frame_buffer.h"
+#include "core/row_expander.h"
 #include "core/viewer_state.h"
 
 namespace bytemosaic {
@@ -20,6 +21,8 @@ constexpr std::size_t AttributeAddress(unsigned column, unsigned row) { return 6
 
 // Draws the screen at Position into every pixel of the frame.
 // Needs 0 <= Position <= FileLength.
-void RenderScreenMode(const ViewerState& state, const Palette& palette, FrameBuffer frame);
+// `expander` is the fastest one unless a test asks for another.
+void RenderScreenMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
+                      const RowExpander& expander = BestRowExpander());
 
 }  // namespace bytemosaic

@@ -15,7 +15,7 @@ namespace {
 // a whole sheet, lies within 6144 bytes of Position, so the slack after the
 // file lets it read without a bounds test.
 void RenderPlainSprites(const ViewerState& state, const SpriteGeometry& geometry, const Palette& palette,
-                        FrameBuffer frame) {
+                        FrameBuffer frame, const RowExpander& expander) {
   const std::uint8_t* data = state.FileBuffer.data() + state.Position;
   const std::size_t width = geometry.Width();
   const std::size_t height = geometry.Height();
@@ -23,27 +23,37 @@ void RenderPlainSprites(const ViewerState& state, const SpriteGeometry& geometry
   const std::size_t spriteBytes = width * height;
   const bool inverse = HasFlag(state, FlagInverse);
   const std::uint32_t ink = palette[0];
-  // Every pixel is written exactly once: each drawn Spectrum row is built
-  // with its black remainder and copied down, and the rows under the sprites
-  // are cleared in one go. The result is the same as clearing the whole frame
-  // first and drawing over it, without writing the sprite area twice.
-  const std::size_t drawnPixels = count * width * 8 * kBlock;
+  // Where each byte slot of a drawn row lies from the row's start in the
+  // first sprite, so a row is gathered with one load per byte.
+  const std::size_t drawnBytes = count * width;
+  std::array<std::size_t, 32> slotOffsets{};
+  for (std::size_t slot = 0; slot < drawnBytes; ++slot) slotOffsets[slot] = slot / width * spriteBytes + slot % width;
+  // Every pixel is written exactly once: each drawn Spectrum row is expanded
+  // into its three frame rows with its black remainder, and the rows under
+  // the sprites are cleared in one go. The result is the same as clearing
+  // the whole frame first and drawing over it, without writing the sprite
+  // area twice.
+  const std::size_t drawnPixels = drawnBytes * 8 * kBlock;
+  std::array<std::uint32_t, 32> setColours{};
+  std::array<std::uint32_t, 32> clearColours{};
+  std::array<std::uint8_t, 32> bits{};
   for (std::size_t sheetRow = 0; sheetRow < geometry.Down(); ++sheetRow) {
+    // The slots' colours change only from one row of the sheet to the next.
+    for (std::size_t slot = 0; slot < drawnBytes; ++slot) {
+      const bool bright = (slot / width + sheetRow) % 2 == 0 && HasFlag(state, FlagColor);
+      const std::uint32_t paper = bright ? palette[15] : palette[7];
+      setColours[slot] = inverse ? paper : ink;
+      clearColours[slot] = inverse ? ink : paper;
+    }
     const std::uint8_t* sheetData = data + sheetRow * count * spriteBytes;
     for (std::size_t r = 0; r < height; ++r) {
-      const std::size_t first = (sheetRow * height + r) * kSpectrumRowPitch;
-      std::uint32_t* line = frame.data() + first;
-      for (std::size_t s = 0; s < count; ++s) {
-        const bool bright = (s + sheetRow) % 2 == 0 && HasFlag(state, FlagColor);
-        const std::uint32_t paper = bright ? palette[15] : palette[7];
-        const std::uint8_t* bytes = sheetData + s * spriteBytes + r * width;
-        std::uint32_t* out = line + s * width * 8 * kBlock;
-        for (std::size_t c = 0; c < width; ++c) {
-          ExpandByte(out + c * 8 * kBlock, bytes[c], inverse ? paper : ink, inverse ? ink : paper);
-        }
+      const std::uint8_t* row = sheetData + r * width;
+      for (std::size_t slot = 0; slot < drawnBytes; ++slot) bits[slot] = row[slotOffsets[slot]];
+      std::uint32_t* line = frame.data() + (sheetRow * height + r) * kSpectrumRowPitch;
+      expander.expand({bits.data(), drawnBytes}, setColours.data(), clearColours.data(), line);
+      for (int copy = 0; copy < kBlock; ++copy) {
+        std::fill(line + copy * kFrameWidth + drawnPixels, line + (copy + 1) * kFrameWidth, 0U);
       }
-      std::fill(line + drawnPixels, line + kFrameWidth, 0U);
-      RepeatRow(frame, first);
     }
   }
   const std::size_t drawnRows = geometry.Down() * height;
@@ -145,10 +155,11 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
 
 }  // namespace
 
-void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame) {
+void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
+                      const RowExpander& expander) {
   const SpriteGeometry geometry(state);
   if (geometry.Plain()) {
-    RenderPlainSprites(state, geometry, palette, frame);
+    RenderPlainSprites(state, geometry, palette, frame, expander);
   } else {
     const bool hasMask = geometry.View().mask != SpriteMask::None;
     const bool ownColours = HasFlag(state, FlagColor) && geometry.View().attributes != SpriteAttributes::None;

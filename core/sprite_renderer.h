@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/frame_buffer.h"
+#include "core/row_expander.h"
 #include "core/viewer_state.h"
 
 namespace bytemosaic {
@@ -19,6 +20,8 @@ inline constexpr std::uint32_t kSeeThroughColour = 0x606060;
 // in the layout, mask, attributes and sheet of state.View. Bytes at or past
 // FileLength draw as 0.
 // Needs 0 <= Position <= FileLength, Width 1..32, Height 1..192.
-void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame);
+// `expander` is the fastest one unless a test asks for another.
+void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
+                      const RowExpander& expander = BestRowExpander());
 
 }  // namespace bytemosaic

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/aligned_frame.h"
 #include "core/frame_buffer.h"
 
 namespace bytemosaic {
@@ -20,11 +21,17 @@ class DisplayWidget : public QWidget {
  public:
   explicit DisplayWidget(QWidget* parent);
 
-  FrameBuffer Frame() { return FrameBuffer(pixels_.data(), kFramePixels); }
+  FrameBuffer Frame() { return pixels_.View(); }
+  // Called once, from the event loop, after the first paint has gone out to
+  // the window system.
+  void SetOnFirstPaint(std::function<void()> onFirstPaint) { onFirstPaint_ = std::move(onFirstPaint); }
 
   // Told of every wheel turn, which it keeps until taken.
   void SetOnWheel(std::function<void()> onWheel) { onWheel_ = std::move(onWheel); }
   int TakeWheelNotches(bool& shift);
+  // Told whenever the pointer moves over the picture or leaves it: an idle
+  // viewer runs no pass that would otherwise look.
+  void SetOnPointer(std::function<void()> onPointer) { onPointer_ = std::move(onPointer); }
   // The frame pixel under the pointer, while it is over the picture.
   std::optional<std::pair<int, int>> Pointer() const { return pointer_; }
 
@@ -37,12 +44,14 @@ class DisplayWidget : public QWidget {
  private:
   // 0x00RRGGBB words; Format_RGB32 ignores the top byte, so no conversion is
   // needed on the way to the screen.
-  std::vector<std::uint32_t> pixels_;
+  AlignedFrame pixels_;
   QImage image_;  // wraps pixels_, which lives exactly as long
   std::function<void()> onWheel_;
   int wheelEighths_ = 0;  // Qt's unit: an eighth of a degree; a notch is 120
   bool wheelShift_ = false;
   std::optional<std::pair<int, int>> pointer_;
+  std::function<void()> onFirstPaint_;
+  std::function<void()> onPointer_;
 };
 
 }  // namespace bytemosaic

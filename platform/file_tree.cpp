@@ -4,22 +4,26 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
 #include <QWheelEvent>
+
+#include <utility>
+#include <vector>
 
 namespace bytemosaic {
 
+namespace {
+
+// How often the shown folders are checked for changes: a folder that
+// changes ten times a second costs one listing a second.
+constexpr int kRecheckMs = 1000;
+
+}  // namespace
+
 FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<void()> notify)
-    : QTreeView(parent), model_(new QFileSystemModel(this)), startFolder_(startFolder), notify_(std::move(notify)) {
-  model_->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  model_->setReadOnly(true);
-  // Folders come before files in every folder.
-  model_->setRootPath(QStringLiteral("/"));
+    : QTreeView(parent), model_(new FolderModel(this)), startFolder_(startFolder), notify_(std::move(notify)) {
   setModel(model_);
-  for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
   header()->hide();
   setUniformRowHeights(true);
   setSortingEnabled(false);
@@ -43,44 +47,72 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   connect(this, &QAbstractItemView::clicked, this, [this] { notify_(); });
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { notify_(); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { notify_(); });
-  // Folders are read and sorted in the background, and every folder read on
-  // the way down moves the rows below it; the start folder is brought back
-  // into the middle until the user first scrolls, clicks or types here.
-  const auto keepStartInView = [this] {
-    if (!userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
-  };
-  connect(model_, &QFileSystemModel::directoryLoaded, this, keepStartInView);
-  connect(model_, &QAbstractItemModel::rowsInserted, this, keepStartInView);
-  connect(model_, &QAbstractItemModel::layoutChanged, this, keepStartInView);
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, keepStartInView);
-  // The reader thread hands its results over in batches, some of them after
-  // the last signal above; a short watch covers the first seconds.
-  auto* watch = new QTimer(this);
-  watch->setInterval(100);
-  connect(watch, &QTimer::timeout, this, [this, watch, keepStartInView, ticks = 0]() mutable {
-    keepStartInView();
-    if (++ticks >= 30 || userMoved_) watch->deleteLater();
+
+  // Only the folders a person can see are looked after: an expanded folder
+  // whose parents are all expanded. A collapsed one is forgotten with
+  // everything under it, and read again, if it changed, when it opens.
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (!Shown(index)) return;
+    model_->Reread(index);
+    shown_.insert(model_->FilePath(index));
   });
-  watch->start();
-  ShowStartFolder();
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    const QString path = model_->FilePath(index);
+    const QString below = path.endsWith('/') ? path : path + '/';
+    for (auto it = shown_.begin(); it != shown_.end();) {
+      it = *it == path || it->startsWith(below) ? shown_.erase(it) : std::next(it);
+    }
+  });
+  // Once a second each shown folder's modification time is compared with
+  // the one it had when it was listed, and only a folder whose names changed
+  // is listed again. That is a few stat calls a second however busy the
+  // folders are: no file-system watch, which would wake the program for
+  // every change in a busy /tmp and cost a walk over all the names the
+  // kernel remembers there each time it is set up again.
+  recheck_.setInterval(kRecheckMs);
+  connect(&recheck_, &QTimer::timeout, this, [this] { RecheckShown(); });
+  recheck_.start();
+}
+
+bool FileTree::Shown(const QModelIndex& folder) const {
+  for (QModelIndex up = folder; up.isValid(); up = up.parent()) {
+    if (!isExpanded(up)) return false;
+  }
+  return true;
+}
+
+void FileTree::RecheckShown() {
+  bool changed = false;
+  for (const QString& path : shown_) {
+    const QModelIndex folder = model_->IndexOf(path);
+    if (folder.isValid() && Shown(folder)) changed = model_->Reread(folder) || changed;
+  }
+  // Rows that come and go above the start folder would push it about; until
+  // the person first scrolls, clicks or types here it stays in the middle.
+  if (changed && !userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void FileTree::ShowStartFolder() {
-  const QModelIndex start = model_->index(startFolder_);
+  // Every folder on the way is read on the spot, so the rows above the start
+  // folder are final: one scroll puts it in the middle for good.
+  const QModelIndex start = model_->IndexOf(startFolder_);
   if (!start.isValid()) return;
-  for (QModelIndex up = start; up.isValid(); up = up.parent()) expand(up);
+  std::vector<QModelIndex> path;
+  for (QModelIndex up = start; up.isValid(); up = up.parent()) path.push_back(up);
+  for (auto down = path.rbegin(); down != path.rend(); ++down) expand(*down);
   setCurrentIndex(start);
+  scrollTo(start, QAbstractItemView::PositionAtCenter);
 }
 
 bool FileTree::SelectionIsFile() const {
   const QModelIndex index = currentIndex();
-  return index.isValid() && !model_->isDir(index);
+  return index.isValid() && !model_->IsDir(index);
 }
 
 std::string FileTree::SelectionPath() const {
   const QModelIndex index = currentIndex();
   if (!index.isValid()) return {};
-  return QFile::encodeName(model_->filePath(index)).toStdString();
+  return QFile::encodeName(model_->FilePath(index)).toStdString();
 }
 
 void FileTree::wheelEvent(QWheelEvent* event) {

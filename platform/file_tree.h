@@ -1,10 +1,13 @@
 #pragma once
 
-#include <QFileSystemModel>
+#include <QSet>
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
 #include <string>
+
+#include "platform/folder_model.h"
 
 namespace bytemosaic {
 
@@ -14,6 +17,10 @@ namespace bytemosaic {
 class FileTree : public QTreeView {
  public:
   FileTree(QWidget* parent, const QString& startFolder, std::function<void()> notify);
+
+  // Opens the folders down to the start folder, selects it and scrolls it
+  // to the middle. Called once the tree has its size.
+  void ShowStartFolder();
 
   bool SelectionIsFile() const;
   std::string SelectionPath() const;  // the file system's bytes
@@ -26,12 +33,15 @@ class FileTree : public QTreeView {
   void startDrag(Qt::DropActions supportedActions) override;
 
  private:
-  void ShowStartFolder();
+  bool Shown(const QModelIndex& folder) const;
+  void RecheckShown();
 
-  QFileSystemModel* model_;
+  FolderModel* model_;
   QString startFolder_;
   std::function<void()> notify_;
-  bool userMoved_ = false;
+  QSet<QString> shown_;  // expanded folders whose parents are all expanded
+  QTimer recheck_;
+  bool userMoved_ = false;  // scrolled, clicked or typed in the tree  // read once, then closed: maybe out of date
 };
 
 }  // namespace bytemosaic

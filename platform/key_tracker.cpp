@@ -99,13 +99,16 @@ bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
       if (key->isAutoRepeat()) break;
       const std::uint8_t code = KeyCodeOf(*key);
       if (code == 0) break;
+      // Nothing else wakes an idle viewer when a key goes down or up.
       if (event->type() == QEvent::KeyRelease) {
         table_.Release(code);
+        if (onChange_) onChange_();
         break;
       }
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget != nullptr && mainWindow_ != nullptr && widget->window() == mainWindow_) {
         table_.Press(code, (key->modifiers() & Qt::ControlModifier) != 0);
+        if (onChange_) onChange_();
       }
       break;
     }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "core/key_events.h"
@@ -25,6 +26,8 @@ class KeyTracker : public QObject {
   // Only presses that reach this window make a key down, so the Esc that
   // closes a dialog or the Enter that confirms it never acts on the viewer.
   void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+  // Called whenever the table changes.
+  void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
   // The snapshot; false (and an empty table) while the main window is not the
   // active window.
@@ -42,6 +45,7 @@ class KeyTracker : public QObject {
 
   QPointer<QWidget> mainWindow_;
   KeyEventTable table_;
+  std::function<void()> onChange_;
 };
 
 }  // namespace bytemosaic

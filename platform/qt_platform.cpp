@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "app/view_menu.h"
 #include "platform/dialogs.h"
@@ -180,10 +182,20 @@ QtPlatform::QtPlatform(const char* programName) : programName_(programName != nu
 QtPlatform::~QtPlatform() { Release(); }
 
 bool QtPlatform::StartDisplaySystem() {
-  if (!DisplayReachable()) return false;
+  // Fontconfig reads its whole configuration the first time any font is
+  // asked for, which the first picture would wait on. It reads it here on a
+  // thread of its own while the display is tried and Qt connects to it and
+  // loads its plugins; fontconfig sets up its configuration safely from any
+  // thread.
+  std::thread fonts([] { FcInit(); });
+  if (!DisplayReachable()) {
+    fonts.join();
+    return false;
+  }
   gOuterHandler = qInstallMessageHandler(OnMessageWhileStarting);
   application_ = std::make_unique<QApplication>(argc_, argv_);
   qInstallMessageHandler(gOuterHandler);
+  fonts.join();
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
   WatchTerminationSignals();
@@ -249,6 +261,8 @@ bool QtPlatform::OpenMainWindow() {
   window_->setCentralWidget(client_);
   keys_ = new KeyTracker(window_.get());
   keys_->SetMainWindow(window_.get());
+  // Nothing else wakes an idle viewer when a key goes down or up.
+  keys_->SetOnChange([this] { QueuePass(); });
   application_->installEventFilter(keys_);
   window_->move(0, 0);
   window_->showMaximized();
@@ -268,6 +282,9 @@ void QtPlatform::CreateStatusBar() {
     // The path field takes whatever width the other two leave. The clock
     // stays in sight while a passing note covers the other two.
     if (field == StatusClock) {
+      // A fixed size both ways: the new text each second then repaints the
+      // field alone instead of laying out the status bar and the window.
+      label->setFixedHeight(label->sizeHint().height());
       bar->addPermanentWidget(label);
     } else {
       bar->addWidget(label, field == StatusPath ? 1 : 0);
@@ -397,12 +414,44 @@ bool QtPlatform::CopyPictureToClipboard(std::span<const std::uint8_t> png) {
 bool QtPlatform::OpenDisplayArea() {
   display_ = new DisplayWidget(client_);
   display_->SetOnWheel([this] { Queue({EventKind::Control, ControlPicture}); });
+  // The read-out of the byte under the pointer follows it at once.
+  display_->SetOnPointer([this] { QueuePass(); });
   display_->move(8, 0);
   display_->show();
   return true;
 }
 
 void QtPlatform::CreateControls() {
+  // The window takes its final size and place before it first shows.
+  FitToScreen();
+  // The first picture needs the window, its menu and status bars and the
+  // display area, nothing else: the controls would have it wait for their
+  // fonts and layout, the tree for its folders and icons. They are
+  // made right after it has gone out. Without a display area nothing is
+  // painted there, so they come at once.
+  if (display_ != nullptr) {
+    display_->SetOnFirstPaint([this] {
+      if (client_ != nullptr && tree_ == nullptr) FinishWindow();
+    });
+  } else {
+    FinishWindow();
+  }
+}
+
+void QtPlatform::FinishWindow() {
+  BuildControls();
+  // What the shell has set meanwhile.
+  for (const auto& [id, text] : shownTexts_) ShowControlText(Control(id), text);
+  for (const auto& [id, on] : shownStates_) SetControlState(id, on);
+  for (const auto& [field, text] : statusTexts_) {
+    if (const auto found = statusFields_.find(field); found != statusFields_.end()) found->second->setText(text);
+  }
+  if (overviewData_) overview_->SetData(*overviewData_);
+  if (overviewView_) overview_->SetView(*overviewView_);
+  if (pendingFocus_ != 0) SetFocus(std::exchange(pendingFocus_, 0));
+}
+
+void QtPlatform::BuildControls() {
   const auto place = [this](int id, QWidget* widget) {
     // The row under the picture was measured for the classic dialog font of
     // 11 pixels; the larger default of Linux desktops would clip its texts.
@@ -472,7 +521,6 @@ void QtPlatform::CreateControls() {
   label(ControlLocation, "");
   overview_ = new OverviewStrip(client_, [this] { Queue({EventKind::Control, ControlOverview}); });
   place(ControlOverview, overview_);
-  FitToScreen();
 }
 
 void QtPlatform::FitToScreen() {
@@ -507,6 +555,7 @@ void QtPlatform::CreateFileTree() {
   tree_ = new FileTree(client_, QDir::currentPath(), [this] { Queue({EventKind::Control, ControlFileTree}); });
   tree_->setGeometry(PlaceOf(ControlFileTree));
   tree_->show();
+  tree_->ShowStartFolder();
   controls_[ControlFileTree] = tree_;
 }
 
@@ -519,17 +568,51 @@ void QtPlatform::RebuildFileTree() {
   if (hadFocus) tree_->setFocus();
 }
 
+namespace {
+
+// Milliseconds from now to just after the next multiple of `periodMs` on the
+// system clock. The millisecond past the boundary keeps a clock read in the
+// callback from still showing the second before.
+int MsToNextBoundary(int periodMs) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return static_cast<int>(periodMs - now % periodMs) + 1;
+}
+
+}  // namespace
+
 void QtPlatform::StartTimer(int id, int periodMs, std::function<void()> callback) {
+  StopTimer(id);
+  // One shot at a time, each aimed at the next boundary: a repeating timer
+  // would drift off the clock's seconds, and a coarse one may fire 5% late.
   auto* timer = new QTimer(window_.get());
-  timer->setInterval(periodMs);
-  QObject::connect(timer, &QTimer::timeout, [this, callback = std::move(callback)] {
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, [this, timer, periodMs, callback = std::move(callback)] {
+    timer->start(MsToNextBoundary(periodMs));
     callback();
     // The expiry is an event of its own, but one waiting is enough: a pass
     // then runs at least this often and expiries never pile up.
-    if (events_.empty()) Queue({EventKind::Other, 0});
+    QueuePass();
   });
-  timer->start();
+  timer->start(MsToNextBoundary(periodMs));
   timers_[id] = timer;
+}
+
+void QtPlatform::SetContinuousPasses(bool on) {
+  if (window_ == nullptr) return;
+  if (passTimer_ == nullptr) {
+    passTimer_ = new QTimer(window_.get());
+    passTimer_->setInterval(10);
+    QObject::connect(passTimer_, &QTimer::timeout, [this] { QueuePass(); });
+  }
+  if (on == passTimer_->isActive()) return;
+  if (on) {
+    passTimer_->start();
+  } else {
+    passTimer_->stop();
+  }
 }
 
 void QtPlatform::StopTimer(int id) {
@@ -543,6 +626,7 @@ void QtPlatform::StopTimer(int id) {
 void QtPlatform::Release() {
   for (auto& [id, timer] : timers_) timer->stop();
   timers_.clear();
+  passTimer_ = nullptr;
   if (application_ && keys_ != nullptr) application_->removeEventFilter(keys_);
   controls_.clear();
   statusFields_.clear();
@@ -570,8 +654,10 @@ WindowEvent QtPlatform::WaitEvent() {
 void QtPlatform::Pause(int milliseconds) {
   // Sleeps in the event loop: paints and input are handled meanwhile, and
   // the core stays idle.
+  // A precise timer: Qt lets a coarse one of this length end 5% early,
+  // which would make a held key step faster than the pass pace.
   QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
@@ -599,7 +685,10 @@ void QtPlatform::SetControlText(int id, std::string_view text) {
   std::string& shown = shownTexts_[id];
   if (shown == text) return;
   shown.assign(text);
-  QWidget* widget = Control(id);
+  ShowControlText(Control(id), shown);
+}
+
+void QtPlatform::ShowControlText(QWidget* widget, std::string_view text) {
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(FromUtf8(text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -608,15 +697,17 @@ void QtPlatform::SetControlText(int id, std::string_view text) {
 }
 
 void QtPlatform::SetControlState(int id, bool on) {
+  shownStates_[id] = on;
   if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
     if (button->isChecked() != on) button->setChecked(on);
   }
 }
 
 void QtPlatform::SetStatusText(int field, std::string_view text) {
+  const QString shown = FromUtf8(text);
+  statusTexts_[field] = shown;
   const auto found = statusFields_.find(field);
   if (found == statusFields_.end()) return;
-  const QString shown = FromUtf8(text);
   if (found->second->text() != shown) found->second->setText(shown);
 }
 
@@ -625,21 +716,36 @@ void QtPlatform::SetWindowTitle(std::string_view title) {
 }
 
 void QtPlatform::SetFocus(int id) {
-  if (QWidget* widget = Control(id)) widget->setFocus(Qt::OtherFocusReason);
+  if (QWidget* widget = Control(id)) {
+    widget->setFocus(Qt::OtherFocusReason);
+  } else if (overview_ == nullptr) {
+    pendingFocus_ = id;  // the controls come after the first picture
+  }
 }
 
 bool QtPlatform::TreeSelectionIsFile() { return tree_ != nullptr && tree_->SelectionIsFile(); }
 
 std::string QtPlatform::TreeSelectionPath() { return tree_ != nullptr ? tree_->SelectionPath() : std::string(); }
 
-int QtPlatform::OverviewRows() { return overview_ != nullptr ? overview_->height() : 0; }
+int QtPlatform::OverviewRows() {
+  if (overview_ == nullptr) return window_ ? PlaceOf(ControlOverview).height() : 0;
+  return overview_->height();
+}
 
 void QtPlatform::SetOverviewData(const OverviewData& data) {
-  if (overview_ != nullptr) overview_->SetData(data);
+  if (overview_ != nullptr) {
+    overview_->SetData(data);
+  } else {
+    overviewData_ = data;
+  }
 }
 
 void QtPlatform::SetOverviewView(const OverviewView& view) {
-  if (overview_ != nullptr) overview_->SetView(view);
+  if (overview_ != nullptr) {
+    overview_->SetView(view);
+  } else {
+    overviewView_ = view;
+  }
 }
 
 std::int64_t QtPlatform::OverviewClickOffset() { return overview_ != nullptr ? overview_->ClickOffset() : 0; }

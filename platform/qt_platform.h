@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/platform.h"
@@ -55,6 +57,7 @@ class QtPlatform : public Platform {
 
   WindowEvent WaitEvent() override;
   void Pause(int milliseconds) override;
+  void SetContinuousPasses(bool on) override;
 
   std::optional<FrameBuffer> BeginDrawing() override;
   void EndDrawing() override;
@@ -96,10 +99,17 @@ class QtPlatform : public Platform {
 
   // Queues an event for the shell; used by widgets and the signal handler.
   void Queue(WindowEvent event) { events_.push_back(event); }
+  // Makes sure a pass follows without adding to a queue that already has one.
+  void QueuePass() {
+    if (events_.empty()) Queue({EventKind::Other, 0});
+  }
 
  private:
   QWidget* Control(int id) const;
   void CreateFileTree();
+  void BuildControls();
+  void FinishWindow();  // the controls and the tree, after the first picture
+  static void ShowControlText(QWidget* widget, std::string_view text);
   void CreateViewMenu(QMenu* menu);
   SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
   // "Export picture...", "Export bytes..." and the "Edit" menu.
@@ -123,6 +133,13 @@ class QtPlatform : public Platform {
   std::map<int, QLabel*> statusFields_;
   std::map<int, QAction*> menuActions_;
   std::map<int, QTimer*> timers_;
+  QTimer* passTimer_ = nullptr;  // runs while passes run on by themselves
+  // What the shell last set, also before the controls exist.
+  std::map<int, bool> shownStates_;
+  std::map<int, QString> statusTexts_;
+  std::optional<OverviewData> overviewData_;
+  std::optional<OverviewView> overviewView_;
+  int pendingFocus_ = 0;
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;

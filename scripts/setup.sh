@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxcb1-dev libxtst-dev
+  libx11-dev libxcb1-dev libxtst-dev libfontconfig-dev
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core xclip
   clang libclang-rt-dev
   libspectrum-dev libpng-dev libarchive-dev

@@ -58,6 +58,7 @@ class FakePlatform : public Platform {
   int presents = 0;
   int passes = 0;  // counted at each WaitEvent
   std::function<void()> timerCallback;
+  std::vector<bool> continuousPasses;
   OverviewData overviewData;
   OverviewView overviewView;
   std::int64_t overviewClick = 0;
@@ -118,6 +119,8 @@ class FakePlatform : public Platform {
     return event;
   }
   void Pause(int) override { log.push_back("Pause"); }
+  // Not logged: whether passes run on by themselves, after each pass.
+  void SetContinuousPasses(bool on) override { continuousPasses.push_back(on); }
 
   std::optional<FrameBuffer> BeginDrawing() override {
     log.push_back("BeginDrawing");

@@ -204,5 +204,21 @@ TEST_F(AppTest, EscEndsTheProgramAfterItsPass) {
   EXPECT_EQ(platform.Count("Pause"), 2);
 }
 
+// An idle viewer sleeps until an event; a held key must keep the passes
+// coming without one, or it would step once and stop.
+TEST_F(AppTest, PassesRunOnByThemselvesWhileAKeyIsHeld) {
+  const std::string file = WriteFile("data.bin", std::vector<std::uint8_t>(100000, 0x0F));
+  FakePlatform platform;
+  KeyTable pageDown{};
+  pageDown[KeyPageDown] = 0x80;
+  platform.keySnapshots = {pageDown, pageDown, KeyTable{}};
+  platform.events = {{EventKind::Other, 0}, {EventKind::Other, 0}, {EventKind::Other, 0}};
+  RunViewer(platform, file);
+  // One after the start-up redraw, then one after each pass.
+  ASSERT_GE(platform.continuousPasses.size(), 3u);
+  EXPECT_TRUE(platform.continuousPasses[1]);
+  EXPECT_TRUE(platform.continuousPasses[2]);
+}
+
 }  // namespace
 }  // namespace bytemosaic::testing

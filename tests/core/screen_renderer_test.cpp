@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <vector>
 
+#include "core/aligned_frame.h"
+#include "core/row_expander.h"
 #include "core/screen_renderer.h"
 #include "tests/core/render_support.h"
 
@@ -105,18 +108,36 @@ TEST_P(ScreenModelTest, WritesEveryPixelAsTheModelSays) {
   ViewerState state = StateWithFile(file);
   state.Flag = GetParam();
   const Palette palette = FillPalette();
-  for (std::int64_t position : {std::int64_t{0}, std::int64_t{37}, std::int64_t{100}}) {
-    state.Position = position;
-    Frame frame;
-    RenderScreenMode(state, palette, frame.view());
-    const std::uint8_t* screen = state.FileBuffer.data() + position;
-    const std::uint8_t flag = state.Flag;
-    EXPECT_EQ(
-        FirstModelMismatch(
-            frame, [&](unsigned px, unsigned py) { return testing::ScreenModelPixel(screen, flag, palette, px, py); }),
-        "")
-        << "flag " << int{flag} << " position " << position;
+  // Every variant of the row expander this processor runs, not only the one
+  // the dispatch picks here, so a machine without AVX2 draws the same.
+  ASSERT_FALSE(AvailableRowExpanders().empty());
+  for (const RowExpander& expander : AvailableRowExpanders()) {
+    for (std::int64_t position : {std::int64_t{0}, std::int64_t{37}, std::int64_t{100}}) {
+      state.Position = position;
+      Frame frame;
+      RenderScreenMode(state, palette, frame.view(), expander);
+      const std::uint8_t* screen = state.FileBuffer.data() + position;
+      const std::uint8_t flag = state.Flag;
+      EXPECT_EQ(FirstModelMismatch(
+                    frame,
+                    [&](unsigned px, unsigned py) { return testing::ScreenModelPixel(screen, flag, palette, px, py); }),
+                "")
+          << expander.name << ", flag " << int{flag} << " position " << position;
+    }
   }
+}
+
+// The pixels do not depend on where the frame starts: the aligned frame the
+// window uses and a frame off a cache line by one pixel look the same.
+TEST(ScreenModelTest, AnyFrameStartGivesTheSamePixels) {
+  ViewerState state = StateWithFile(VariedBytes(6912, 3));
+  state.Flag = FlagColor;
+  const Palette palette = FillPalette();
+  AlignedFrame aligned;
+  RenderScreenMode(state, palette, aligned.View());
+  std::vector<std::uint32_t> shifted(kFramePixels + 1, 0);
+  RenderScreenMode(state, palette, FrameBuffer(shifted.data() + 1, kFramePixels));
+  EXPECT_TRUE(std::equal(aligned.Data(), aligned.Data() + kFramePixels, shifted.data() + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ScreenModelTest,

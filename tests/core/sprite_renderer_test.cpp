@@ -3,6 +3,7 @@
 #include <ostream>
 #include <vector>
 
+#include "core/row_expander.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
 #include "tests/core/render_support.h"
@@ -126,13 +127,17 @@ TEST_P(SpriteModelTest, WritesEveryPixelAsTheModelSays) {
   state.Flag = static_cast<std::uint8_t>(FlagSprite | GetParam().flag);
   state.Position = 13;
   const Palette palette = FillPalette();
-  Frame frame;
-  RenderSpriteMode(state, palette, frame.view());
   const std::uint8_t* data = state.FileBuffer.data() + state.Position;
-  EXPECT_EQ(
-      FirstModelMismatch(
-          frame, [&](unsigned px, unsigned py) { return testing::SpriteModelPixel(data, state, palette, px, py); }),
-      "");
+  // Every variant of the row expander this processor runs.
+  for (const RowExpander& expander : AvailableRowExpanders()) {
+    Frame frame;
+    RenderSpriteMode(state, palette, frame.view(), expander);
+    EXPECT_EQ(
+        FirstModelMismatch(
+            frame, [&](unsigned px, unsigned py) { return testing::SpriteModelPixel(data, state, palette, px, py); }),
+        "")
+        << expander.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SpriteModelTest,

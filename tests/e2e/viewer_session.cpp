@@ -52,7 +52,8 @@ void ViewerTest::Launch(const std::vector<std::string>& args) { LaunchProgram(Vi
 
 void ViewerTest::LaunchProgram(const std::string& program, const std::vector<std::string>& args,
                                const std::map<std::string, std::string>& extraEnv) {
-  ASSERT_TRUE(viewer_.Start(program, args, server_->DisplayName(), home_, scratch_, extraEnv));
+  ASSERT_TRUE(viewer_.Start(program, args, server_->DisplayName(), home_, workingDir_.empty() ? scratch_ : workingDir_,
+                            extraEnv));
   ASSERT_TRUE(WaitFor([this] {
     window_ = x_->FindWindow("Bytemosaic");
     return window_ != 0 || viewer_.Exited();

@@ -83,6 +83,7 @@ class ViewerTest : public ::testing::Test {
   ViewerProcess viewer_;
   std::string scratch_;
   std::string home_;
+  std::string workingDir_;  // where the viewer starts; the scratch folder when empty
   unsigned long window_ = 0;
   int clientX_ = 0;
   int clientY_ = 0;

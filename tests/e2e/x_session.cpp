@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace bytemosaic::e2e {
@@ -339,6 +341,26 @@ void ViewerProcess::Signal(int signal) {
 std::string ViewerProgram() {
   const char* program = std::getenv("BYTEMOSAIC_PROGRAM");
   return program != nullptr ? program : "bytemosaic";
+}
+
+double ViewerProcess::CpuSeconds() const {
+  if (pid_ <= 0) return -1;
+  // Each thread's run time in nanoseconds, the first field of its schedstat:
+  // finer than the 10 ms ticks of /proc/<pid>/stat, which a tenth of a
+  // percent over a few seconds would drown in.
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  double seconds = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long nanoseconds = 0;
+    if (in >> nanoseconds) {
+      seconds += static_cast<double>(nanoseconds) / 1e9;
+      any = true;
+    }
+  }
+  return any ? seconds : -1;
 }
 
 std::string MakeScratchFolder() {

@@ -101,6 +101,9 @@ class ViewerProcess {
   bool Exited();
   void Signal(int signal);
   pid_t Pid() const { return pid_; }
+  // The CPU time the process's threads now running have used so far, from
+  // /proc; -1 when it cannot be read.
+  double CpuSeconds() const;
 
  private:
   pid_t pid_ = -1;

@@ -24,7 +24,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/key_codes.h"
 #include "platform/qt_platform.h"
@@ -46,6 +48,8 @@ class QtPlatformTest : public ::testing::Test {
       if (auto* main = qobject_cast<QMainWindow*>(widget)) window_ = main;
     }
     ASSERT_NE(window_, nullptr);
+    // The tree comes right after the first picture.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Client()->findChild<QTreeView*>() != nullptr; }));
   }
 
   QWidget* Client() const { return window_->findChild<QWidget*>(QStringLiteral("client")); }
@@ -505,6 +509,24 @@ TEST(KeyCodes, LinuxInputCodesMapToTheViewersKeys) {
     EXPECT_EQ(KeyCodeFromNativeScanCode(c.linuxCode + 8), c.code);
   }
   EXPECT_EQ(KeyCodeFromNativeScanCode(0), 0);
+}
+
+// The clock's timer ticks just after each second begins, not at some fixed
+// phase from the start, so the clock's text changes with the second. (The
+// bound leaves room for a busy machine; unaligned ticks land anywhere in the
+// second.)
+TEST_F(QtPlatformTest, AOneSecondTimerTicksJustAfterEachSecondBegins) {
+  std::vector<long long> intoTheSecond;
+  platform_.StartTimer(7, 1000, [&] {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    intoTheSecond.push_back(now.count() % 1000);
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return intoTheSecond.size() >= 3; }, 5000));
+  platform_.StopTimer(7);
+  std::sort(intoTheSecond.begin(), intoTheSecond.end());
+  EXPECT_LT(intoTheSecond[1], 50) << "ticks at " << intoTheSecond[0] << ", " << intoTheSecond[1] << ", "
+                                  << intoTheSecond[2] << " ms into the second";
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// The file tree on its own, under the offscreen platform: what it lists, and
+// which folders it reads again when they change.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_tree.h"
+#include "platform/folder_model.h"
+
+namespace bytemosaic {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileTreeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "file_tree_tests";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) application_ = std::make_unique<QApplication>(argc, argv);
+  }
+  // Before the statics go: Qt must not outlive the test program's main.
+  static void TearDownTestSuite() { application_.reset(); }
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "bytemosaic-tree-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Touch(const std::string& name) const { std::ofstream(folder_ + "/" + name) << name; }
+  QString Path(const std::string& name = {}) const {
+    return QString::fromStdString(name.empty() ? folder_ : folder_ + "/" + name);
+  }
+
+  static std::vector<std::string> Rows(const QAbstractItemModel& model, const QModelIndex& parent) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+      rows.push_back(model.index(row, 0, parent).data().toString().toStdString());
+    }
+    return rows;
+  }
+
+  static inline std::unique_ptr<QApplication> application_;
+  std::string folder_;
+};
+
+// Numbers in names sort by value only where the locale's collation knows
+// how, so the names here hold none.
+TEST_F(FileTreeTest, ListsFoldersFirstThenFilesHiddenOnesToo) {
+  for (const char* name : {"b", "C", ".hidden", "a"}) Touch(name);
+  for (const char* name : {"zeta", "Alpha", "x"}) fs::create_directory(folder_ + "/" + name);
+  FolderModel model(nullptr);
+  const QModelIndex folder = model.IndexOf(Path());
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(model.canFetchMore(folder)) << "a folder is read when the view first needs it";
+  model.fetchMore(folder);
+  EXPECT_EQ(Rows(model, folder), (std::vector<std::string>{"Alpha", "x", "zeta", ".hidden", "a", "b", "C"}));
+  EXPECT_TRUE(model.IsDir(model.IndexOf(Path("x"))));
+  EXPECT_FALSE(model.IsDir(model.IndexOf(Path("a"))));
+  EXPECT_EQ(model.FilePath(model.IndexOf(Path("b"))), Path("b"));
+  EXPECT_FALSE(model.IndexOf(Path("missing")).isValid());
+}
+
+TEST_F(FileTreeTest, ARereadMovesOnlyTheRowsThatCameOrWent) {
+  for (const char* name : {"a", "c", "e"}) Touch(name);
+  FolderModel model(nullptr);
+  const QModelIndex folder = model.IndexOf(Path());
+  model.fetchMore(folder);
+  const QPersistentModelIndex kept = model.IndexOf(Path("e"));
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  fs::remove(folder_ + "/c");
+  Touch("b");
+  Touch("f");
+  model.Reread(folder);
+  EXPECT_EQ(Rows(model, folder), (std::vector<std::string>{"a", "b", "e", "f"}));
+  EXPECT_EQ(inserted.count(), 2);
+  EXPECT_EQ(removed.count(), 1);
+  ASSERT_TRUE(kept.isValid());
+  EXPECT_EQ(kept.data().toString(), QStringLiteral("e"));
+  EXPECT_EQ(kept.row(), 2);
+}
+
+// A folder that keeps changing is read again at most once a second, so a
+// burst of changes comes in one or two goes, not one go for each.
+TEST_F(FileTreeTest, ChangesInTheShownFolderAreGatheredIntoOneRereadASecond) {
+  FileTree tree(nullptr, Path(), [] {});
+  tree.resize(232, 384);
+  tree.show();
+  tree.ShowStartFolder();
+  ASSERT_EQ(tree.model()->rowCount(tree.currentIndex()), 0);
+  // When rows came, in seconds from the first change.
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<double> moments;
+  QObject::connect(tree.model(), &QAbstractItemModel::rowsInserted, [&] {
+    moments.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  });
+  for (int i = 0; i < 8; ++i) {
+    Touch("new-" + std::to_string(i));
+    QTest::qWait(100);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(tree.currentIndex()) == 8; }, 5000));
+  ASSERT_FALSE(moments.empty());
+  // Read one change at a time the eight would come in eight goes; gathered,
+  // the burst of 0.8 s takes one go or two (or three on a slow machine),
+  // each a second or so after the one before.
+  std::vector<double> goes = {moments.front()};
+  for (std::size_t i = 1; i < moments.size(); ++i) {
+    if (moments[i] - moments[i - 1] > 0.2) goes.push_back(moments[i]);
+  }
+  EXPECT_LE(goes.size(), 3u);
+  for (std::size_t i = 1; i < goes.size(); ++i) EXPECT_GE(goes[i] - goes[i - 1], 0.8) << "go " << i;
+}
+
+// A folder closed in the tree is not read while it is closed, however it
+// changes, and shows what it holds when it opens again.
+TEST_F(FileTreeTest, AClosedFolderIsReadOnlyWhenItOpensAgain) {
+  fs::create_directory(folder_ + "/sub");
+  FileTree tree(nullptr, Path("sub"), [] {});
+  tree.resize(232, 384);
+  tree.show();
+  tree.ShowStartFolder();
+  FolderModel& model = *static_cast<FolderModel*>(tree.model());
+  const QModelIndex sub = model.IndexOf(Path("sub"));
+  ASSERT_TRUE(tree.isExpanded(sub));
+  tree.collapse(sub);
+  // Only rows under it count: the folders above it are shown and watched,
+  // and the system's temporary folder changes all the time.
+  int insertedInSub = 0;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex& parent) { insertedInSub += parent == sub ? 1 : 0; });
+  std::ofstream(folder_ + "/sub/inside") << 1;
+  QTest::qWait(1500);
+  EXPECT_EQ(insertedInSub, 0);
+  tree.expand(sub);
+  EXPECT_EQ(Rows(model, sub), (std::vector<std::string>{"inside"}));
+}
+
+}  // namespace
+}  // namespace bytemosaic
