@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/masked_row_expander.h"
 #include "core/sprite_layout.h"
 
 namespace bytemosaic {
@@ -60,20 +61,6 @@ void RenderPlainSprites(const ViewerState& state, const SpriteGeometry& geometry
   std::fill(frame.begin() + static_cast<std::ptrdiff_t>(drawnRows * kSpectrumRowPitch), frame.end(), 0U);
 }
 
-// Eight pixels in three colours: where `set` has a bit, `setColour`; else
-// where `through` has one, the see-through grey; else `clearColour`. A
-// four-entry table picks each, cheaper than blending the three.
-inline void ExpandMaskedByte(std::uint32_t* row, unsigned set, unsigned through, std::uint32_t setColour,
-                             std::uint32_t clearColour) {
-  const std::uint32_t colours[4] = {clearColour, setColour, kSeeThroughColour, setColour};
-  for (int b = 0; b < 8; ++b) {
-    const std::uint32_t colour = colours[((set >> (7 - b)) & 1U) | (((through >> (7 - b)) & 1U) << 1)];
-    row[kBlock * b] = colour;
-    row[kBlock * b + 1] = colour;
-    row[kBlock * b + 2] = colour;
-  }
-}
-
 // The bytes of every sprite lie wholly inside the file, wholly past its
 // end, or (for one sprite at most) across it. Those past the end read from
 // one block of zeros and the one across it from a zero-padded copy, so each
@@ -89,11 +76,13 @@ const std::uint8_t* SpriteBytesAt(const ViewerState& state, std::int64_t start, 
   return padded.data();
 }
 
-// Every other layout, mask and attribute choice, built row by row like the
-// plain view so each frame row is copied down while it is still in cache.
+// Every other layout, mask and attribute choice, built like the plain view:
+// each Spectrum row's bytes (graphic, mask, colours) are first gathered into
+// small arrays by byte slot, then whole bytes are expanded into the three
+// frame rows at once.
 template <bool kHasMask, bool kOwnColours>
 void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geometry, const Palette& palette,
-                          FrameBuffer frame) {
+                          FrameBuffer frame, const RowExpander& expander) {
   const unsigned width = geometry.Width();
   const unsigned height = geometry.Height();
   const unsigned across = geometry.Across();
@@ -101,52 +90,79 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
   const bool inverse = HasFlag(state, FlagInverse);
   const bool colour = HasFlag(state, FlagColor);
   const bool maskOnly = kHasMask && geometry.View().maskOnly;
+  const ExpandMaskedRowsFunction expandMasked = MaskedRowsLike(expander);
   std::array<SpriteRowBytes, kMaxHeight> rows;
   for (unsigned r = 0; r < height; ++r) rows[r] = geometry.RowBytes(r);
+  // At most one sprite of a sheet row lies across the end of the file, so
+  // one padded copy serves the whole sheet row.
   std::array<std::uint8_t, kMaxSpriteBytes> padded;
   std::array<const std::uint8_t*, kMaxWidth> sprites;
-  std::array<std::uint32_t, kMaxWidth> papers;
+  std::array<std::uint8_t, 32> setBits{};
+  std::array<std::uint8_t, 32> throughBits{};
+  std::array<std::uint32_t, 32> setColours{};
+  std::array<std::uint32_t, 32> clearColours{};
 
-  const std::size_t drawnPixels = std::size_t{across} * width * 8 * kBlock;
+  const std::size_t drawnBytes = std::size_t{across} * width;
+  const std::size_t drawnPixels = drawnBytes * 8 * kBlock;
   for (unsigned sheetRow = 0; sheetRow < geometry.Down(); ++sheetRow) {
     for (unsigned s = 0; s < across; ++s) {
       const std::int64_t sprite = std::int64_t{sheetRow} * across + s;
       sprites[s] = SpriteBytesAt(state, state.Position + sprite * spriteBytes, spriteBytes, padded);
-      papers[s] = colour && geometry.Parity(sprite) == 0 ? palette[15] : palette[7];
+      if constexpr (!kOwnColours) {
+        const std::uint32_t ink = palette[0];
+        const std::uint32_t paper = colour && geometry.Parity(sprite) == 0 ? palette[15] : palette[7];
+        std::fill_n(setColours.begin() + s * width, width, inverse ? paper : ink);
+        std::fill_n(clearColours.begin() + s * width, width, inverse ? ink : paper);
+      }
     }
+    // Attributes change once per cell, not per row: a row reads the same
+    // attribute bytes as the one above it unless it starts a new cell.
+    std::int64_t coloursFrom = -1;
+    std::int64_t coloursStep = 0;
     for (unsigned r = 0; r < height; ++r) {
       const SpriteRowBytes& row = rows[r];
-      const std::size_t first = (std::size_t{sheetRow} * height + r) * kSpectrumRowPitch;
-      std::uint32_t* line = frame.data() + first;
-      for (unsigned s = 0; s < across; ++s) {
-        const std::uint8_t* bytes = sprites[s];
-        const std::uint8_t* graphics = bytes + row.graphic;
-        const std::uint8_t* masks = bytes + (kHasMask ? row.mask : 0);
-        const std::uint8_t* attributes = bytes + (kOwnColours ? row.attribute : 0);
-        std::uint32_t ink = palette[0];
-        std::uint32_t paper = papers[s];
-        std::uint32_t* out = line + std::size_t{s} * width * 8 * kBlock;
-        for (unsigned c = 0; c < width; ++c) {
-          const unsigned graphic = graphics[std::int64_t{c} * row.graphicStep];
-          if constexpr (kOwnColours) {
-            const unsigned attribute = attributes[std::int64_t{c} * row.attributeStep];
-            const unsigned brightness = (attribute & 0x40) != 0 ? 8 : 0;
-            ink = palette[brightness + (attribute & 7)];
-            paper = palette[brightness + ((attribute >> 3) & 7)];
-          }
-          std::uint32_t* pixels = out + std::size_t{c} * 8 * kBlock;
-          if constexpr (kHasMask) {
-            const unsigned mask = masks[std::int64_t{c} * row.maskStep];
-            const unsigned set = maskOnly ? mask : graphic;
-            const unsigned through = maskOnly ? 0U : mask;
-            ExpandMaskedByte(pixels, set, through, inverse ? paper : ink, inverse ? ink : paper);
-          } else {
-            ExpandByte(pixels, graphic, inverse ? paper : ink, inverse ? ink : paper);
+      if constexpr (kOwnColours) {
+        if (r == 0 || row.attribute != coloursFrom || row.attributeStep != coloursStep) {
+          coloursFrom = row.attribute;
+          coloursStep = row.attributeStep;
+          for (unsigned s = 0; s < across; ++s) {
+            const std::uint8_t* attributes = sprites[s] + row.attribute;
+            for (unsigned c = 0; c < width; ++c) {
+              const unsigned attribute = attributes[std::int64_t{c} * row.attributeStep];
+              const unsigned brightness = (attribute & 0x40) != 0 ? 8 : 0;
+              const std::uint32_t ink = palette[brightness + (attribute & 7)];
+              const std::uint32_t paper = palette[brightness + ((attribute >> 3) & 7)];
+              setColours[s * width + c] = inverse ? paper : ink;
+              clearColours[s * width + c] = inverse ? ink : paper;
+            }
           }
         }
       }
-      std::fill(line + drawnPixels, line + kFrameWidth, 0U);
-      RepeatRow(frame, first);
+      for (unsigned s = 0; s < across; ++s) {
+        const std::uint8_t* graphics = sprites[s] + row.graphic;
+        std::uint8_t* set = setBits.data() + s * width;
+        if constexpr (kHasMask) {
+          const std::uint8_t* masks = sprites[s] + row.mask;
+          std::uint8_t* through = throughBits.data() + s * width;
+          for (unsigned c = 0; c < width; ++c) {
+            const std::uint8_t mask = masks[std::int64_t{c} * row.maskStep];
+            set[c] = maskOnly ? mask : graphics[std::int64_t{c} * row.graphicStep];
+            through[c] = maskOnly ? std::uint8_t{0} : mask;
+          }
+        } else {
+          for (unsigned c = 0; c < width; ++c) set[c] = graphics[std::int64_t{c} * row.graphicStep];
+        }
+      }
+      std::uint32_t* line = frame.data() + (std::size_t{sheetRow} * height + r) * kSpectrumRowPitch;
+      if constexpr (kHasMask) {
+        expandMasked({setBits.data(), drawnBytes}, throughBits.data(), setColours.data(), clearColours.data(),
+                     kSeeThroughColour, line);
+      } else {
+        expander.expand({setBits.data(), drawnBytes}, setColours.data(), clearColours.data(), line);
+      }
+      for (int copy = 0; copy < kBlock; ++copy) {
+        std::fill(line + copy * kFrameWidth + drawnPixels, line + (copy + 1) * kFrameWidth, 0U);
+      }
     }
   }
   const std::size_t drawnRows = std::size_t{geometry.Down()} * height;
@@ -164,13 +180,13 @@ void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuf
     const bool hasMask = geometry.View().mask != SpriteMask::None;
     const bool ownColours = HasFlag(state, FlagColor) && geometry.View().attributes != SpriteAttributes::None;
     if (hasMask && ownColours) {
-      RenderDecodedSprites<true, true>(state, geometry, palette, frame);
+      RenderDecodedSprites<true, true>(state, geometry, palette, frame, expander);
     } else if (hasMask) {
-      RenderDecodedSprites<true, false>(state, geometry, palette, frame);
+      RenderDecodedSprites<true, false>(state, geometry, palette, frame, expander);
     } else if (ownColours) {
-      RenderDecodedSprites<false, true>(state, geometry, palette, frame);
+      RenderDecodedSprites<false, true>(state, geometry, palette, frame, expander);
     } else {
-      RenderDecodedSprites<false, false>(state, geometry, palette, frame);
+      RenderDecodedSprites<false, false>(state, geometry, palette, frame, expander);
     }
   }
 }

@@ -38,10 +38,10 @@ std::string Describe(const SpriteViewOptions& v, const Shape& shape) {
 
 // Every frame pixel against the model of its Spectrum pixel, the model
 // asked once per Spectrum pixel.
-std::string Compare(const ViewerState& state) {
+std::string Compare(const ViewerState& state, const RowExpander& expander = BestRowExpander()) {
   const Palette palette = FillPalette();
   Frame frame;
-  RenderSpriteMode(state, palette, frame.view());
+  RenderSpriteMode(state, palette, frame.view(), expander);
   for (int py = 0; py < kSpectrumHeight; ++py) {
     for (int px = 0; px < kSpectrumWidth; ++px) {
       const std::uint32_t expected =
@@ -76,6 +76,26 @@ TEST(SpriteViewTest, EveryChoiceDrawsAsTheModelSays) {
         state.Height = shape.height;
         state.Flag = static_cast<std::uint8_t>(FlagSprite | shape.flag);
         ASSERT_EQ(Compare(state), "") << Describe(view, shape);
+      }
+    }
+  }
+}
+
+// The decoded views expand whole bytes with the same run-time choice of
+// registers as the plain one; every variant this processor runs must draw
+// every mask and attribute choice alike.
+TEST(SpriteViewTest, EveryExpanderDrawsTheDecodedViewsAlike) {
+  ViewerState state = StateWithFile(VariedBytes(70000, 17));
+  state.Position = 5;
+  const Shape shapes[] = {{2, 16, FlagColor}, {3, 13, FlagFill | FlagColor | FlagInverse}, {7, 9, FlagFill}};
+  for (const RowExpander& expander : AvailableRowExpanders()) {
+    for (const SpriteViewOptions& view : EveryViewChoice(true)) {
+      for (const Shape& shape : shapes) {
+        state.View = view;
+        state.Width = shape.width;
+        state.Height = shape.height;
+        state.Flag = static_cast<std::uint8_t>(FlagSprite | shape.flag);
+        ASSERT_EQ(Compare(state, expander), "") << Describe(view, shape) << " " << expander.name;
       }
     }
   }
