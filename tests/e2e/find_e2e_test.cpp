@@ -49,15 +49,11 @@ TEST_F(FindE2e, F3ShowsTheScreenHiddenInRandomBytesAndTheStripMovesTheView) {
 TEST_F(FindE2e, ALoadDuringALongScanLeavesNoStaleFinds) {
   // The big file's screen lies at 1000, the small one's at 20001: a stale
   // find would send F3 to the wrong place.
-  WriteFile("a-big.bin", RandomWithScreenAt(96u << 20, 1000, 1));
+  WriteFile("1-big.bin", RandomWithScreenAt(96u << 20, 1000, 1));
   const std::vector<std::uint8_t> small = RandomWithScreenAt(50000, 20001, 2);
-  WriteFile("b-small.bin", small);
-  Launch({Path("a-big.bin")});
-  int top = 0, height = 0;
-  ASSERT_TRUE(SettledTreeRow(top, height));
-  // Under the working directory: home, a-big.bin, b-small.bin.
-  x_->Click(ScreenX(784 + 120), top + height * 3 + height / 2);
-  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(small))));
+  WriteFile("2-small.bin", small);
+  Launch({Path("1-big.bin")});
+  ASSERT_TRUE(ChooseInTree("2-small.bin", Expected(ViewOf(small))));
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(small, FlagColor, 20001))));
   QuitWithEsc();
 }

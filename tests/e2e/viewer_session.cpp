@@ -40,7 +40,12 @@ void ViewerTest::TearDown() {
   viewer_.WaitExit(5s);
   x_.reset();
   server_.reset();
-  if (!HasFailure()) std::filesystem::remove_all(scratch_);
+  // The screenshot tells what went wrong; the scratch data (up to a hundred
+  // megabytes) would only fill the disk, so it goes either way.
+  if (!scratch_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+  }
 }
 
 void ViewerTest::SaveScreenshot(const std::string& name) {
@@ -239,37 +244,29 @@ void ViewerTest::AnswerFileDialog(const std::string& title, const std::string& p
   x_->Focus(window_);
 }
 
-bool ViewerTest::SelectedTreeRow(int& top, int& height) {
-  // The selection is the only run of the highlight colour in the tree; a
-  // focus line inside it may break it for a pixel or two.
-  const Shot shot = x_->Capture();
-  const int x = ScreenX(784 + 200);
-  top = -1;
-  height = 0;
-  int last = -1;
-  for (int y = ScreenY(2); y < ScreenY(382); ++y) {
-    const std::uint32_t p = shot.At(x, y);
-    const bool highlight = (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x80;  // a blue
-    if (highlight) {
-      if (top < 0) top = y;
-      last = y;
-    } else if (top >= 0 && y - last > 2) {
-      height = last - top + 1;
-      return height > 6;
+::testing::AssertionResult ViewerTest::ChooseInTree(const std::string& name,
+                                                    const std::vector<std::uint32_t>& picture) {
+  const char first = name.empty() ? '\0' : name.front();
+  if (first < '0' || first > '9') {
+    return ::testing::AssertionFailure() << name << " must begin with a digit";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_)) {
+    const std::string other = entry.path().filename().string();
+    if (other != name && other.front() == first) {
+      return ::testing::AssertionFailure() << other << " begins with the same digit as " << name;
     }
   }
-  return false;
-}
-
-bool ViewerTest::SettledTreeRow(int& top, int& height) {
-  int lastTop = -1;
-  return WaitFor([&] {
-    if (!SelectedTreeRow(top, height)) return false;
-    const bool same = top == lastTop;
-    lastTop = top;
-    if (!same) std::this_thread::sleep_for(300ms);
-    return same;
+  const std::string key(1, first);
+  const bool chosen = WaitFor([&] {
+    // The tree's left border takes the focus and leaves the selection as
+    // it is.
+    ClickClient(784, 192);
+    x_->Tap(key);
+    return WaitFor([&] { return DisplayShows(picture); }, 2s);
   });
+  if (chosen) return ::testing::AssertionSuccess();
+  SaveScreenshot("tree");
+  return ::testing::AssertionFailure() << "typing " << key << " in the tree never loaded " << name;
 }
 
 std::vector<std::uint8_t> TestCard() {

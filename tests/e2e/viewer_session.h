@@ -61,11 +61,12 @@ class ViewerTest : public ::testing::Test {
   void ChooseFromFileMenu(int item) { ChooseFromMenu(1, item); }
   // Types a path into the open file dialog of this title and confirms it.
   void AnswerFileDialog(const std::string& title, const std::string& path);
-  // The selected row of the tree: its top and height on screen.
-  bool SelectedTreeRow(int& top, int& height);
-  // Waits until the tree has settled (it reads folders in the background and
-  // keeps its start folder in view meanwhile) and gives the selected row.
-  bool SettledTreeRow(int& top, int& height);
+  // Chooses a file of the working directory in the tree by typing the
+  // first letter of its name, as a person would, and waits until it shows
+  // this picture. The name begins with a digit that no other entry of the
+  // working directory begins with; the tree searches downwards from the
+  // selected start folder, so the nearest match is the file below it.
+  ::testing::AssertionResult ChooseInTree(const std::string& name, const std::vector<std::uint32_t>& picture);
 
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> x_;
