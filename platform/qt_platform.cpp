@@ -31,13 +31,11 @@
 #include "platform/key_tracker.h"
 #include "platform/main_window.h"
 #include "platform/overview_strip.h"
+#include "platform/window_layout.h"
 
 namespace bytemosaic {
 
 namespace {
-
-constexpr int kClientWidth = 1024;
-constexpr int kClientHeight = 768;
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -69,31 +67,16 @@ void OnTerminationSignal(int) {
   (void)ignored;
 }
 
-struct ControlPlace {
-  int id;
-  int x, y, width, height;
-};
-
-constexpr ControlPlace kPlaces[] = {
-    {ControlColor, 8, 584, 64, 12},
-    {ControlInverse, 80, 584, 70, 12},
-    {ControlFileTree, 784, 0, 232, 384},
-    {ControlCharPanel, 8, 600, 768, 110},
-    {ControlMode, 172, 580, 96, 18},
-    {ControlWidthLabel, 284, 582, 64, 18},
-    {ControlHeightLabel, 338, 582, 64, 18},
-    {ControlFill, 404, 580, 96, 18},
-    // The free space under the tree, down to the bottom of the client area:
-    // a line for the place in a snapshot or tape, then the overview.
-    {ControlLocation, 784, 392, 232, 18},
-    {ControlOverview, 784, 412, 232, 356},
-};
-
 QRect PlaceOf(int id) {
-  for (const ControlPlace& place : kPlaces) {
-    if (place.id == id) return {place.x, place.y, place.width, place.height};
-  }
-  return {};
+  const layout::Rect place = layout::PlaceOf(id);
+  return {place.x, place.y, place.width, place.height};
+}
+
+QString NameOf(std::string_view name) { return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())); }
+
+QString ControlName(int id) {
+  const layout::ControlPlace* place = layout::FindPlace(id);
+  return place != nullptr ? NameOf(place->name) : QString();
 }
 
 }  // namespace
@@ -153,8 +136,10 @@ bool QtPlatform::OpenMainWindow() {
   QFont font = window_->font();
   font.setPixelSize(11);
   window_->setFont(font);
+  window_->setObjectName(NameOf(layout::kMainWindowName));
   client_ = new QWidget(window_.get());
-  client_->setFixedSize(kClientWidth, kClientHeight);
+  client_->setObjectName(NameOf(layout::kClientName));
+  client_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
   window_->setCentralWidget(client_);
   keys_ = new KeyTracker(window_.get());
   keys_->SetMainWindow(window_.get());
@@ -166,9 +151,13 @@ bool QtPlatform::OpenMainWindow() {
 
 void QtPlatform::CreateStatusBar() {
   QStatusBar* bar = window_->statusBar();
+  bar->setObjectName(NameOf(layout::kStatusBarName));
   bar->setSizeGripEnabled(false);
   for (const int field : {StatusPosition, StatusPath, StatusClock}) {
     auto* label = new QLabel(bar);
+    label->setObjectName(NameOf(field == StatusPosition ? layout::kPositionFieldName
+                                : field == StatusPath   ? layout::kPathFieldName
+                                                        : layout::kClockFieldName));
     label->setTextFormat(Qt::PlainText);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (field == StatusPosition) label->setFixedWidth(150);
@@ -186,9 +175,11 @@ void QtPlatform::CreateStatusBar() {
 
 void QtPlatform::CreateMenuBar() {
   QMenuBar* bar = window_->menuBar();
+  bar->setObjectName(NameOf(layout::kMenuBarName));
   QAction* help = bar->addAction(QString::fromUtf8("Справка"));
   QObject::connect(help, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuHelp}); });
   QMenu* file = bar->addMenu(QStringLiteral("   File   "));
+  file->setObjectName(QStringLiteral("fileMenu"));
   const auto add = [this, file](const char* text, int id) {
     QAction* action = file->addAction(QString::fromLatin1(text));
     QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
@@ -202,6 +193,7 @@ void QtPlatform::CreateMenuBar() {
   // Where the scanner found pictures. F3 and Shift+F3 are the usual keys
   // for "find next" and "find previous"; the viewer's own keys stay free.
   QMenu* find = bar->addMenu(QStringLiteral("Find"));
+  find->setObjectName(QStringLiteral("findMenu"));
   const auto addFind = [this, find](const char* text, int id, QKeySequence keys) {
     QAction* action = find->addAction(QString::fromLatin1(text));
     action->setShortcut(keys);
@@ -215,19 +207,22 @@ void QtPlatform::CreateMenuBar() {
 
   // Snapshots and tapes, unpacked: a second way in beside "Open...".
   QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
+  spectrum->setObjectName(QStringLiteral("spectrumMenu"));
   QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
   QObject::connect(memory, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuOpenMemory}); });
 }
 
 bool QtPlatform::OpenDisplayArea() {
   display_ = new DisplayWidget(client_);
-  display_->move(8, 0);
+  display_->setObjectName(NameOf(layout::kDisplayName));
+  display_->move(layout::kDisplayArea.x, layout::kDisplayArea.y);
   display_->show();
   return true;
 }
 
 void QtPlatform::CreateControls() {
   const auto place = [this](int id, QWidget* widget) {
+    widget->setObjectName(ControlName(id));
     widget->setGeometry(PlaceOf(id));
     widget->show();
     controls_[id] = widget;
@@ -288,6 +283,7 @@ void QtPlatform::CreateControls() {
 
 void QtPlatform::CreateFileTree() {
   tree_ = new FileTree(client_, QDir::currentPath(), [this] { Queue({EventKind::Control, ControlFileTree}); });
+  tree_->setObjectName(ControlName(ControlFileTree));
   tree_->setGeometry(PlaceOf(ControlFileTree));
   tree_->show();
   controls_[ControlFileTree] = tree_;

@@ -17,13 +17,14 @@ TEST_F(ControlsTest, TheColourBoxAndTheModeButtonChangeThePicture) {
   Launch({WriteFile("pages.bin", bytes)});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
 
-  ClickClient(8 + 6, 584 + 6);  // "Color (C)"
+  // The check boxes on their tick marks, the buttons in their middles.
+  ClickControl(ControlColor, 6, 6);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor))));
-  ClickClient(80 + 6, 584 + 6);  // "Inverse (X)"
+  ClickControl(ControlInverse, 6, 6);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse))));
-  ClickClient(172 + 48, 580 + 9);  // the mode button
+  ClickControl(ControlMode);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse | FlagSprite))));
-  ClickClient(404 + 48, 580 + 9);  // the filling button, in sprite mode
+  ClickControl(ControlFill);  // in sprite mode
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse | FlagSprite | FlagFill))));
   SaveScreenshot("controls");
   QuitWithEsc();

@@ -40,9 +40,10 @@ TEST_F(FindE2e, F3ShowsTheScreenHiddenInRandomBytesAndTheStripMovesTheView) {
   SaveScreenshot("found");
 
   // The strip's rows share the file out evenly; its tenth row starts at
-  // 10 x 300001 / 356 bytes.
-  ClickClient(784 + 100, 412 + 10);
-  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, 10 * 300001 / 356))));
+  // 10 x 300001 / rows bytes.
+  const int rows = layout::PlaceOf(ControlOverview).height;
+  ClickControl(ControlOverview, 100, 10);
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, std::int64_t{10} * 300001 / rows))));
   QuitWithEsc();
 }
 

@@ -66,23 +66,26 @@ void ViewerTest::LaunchProgram(const std::string& program, const std::vector<std
   x_->Focus(window_);
 
   // The client area begins under the menu bar; find it by the display area,
-  // which stands at (8, 0) with the dialog face all around it.
+  // which has the dialog face all around it.
   int wx = 0, wy = 0;
   ASSERT_TRUE(x_->WindowOrigin(window_, wx, wy));
+  constexpr layout::Rect kArea = layout::kDisplayArea;
+  static_assert(kArea.x >= 5, "the face shows left of the display area");
   const bool found = WaitFor([&] {
     const Shot shot = x_->Capture();
-    for (int y = wy; y < wy + 120 && y + 3 < shot.height; ++y) {
+    for (int y = wy + 1; y < wy + 120 && y + 3 < shot.height; ++y) {
+      const int top = y - kArea.y;
       bool edge = true;
       for (int dy = 0; dy < 3 && edge; ++dy) {
-        const std::uint32_t face = shot.At(wx + 4, y + dy);
-        edge = shot.At(wx + 7, y + dy) == face && shot.At(wx + 8, y + dy) != face &&
-               shot.At(wx + 775, y + dy) != face && shot.At(wx + 776, y + dy) == face;
+        const std::uint32_t face = shot.At(wx + kArea.x - 4, y + dy);
+        edge = shot.At(wx + kArea.x - 1, y + dy) == face && shot.At(wx + kArea.x, y + dy) != face &&
+               shot.At(wx + kArea.Right() - 1, y + dy) != face && shot.At(wx + kArea.Right(), y + dy) == face;
       }
       // The row above the display area is all face colour.
-      if (edge && shot.At(wx + 8, y - 1) == shot.At(wx + 4, y - 1) &&
-          shot.At(wx + 400, y - 1) == shot.At(wx + 4, y - 1)) {
+      const std::uint32_t face = shot.At(wx + kArea.x - 4, y - 1);
+      if (edge && shot.At(wx + kArea.x, y - 1) == face && shot.At(wx + kArea.MiddleX(), y - 1) == face) {
         clientX_ = wx;
-        clientY_ = y;
+        clientY_ = top;
         return true;
       }
     }
@@ -123,14 +126,24 @@ std::vector<std::uint32_t> ViewerTest::Expected(const ViewerState& state) {
 
 std::vector<std::uint32_t> ViewerTest::DisplayPixels(const Shot& shot) const {
   std::vector<std::uint32_t> pixels(kFramePixels, 0xFFFFFFFFu);
-  const int left = ScreenX(8);
-  const int top = ScreenY(0);
+  const int left = DisplayScreenX(0);
+  const int top = DisplayScreenY(0);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       if (left + x < shot.width && top + y < shot.height) {
         pixels[static_cast<std::size_t>(y) * kFrameWidth + x] = shot.At(left + x, top + y);
       }
     }
+  }
+  return pixels;
+}
+
+std::vector<std::uint32_t> ViewerTest::ControlPixels(int id) {
+  const Shot shot = x_->Capture();
+  const layout::Rect place = layout::PlaceOf(id);
+  std::vector<std::uint32_t> pixels;
+  for (int y = place.y; y < place.Bottom(); ++y) {
+    for (int x = place.x; x < place.Right(); ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
   }
   return pixels;
 }
@@ -260,7 +273,7 @@ void ViewerTest::AnswerFileDialog(const std::string& title, const std::string& p
   const bool chosen = WaitFor([&] {
     // The tree's left border takes the focus and leaves the selection as
     // it is.
-    ClickClient(784, 192);
+    ClickControl(ControlFileTree, 0, layout::PlaceOf(ControlFileTree).height / 2);
     x_->Tap(key);
     return WaitFor([&] { return DisplayShows(picture); }, 2s);
   });

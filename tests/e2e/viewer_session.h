@@ -10,6 +10,7 @@
 
 #include "core/frame_buffer.h"
 #include "core/viewer_state.h"
+#include "platform/window_layout.h"
 #include "tests/e2e/x_session.h"
 
 namespace bytemosaic::e2e {
@@ -47,7 +48,15 @@ class ViewerTest : public ::testing::Test {
   // Client-area coordinates to screen coordinates.
   int ScreenX(int clientX) const { return clientX_ + clientX; }
   int ScreenY(int clientY) const { return clientY_ + clientY; }
+  // Display-area coordinates (frame pixels) to screen coordinates.
+  int DisplayScreenX(int frameX) const { return ScreenX(layout::kDisplayArea.x + frameX); }
+  int DisplayScreenY(int frameY) const { return ScreenY(layout::kDisplayArea.y + frameY); }
   void ClickClient(int x, int y, int button = 1) { x_->Click(ScreenX(x), ScreenY(y), button); }
+  // Clicks a control in its middle, or this far into it from its top-left.
+  void ClickControl(int id) { ClickClient(layout::PlaceOf(id).MiddleX(), layout::PlaceOf(id).MiddleY()); }
+  void ClickControl(int id, int dx, int dy) { ClickClient(layout::PlaceOf(id).x + dx, layout::PlaceOf(id).y + dy); }
+  // The pixels of a control's place on screen, row by row.
+  std::vector<std::uint32_t> ControlPixels(int id);
   void SaveScreenshot(const std::string& name);
 
   // Holds `key` until the picture is one of the candidates, then lets go and
