@@ -194,7 +194,7 @@ void QtPlatform::CreateMenuBar() {
   // for "find next" and "find previous"; the viewer's own keys stay free.
   QMenu* find = bar->addMenu(QStringLiteral("Find"));
   find->setObjectName(QStringLiteral("findMenu"));
-  const auto addFind = [this, find](const char* text, int id, QKeySequence keys) {
+  const auto addFind = [this, find](const char* text, int id, const QKeySequence& keys) {
     QAction* action = find->addAction(QString::fromLatin1(text));
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Xlib's macros (None, Status, ...) stay out of the tests that include this.
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for it
 
 namespace bytemosaic::e2e {
 

@@ -611,7 +611,8 @@ TEST_F(BadInput, TruncatedZ80GivesLibspectrumsReason) {
   EXPECT_EQ(ExpectRefused(Write("cut128.z80", Bytes(whole128.begin(), whole128.end() - 100))),
             "Can't read this snapshot: not enough data in buffer");
   ExpectRefused(Write("cut48.z80", Bytes(whole48.begin(), whole48.end() - 1)));
-  ExpectRefused(Write("half48.z80", Bytes(whole48.begin(), whole48.begin() + whole48.size() / 2)));
+  ExpectRefused(
+      Write("half48.z80", Bytes(whole48.begin(), whole48.begin() + static_cast<std::ptrdiff_t>(whole48.size() / 2))));
   // Cut inside the header, libspectrum reads no RAM and says nothing.
   EXPECT_EQ(ExpectRefused(Write("header.z80", Bytes(whole48.begin(), whole48.begin() + 40))),
             "Can't read this snapshot: RAM bank 5 is missing (the file may be cut short)");
