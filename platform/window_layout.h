@@ -18,7 +18,7 @@ struct Rect {
   int width = 0;
   int height = 0;
 
-  constexpr int Right() const { return x + width; }  // the first column past it
+  constexpr int Right() const { return x + width; }    // the first column past it
   constexpr int Bottom() const { return y + height; }  // the first row past it
   constexpr int MiddleX() const { return x + width / 2; }
   constexpr int MiddleY() const { return y + height / 2; }

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <random>
 #include <thread>
 
 #include "app/commands.h"
 #include "app/find.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic::testing {
 namespace {
@@ -19,12 +19,7 @@ std::vector<std::uint8_t> TestCard() {
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::vector<std::uint8_t> RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
-  return bytes;
-}
+using testing::RandomBytes;
 
 // A tape as a tape recorder writes it: each block its length, a flag byte,
 // the data and an XOR checksum.

@@ -3,17 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "tests/e2e/viewer_session.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic::e2e {
 namespace {
 
 std::vector<std::uint8_t> RandomWithScreenAt(std::size_t size, std::size_t at, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  std::vector<std::uint8_t> bytes = testing::RandomBytes(size, seed);
   const std::vector<std::uint8_t> card = TestCard();
   std::copy(card.begin(), card.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
   return bytes;

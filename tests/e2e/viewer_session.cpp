@@ -24,7 +24,8 @@ std::string TestName() {
 }  // namespace
 
 void ViewerTest::SetUp() {
-  scratch_ = MakeScratchFolder();
+  scratchFolder_ = std::make_unique<testing::TempFolder>("bytemosaic-e2e");
+  scratch_ = scratchFolder_->path();
   ASSERT_FALSE(scratch_.empty());
   home_ = Path("home");
   std::filesystem::create_directory(home_);
@@ -42,10 +43,7 @@ void ViewerTest::TearDown() {
   server_.reset();
   // The screenshot tells what went wrong; the scratch data (up to a hundred
   // megabytes) would only fill the disk, so it goes either way.
-  if (!scratch_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
-  }
+  scratchFolder_.reset();
 }
 
 void ViewerTest::SaveScreenshot(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "core/viewer_state.h"
 #include "platform/window_layout.h"
 #include "tests/e2e/x_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace bytemosaic::e2e {
 
@@ -80,6 +81,8 @@ class ViewerTest : public ::testing::Test {
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> x_;
   ViewerProcess viewer_;
+  // The viewer's working directory: every entry in it is the test's own.
+  std::unique_ptr<testing::TempFolder> scratchFolder_;
   std::string scratch_;
   std::string home_;
   unsigned long window_ = 0;

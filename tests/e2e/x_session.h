@@ -106,9 +106,7 @@ class ViewerProcess {
   bool reaped_ = false;
 };
 
-// The path of the viewer under test (given by the build) and the scratch
-// folder of a test.
+// The path of the viewer under test, given by the build.
 std::string ViewerProgram();
-std::string MakeScratchFolder();
 
 }  // namespace bytemosaic::e2e

@@ -12,13 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/viewer_state.h"
 #include "spectrum/spectrum_memory.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace bytemosaic {
 namespace {
@@ -257,11 +258,9 @@ Bytes Zip(const std::string& name, const Bytes& bytes) {
 class SpectrumFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "spectrum-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = (dir_ / name).string();
@@ -289,6 +288,7 @@ class SpectrumFiles : public ::testing::Test {
     return std::move(memory);
   }
 
+  testing::TempFolder folder_{"bytemosaic-spectrum"};
   std::filesystem::path dir_;
 };
 
@@ -597,10 +597,8 @@ class BadInput : public SpectrumFiles {
 };
 
 TEST_F(BadInput, RandomBytesNamedZ80) {
-  std::mt19937 random(1234);
   for (const std::size_t length : {10, 100, 1000, 60000}) {
-    Bytes bytes(length);
-    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+    const Bytes bytes = testing::RandomBytes(length, static_cast<std::uint32_t>(1234 + length));
     ExpectRefused(Write("noise" + std::to_string(length) + ".z80", bytes));
   }
 }
