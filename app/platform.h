@@ -118,8 +118,6 @@ class Platform : public KeySource {
   virtual void CreateMenuBar() {}
   virtual bool OpenDisplayArea() { return true; }
   virtual void CreateControls() {}
-  // By value: a platform keeps the callback, and moves it into its timer.
-  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual void StartTimer(int /*id*/, int /*periodMs*/, std::function<void()> /*callback*/) {}
   virtual void StopTimer(int /*id*/) {}
   virtual void Release() {}

@@ -9,9 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxcb1-dev libxtst-dev
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
-  clang libclang-rt-dev clang-format clang-tidy
+  clang libclang-rt-dev
   libspectrum-dev
   desktop-file-utils lintian dpkg-dev file
+  clang-format clang-tidy
 )
 
 missing=()

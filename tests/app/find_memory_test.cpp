@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "app/commands.h"
@@ -18,8 +19,6 @@ std::vector<std::uint8_t> TestCard() {
   std::ifstream in(std::string(BYTEMOSAIC_SOURCE_DIR) + "/data/testcard.scr", std::ios::binary);
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
-
-using testing::RandomBytes;
 
 // A tape as a tape recorder writes it: each block its length, a flag byte,
 // the data and an XOR checksum.
