@@ -333,4 +333,13 @@ std::string ViewerProgram() {
   return program != nullptr ? program : "bytemosaic";
 }
 
+std::string MakeScratchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bytemosaic-e2e-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) return {};
+  return buffer.data();
+}
+
 }  // namespace bytemosaic::e2e

@@ -106,7 +106,9 @@ class ViewerProcess {
   bool reaped_ = false;
 };
 
-// The path of the viewer under test, given by the build.
+// The path of the viewer under test (given by the build) and the scratch
+// folder of a test.
 std::string ViewerProgram();
+std::string MakeScratchFolder();
 
 }  // namespace bytemosaic::e2e
