@@ -257,27 +257,29 @@ void ViewerTest::AnswerFileDialog(const std::string& title, const std::string& p
 
 ::testing::AssertionResult ViewerTest::ChooseInTree(const std::string& name,
                                                     const std::vector<std::uint32_t>& picture) {
-  const char first = name.empty() ? '\0' : name.front();
-  if (first < '0' || first > '9') {
-    return ::testing::AssertionFailure() << name << " must begin with a digit";
+  if (name.size() < 2 || name[0] < '0' || name[0] > '9' || name[1] != '-') {
+    return ::testing::AssertionFailure() << name << " must begin with a digit and a dash";
   }
   for (const auto& entry : std::filesystem::directory_iterator(scratch_)) {
     const std::string other = entry.path().filename().string();
-    if (other != name && other.front() == first) {
+    if (other != name && other.front() == name.front()) {
       return ::testing::AssertionFailure() << other << " begins with the same digit as " << name;
     }
   }
-  const std::string key(1, first);
+  const std::string prefix = name.substr(0, 2);
   const bool chosen = WaitFor([&] {
     // The tree's left border takes the focus and leaves the selection as
-    // it is.
+    // it is. Both keys come within the tree's type-ahead interval, so if
+    // the digit alone first meets someone else's entry (the folder may not
+    // be listed yet), the dash moves on to the file; digits and the dash
+    // are no keys of the viewer.
     ClickControl(ControlFileTree, 0, layout::PlaceOf(ControlFileTree).height / 2);
-    x_->Tap(key);
+    x_->Type(prefix);
     return WaitFor([&] { return DisplayShows(picture); }, 2s);
   });
   if (chosen) return ::testing::AssertionSuccess();
   SaveScreenshot("tree");
-  return ::testing::AssertionFailure() << "typing " << key << " in the tree never loaded " << name;
+  return ::testing::AssertionFailure() << "typing " << prefix << " in the tree never loaded " << name;
 }
 
 std::vector<std::uint8_t> TestCard() {

@@ -71,11 +71,12 @@ class ViewerTest : public ::testing::Test {
   void ChooseFromFileMenu(int item) { ChooseFromMenu(1, item); }
   // Types a path into the open file dialog of this title and confirms it.
   void AnswerFileDialog(const std::string& title, const std::string& path);
-  // Chooses a file of the working directory in the tree by typing the
-  // first letter of its name, as a person would, and waits until it shows
-  // this picture. The name begins with a digit that no other entry of the
-  // working directory begins with; the tree searches downwards from the
-  // selected start folder, so the nearest match is the file below it.
+  // Chooses a file of the working directory in the tree by typing the start
+  // of its name, as a person would, and waits until it shows this picture.
+  // The name begins with a digit that no other entry of the working
+  // directory begins with, then a dash ("2-second.scr"); the tree searches
+  // downwards from the selected start folder, so the nearest match is the
+  // test's own file, never a row of the folders above.
   ::testing::AssertionResult ChooseInTree(const std::string& name, const std::vector<std::uint32_t>& picture);
 
   std::unique_ptr<XvfbServer> server_;
