@@ -50,6 +50,8 @@ awk '
     goal("BM_RenderScreenColor", "BM_ClearFrame", 2.0)
     goal("BM_RenderSpriteDefault", "BM_ClearFrame", 2.5)
     goal("BM_RenderSpriteFill", "BM_ClearFrame", 2.5)
+    goal("BM_RenderSpriteSheet", "BM_ClearFrame", 2.5)
+    goal("BM_RenderSpriteMasked", "BM_ClearFrame", 2.5)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
   }
 ' "$json"

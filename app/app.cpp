@@ -4,6 +4,7 @@
 #include "app/find.h"
 #include "app/memory_view.h"
 #include "app/refresh.h"
+#include "core/absolute_path.h"
 #include "core/keyboard_navigation.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
@@ -78,9 +79,10 @@ StartResult StartUp(App& app) {
   app.palette = FillPalette();
   app.state = ViewerState{};
   LoadSettings(app.state, app.homeFolder);
+  app.state.View = LoadViewOptions(app.homeFolder);
 
   if (!platform.StartDisplaySystem()) {
-    platform.ShowMessageBox("Error", "Can't open screen & sprite enviroment!");
+    platform.ShowMessageBox("Error", kNoDisplayText);
     platform.Release();
     return StartResult::NoDisplay;
   }
@@ -94,7 +96,8 @@ StartResult StartUp(App& app) {
   OpenKeyboard(app.keyboard, platform);
 
   if (!app.firstArgument.empty()) {
-    app.state.CurrentFile = app.firstArgument;
+    // Kept absolute, so that a start from another folder finds it again.
+    app.state.CurrentFile = AbsolutePath(app.firstArgument);
     app.state.Flag = 0;
   }
   // A file last shown as Spectrum memory is unpacked again, unless the
@@ -126,6 +129,7 @@ void ShutDown(App& app) {
   app.platform.StopTimer(kClockTimer);
   SaveSettings(app.state, app.homeFolder);
   SaveMemoryFile(app.homeFolder, app.memory ? app.state.CurrentFile : std::string());
+  SaveViewOptions(app.homeFolder, app.state.View);
   CloseKeyboard(app.keyboard);
   app.platform.Release();
 }

@@ -3,6 +3,8 @@
 #include "app/dialog_preset.h"
 #include "app/find.h"
 #include "app/memory_view.h"
+#include "app/replace_question.h"
+#include "app/view_menu.h"
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
 #include "output/cp1251.h"
@@ -15,6 +17,9 @@ namespace {
 // "Bytemosaic: Справка." in the program's code page.
 constexpr std::string_view kHelpTitle = "Bytemosaic: \xD1\xEF\xF0\xE0\xE2\xEA\xE0.";
 constexpr std::string_view kHelpFileName = "bytemosaic.txt";
+// More than any help text needs; a huge file in the working folder must not
+// hold the program up while it is read and laid out.
+constexpr std::size_t kHelpLimit = 64 * 1024;
 
 FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, std::string label,
                                     std::vector<std::string> patterns) {
@@ -50,18 +55,19 @@ void SaveAsCommand(App& app) {
   const std::string preset = DefaultExportName(app.state.CurrentFile);
   const std::string exportPath =
       app.platform.SaveFileDialog(MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"}));
+  if (!MayReplaceWithExport(app, exportPath)) return;
   if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
 
-void HelpCommand(App& app) { app.platform.ShowMessageBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app))); }
+void HelpCommand(App& app) { app.platform.ShowTextBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app))); }
 
 }  // namespace
 
 std::string ReadHelpText(App& app) {
-  auto file = ReadRegularFile(std::string(kHelpFileName), 1);
+  auto file = ReadRegularFile(std::string(kHelpFileName), 1, kHelpLimit);
   if (!file) {
     const std::string folder = app.platform.DataFolder();
-    if (!folder.empty()) file = ReadRegularFile(folder + std::string(kHelpFileName), 1);
+    if (!folder.empty()) file = ReadRegularFile(folder + std::string(kHelpFileName), 1, kHelpLimit);
   }
   if (!file) return {};
   // The block ends in a zero byte of slack, so the text always stops.
@@ -147,6 +153,7 @@ void HandleMenuCommand(App& app, int id) {
       FindCandidate(app, CandidateFilter::Fonts, false);
       break;
     default:
+      HandleViewCommand(app.state, id);
       break;
   }
 }

@@ -15,7 +15,8 @@ void HandleMenuCommand(App& app, int id);
 bool ExportScreenFile(App& app, const std::string& exportPath);
 
 // The help text: "bytemosaic.txt" from the current directory, else from the
-// program's data folder, up to its first zero byte; Windows-1251 bytes.
+// program's data folder: its first 64 KiB, up to the first zero byte;
+// Windows-1251 bytes.
 std::string ReadHelpText(App& app);
 
 }  // namespace bytemosaic

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/sprite_renderer.h"
+#include "core/sprite_layout.h"
 
 namespace bytemosaic {
 
@@ -18,12 +18,6 @@ OverviewMarkKind MarkKind(CandidateKind kind) {
       return OverviewMarkKind::Font;
   }
   return OverviewMarkKind::ColorScreen;
-}
-
-// The bytes the picture shows from Position on.
-std::int64_t ViewLength(const ViewerState& state) {
-  if (!HasFlag(state, FlagSprite)) return HasFlag(state, FlagColor) ? kScreenBytes : kBitmapBytes;
-  return std::int64_t{SpriteCount(state.Width, state.Flag)} * state.Width * state.Height;
 }
 
 void SendOverviewData(App& app) {
@@ -63,7 +57,7 @@ void RefreshOverview(App& app) {
   }
   const ViewerState& state = app.state;
   app.platform.SetOverviewView(
-      {state.FileLength, state.Position, ViewLength(state), app.scanner.Running(), app.scanner.Scanned()});
+      {state.FileLength, state.Position, ViewBytes(state), app.scanner.Running(), app.scanner.Scanned()});
 }
 
 void FindCandidate(App& app, CandidateFilter filter, bool forward) {
@@ -86,9 +80,15 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
     case CandidateKind::MonoScreen:
       break;
     case CandidateKind::Font:
+      // Eight-byte glyphs one after the other: a sheet of them reads as
+      // lines of text.
       flag |= FlagSprite | FlagFill;
       state.Width = 1;
       state.Height = 8;
+      state.View.layout = SpriteLayout::Rows;
+      state.View.mask = SpriteMask::None;
+      state.View.attributes = SpriteAttributes::None;
+      state.View.sheet = true;
       break;
   }
   state.Flag = flag;

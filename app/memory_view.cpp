@@ -1,6 +1,7 @@
 #include "app/memory_view.h"
 
 #include "app/find.h"
+#include "app/view_menu.h"
 #include "spectrum/spectrum_reader.h"
 
 namespace bytemosaic {
@@ -54,8 +55,11 @@ void OpenMemoryCommand(App& app) {
 }
 
 void RefreshLocation(App& app) {
-  app.platform.SetControlText(ControlLocation,
-                              app.memory ? LocationText(*app.memory, app.state.Position) : std::string());
+  std::string text = app.memory ? LocationText(*app.memory, app.state.Position) : std::string();
+  const std::string view = ViewLocationPart(app.state);
+  if (!text.empty() && !view.empty()) text += "; ";
+  text += view;
+  app.platform.SetControlText(ControlLocation, text);
 }
 
 }  // namespace bytemosaic

@@ -13,6 +13,11 @@
 
 namespace bytemosaic {
 
+// What a start without a display says, under the title "Error". The shell
+// says it when StartDisplaySystem fails; a platform whose toolkit gives up
+// the process on its own while it starts says the same and ends with 0.
+inline constexpr std::string_view kNoDisplayText = "Can't open screen & sprite enviroment!";
+
 // Control ids and menu command ids, as the window builds them.
 enum ControlId : int {
   ControlColor = 1,
@@ -41,6 +46,20 @@ enum MenuId : int {
   MenuPreviousFont = 13,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
+  // The "View" menu: the sprite view's layout, mask, attributes and sheet.
+  MenuViewRows = 40,
+  MenuViewColumns = 41,
+  MenuViewCells = 42,
+  MenuViewZigzag = 43,
+  MenuMaskNone = 44,
+  MenuMaskPairs = 45,
+  MenuMaskPairsGraphicFirst = 46,
+  MenuMaskAfter = 47,
+  MenuMaskOnly = 48,
+  MenuAttributesNone = 49,
+  MenuAttributesCells = 50,
+  MenuAttributesOne = 51,
+  MenuViewSheet = 52,
 };
 
 enum StatusField : int {
@@ -113,6 +132,11 @@ class Platform : public KeySource {
   // Start-up, in the order the shell uses them.
   virtual bool StartDisplaySystem() { return true; }
   virtual void ShowMessageBox(std::string_view /*title*/, std::string_view /*text*/) {}
+  // A long text (the help) in a box of its own size that scrolls.
+  virtual void ShowTextBox(std::string_view title, std::string_view text) { ShowMessageBox(title, text); }
+  // A question with Yes and No; No is the default and the answer of a box
+  // that is closed. True only for Yes.
+  virtual bool AskYesNo(std::string_view /*title*/, std::string_view /*text*/) { return false; }
   virtual bool OpenMainWindow() { return true; }
   virtual void CreateStatusBar() {}
   virtual void CreateMenuBar() {}
@@ -137,6 +161,8 @@ class Platform : public KeySource {
   virtual void SetControlState(int /*id*/, bool /*on*/) {}
   virtual void SetStatusText(int /*field*/, std::string_view /*text*/) {}
   virtual void SetWindowTitle(std::string_view /*title*/) {}
+  // The check mark of a checkable menu entry.
+  virtual void SetMenuChecked(int /*id*/, bool /*on*/) {}
   virtual void SetFocus(int /*id*/) {}
   virtual bool TreeSelectionIsFile() { return false; }
   virtual std::string TreeSelectionPath() { return {}; }

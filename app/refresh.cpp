@@ -1,5 +1,6 @@
 #include "app/refresh.h"
 
+#include "app/view_menu.h"
 #include "output/cp1251.h"
 #include "output/panel_text.h"
 
@@ -18,6 +19,11 @@ void RefreshControls(App& app) {
   platform.SetControlText(ControlHeightLabel, HeightLabelText(state));
   platform.SetControlState(ControlColor, HasFlag(state, FlagColor));
   platform.SetControlState(ControlInverse, HasFlag(state, FlagInverse));
+  for (const MenuEntry& entry : ViewMenuEntries()) {
+    if (entry.kind == MenuEntryKind::Toggle || entry.kind == MenuEntryKind::Choice) {
+      platform.SetMenuChecked(entry.id, ViewMenuChecked(state, entry.id));
+    }
+  }
 }
 
 void UpdateClock(Platform& platform) {

@@ -9,6 +9,7 @@
 
 #include "core/frame_buffer.h"
 #include "core/screen_renderer.h"
+#include "core/sprite_layout.h"
 #include "core/sprite_renderer.h"
 #include "core/viewer_state.h"
 
@@ -88,6 +89,33 @@ void BM_RenderSpriteFill(benchmark::State& bench) {
   RunRender(bench, VariedScreenState(FlagSprite | FlagFill, 1, kDefaultHeight), RenderSpriteMode);
 }
 BENCHMARK(BM_RenderSpriteFill)->Unit(benchmark::kMicrosecond);
+
+// A sheet of one-byte-wide, eight-row sprites in the plain rows: 768 sprites
+// over the whole picture, as a font is shown.
+void BM_RenderSpriteSheet(benchmark::State& bench) {
+  ViewerState state = VariedScreenState(FlagSprite | FlagColor, 1, 8);
+  state.View.sheet = true;
+  RunRender(bench, state, RenderSpriteMode);
+}
+BENCHMARK(BM_RenderSpriteSheet)->Unit(benchmark::kMicrosecond);
+
+// The decoding path at its heaviest over the whole picture: a sheet of
+// character-cell sprites, each byte after its mask, with an attribute per
+// cell, in colour.
+void BM_RenderSpriteMasked(benchmark::State& bench) {
+  ViewerState state = VariedScreenState(FlagSprite | FlagColor, 2, 16);
+  state.View = {SpriteLayout::Cells, SpriteMask::Pairs, SpriteAttributes::Cells, true, false};
+  // The sheet reads 96 sprites of 68 bytes, past the screen the state was
+  // made with; a file that long keeps every read inside it.
+  const std::int64_t length = SpriteBytes(state) * SpritesShown(state);
+  FileBlock block = FileBlock::Allocate(static_cast<std::size_t>(length + kSlack)).value();
+  for (std::int64_t i = 0; i < length; ++i)
+    block[static_cast<std::size_t>(i)] = state.FileBuffer[static_cast<std::size_t>(i % kScreenBytes)];
+  state.FileBuffer = std::move(block);
+  state.FileLength = length;
+  RunRender(bench, state, RenderSpriteMode);
+}
+BENCHMARK(BM_RenderSpriteMasked)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bytemosaic

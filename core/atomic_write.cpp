@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +20,10 @@ namespace {
 
 WriteOutcome Failure(int error) { return {false, std::strerror(error)}; }
 
-// /proc tells the umask without changing it; the umask(0)/umask(old) pair is
-// only the fallback for kernels without the field, and the program has one
-// thread, so nothing can create a file in the moment it is 0.
+// /proc tells the umask without changing it. The umask(0)/umask(old) pair is
+// only the fallback for kernels without the field: the program runs worker
+// threads, and a file one of them made in the moment the mask is 0 would get
+// every right, so that window is kept as short as two system calls.
 mode_t CurrentUmask() {
   if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
     char line[256];
@@ -38,14 +40,44 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The owner's write bit is the user's own word that a file stays as it is.
+// Root passes every access() test, so the bits are read instead.
+bool ReadOnlyByMode(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// Where the new bytes go, and what stood there.
+struct Target {
+  std::string path;                     // the regular file itself, past any link
+  std::optional<struct stat> existing;  // empty when the name is new
+};
+
+WriteOutcome Refusal(std::string_view reason) { return {false, std::string(reason)}; }
+
 // A link to the settings file (dotfiles kept in a repository) should stay a
-// link: the new bytes replace the file it points to, not the link itself. A
-// dangling link is replaced as it stands.
-std::string ResolveTarget(const std::string& path) {
+// link: the new bytes replace the file it points to, not the link itself.
+// Anything but a regular file is left alone: a link to /dev/null says "keep
+// nothing", and replacing a device, FIFO or socket would break whatever uses
+// it.
+WriteOutcome FindTarget(const std::string& path, Target& target) {
+  if (path.empty()) return Failure(ENOENT);
+  target.path = path;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : path;
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      // A link that leads nowhere is kept as the user made it: writing
+      // through it would make a file wherever it points.
+      if (::stat(path.c_str(), &info) != 0) return Failure(errno);
+      std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+      if (!real) return Failure(errno);
+      target.path = real.get();
+    }
+    if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
+    if (!S_ISREG(info.st_mode)) return Refusal(kNotARegularFile);
+    if (ReadOnlyByMode(info)) return Failure(EACCES);
+    target.existing = info;
+  } else if (errno != ENOENT) {
+    return Failure(errno);
+  }
+  return {true, {}};
 }
 
 struct SplitPath {
@@ -57,6 +89,37 @@ SplitPath Split(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return {"", path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The folder must take a new file; one without its owner's write bit is
+// read-only for root too.
+WriteOutcome CheckFolder(const std::string& folder) {
+  const std::string name = folder.empty() ? "." : folder;
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return Failure(errno);
+  if (!S_ISDIR(info.st_mode)) return Failure(ENOTDIR);
+  if (ReadOnlyByMode(info) || ::access(name.c_str(), W_OK | X_OK) != 0) return Failure(EACCES);
+  return {true, {}};
+}
+
+// The replaced file's owner and group where the process may set them (root
+// always may; anyone may keep their own group), then its permission bits,
+// which a change of owner would otherwise clear. Set-user and set-group bits
+// are dropped, as the kernel drops them on any write by a non-root user.
+bool TakeOverIdentity(int fd, const std::optional<struct stat>& existing, int& error) {
+  mode_t mode = 0666 & ~CurrentUmask();
+  if (existing) {
+    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+      (void)ignored;
+    }
+    mode = existing->st_mode & 0777;
+  }
+  if (::fchmod(fd, mode) != 0) {
+    error = errno;
+    return false;
+  }
+  return true;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
@@ -91,16 +154,23 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
+WriteOutcome CheckReplaceable(const std::string& path) {
+  Target target;
+  if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
+  const SplitPath parts = Split(target.path);
+  if (parts.name.empty()) return Failure(EISDIR);
+  return CheckFolder(parts.folder);
+}
+
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (path.empty()) return Failure(ENOENT);
-  const std::string target = ResolveTarget(path);
+  // Checked before a byte is written: rename() would refuse a folder as
+  // well, but only after the whole temporary file had been written.
+  Target target;
+  if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
+  const SplitPath parts = Split(target.path);
+  if (parts.name.empty()) return Failure(EISDIR);
+  if (WriteOutcome folder = CheckFolder(parts.folder); !folder.ok) return folder;
 
-  // rename() would refuse a folder as well, but only after every byte had
-  // been written to the temporary file.
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Failure(EISDIR);
-
-  const SplitPath parts = Split(target);
   if (parts.name.empty()) return Failure(EISDIR);
   // The temporary name adds 8 bytes to the target's; cut a long name so the
   // temporary file still fits the file system's limit of 255.
@@ -115,8 +185,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   temp.assign(templ.data());
 
   int error = 0;
-  bool ok = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
-  if (!ok) error = errno;
+  bool ok = TakeOverIdentity(fd, target.existing, error);
   if (ok) ok = WriteAll(fd, bytes, error);
   if (ok && ::fsync(fd) != 0) {
     ok = false;
@@ -128,13 +197,23 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
     ok = false;
     error = errno;
   }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+  // What stood at the name may have changed while the bytes were written;
+  // only a regular file (or still no file) is replaced.
+  std::string refusal;
+  if (ok) {
+    struct stat now {};
+    if (::lstat(target.path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+      ok = false;
+      refusal = S_ISDIR(now.st_mode) ? std::strerror(EISDIR) : std::string(kNotARegularFile);
+    }
+  }
+  if (ok && ::rename(temp.c_str(), target.path.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    return Failure(error);
+    return refusal.empty() ? Failure(error) : Refusal(refusal);
   }
   FlushFolder(parts.folder);
   return {true, {}};

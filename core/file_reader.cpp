@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -27,7 +28,7 @@ class Descriptor {
 
 }  // namespace
 
-std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack) {
+std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack, std::size_t limit) {
   if (path.empty()) return std::nullopt;
 
   // Look before opening: opening a device can have effects of its own (a tape
@@ -41,7 +42,7 @@ std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t s
   if (fd.get() < 0) return std::nullopt;
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const auto size = std::min(static_cast<std::uint64_t>(info.st_size), static_cast<std::uint64_t>(limit));
   if (size > std::numeric_limits<std::size_t>::max() - slack ||
       size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - slack) {
     return std::nullopt;

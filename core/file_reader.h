@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,9 @@ struct LoadedFile {
 // Reads a regular file whole into a zero-filled block with `slack` zero bytes
 // after it. Anything that is not a regular file, cannot be opened, or needs
 // more memory than can be had gives no result. Bytes a short read leaves out
-// stay zero.
-std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack);
+// stay zero. With a `limit` only that many bytes from the start are read, and
+// the size given is at most the limit.
+std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack,
+                                          std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 }  // namespace bytemosaic

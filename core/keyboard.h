@@ -9,6 +9,7 @@ namespace bytemosaic {
 // Physical key codes: PC set-1 scan codes, 0x80 added for the extended keys.
 enum KeyCode : std::uint8_t {
   KeyEsc = 0x01,
+  KeyS = 0x1F,
   KeyF = 0x21,
   KeyLeftShift = 0x2A,
   KeyZ = 0x2C,

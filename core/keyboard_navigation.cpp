@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/sprite_layout.h"
+
 namespace bytemosaic {
 
 namespace {
@@ -26,10 +28,14 @@ void PlainSteps(ViewerState& state, KeyboardPoller& poller) {
   if (KeyHeld(poller, KeyPageDown)) state.Position = StepForward(state.Position, state.PageStep, state.FileLength);
 
   // The toggles act when their key goes up, so one press is one toggle. The
-  // release of F is taken on every plain pass, so one released in screen mode
-  // is spent there and cannot act later in sprite mode.
+  // releases of F and S are taken on every plain pass, so one released in
+  // screen mode is spent there and cannot act later in sprite mode.
   if (KeyReleased(poller, KeyF) && HasFlag(state, FlagSprite)) {
     ToggleFlag(state, FlagFill);
+    state.RedrawPending = true;
+  }
+  if (KeyReleased(poller, KeyS) && HasFlag(state, FlagSprite)) {
+    state.View.sheet = !state.View.sheet;
     state.RedrawPending = true;
   }
   if (KeyReleased(poller, KeyC)) {
@@ -61,10 +67,12 @@ void SizeSteps(ViewerState& state, const KeyboardPoller& poller) {
   // grow from below the maximum.
   state.Width = static_cast<std::uint8_t>(width);
   state.Height = static_cast<std::uint8_t>(height);
-  // Eight sprite rows of the width the steps above left.
-  const std::int64_t eightRows = 8 * width;
-  if (KeyHeld(poller, KeyPageUp)) state.Position = StepBack(state.Position, eightRows);
-  if (KeyHeld(poller, KeyPageDown)) state.Position = StepForward(state.Position, eightRows, state.FileLength);
+  // With the sheet, one sheet row of sprites; else eight sprite rows. Both
+  // of the size the steps above left.
+  const SpriteGeometry geometry(state);
+  const std::int64_t step = state.View.sheet ? geometry.SheetRowStep() : 8 * geometry.LineStep();
+  if (KeyHeld(poller, KeyPageUp)) state.Position = StepBack(state.Position, step);
+  if (KeyHeld(poller, KeyPageDown)) state.Position = StepForward(state.Position, step, state.FileLength);
 }
 
 }  // namespace

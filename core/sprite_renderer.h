@@ -11,7 +11,13 @@ namespace bytemosaic {
 // 32 bytes of a row. Needs width in 1..32.
 unsigned SpriteCount(std::uint8_t width, std::uint8_t flag);
 
-// Clears the frame to black and draws the sprites at Position at its top left.
+// Where a masked sprite lets the background through. No Spectrum colour is
+// this grey, so the sprite's outline stands out against ink and paper alike.
+inline constexpr std::uint32_t kSeeThroughColour = 0x606060;
+
+// Clears the frame to black and draws the sprites at Position at its top left,
+// in the layout, mask, attributes and sheet of state.View. Bytes at or past
+// FileLength draw as 0.
 // Needs 0 <= Position <= FileLength, Width 1..32, Height 1..192.
 void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/file_reader.h"
+#include "core/sprite_layout.h"
 
 namespace bytemosaic {
 
@@ -20,8 +21,9 @@ bool LoadCurrentFile(ViewerState& state) {
 
 void UpdateSteps(ViewerState& state) {
   if (HasFlag(state, FlagSprite)) {
-    state.LineStep = std::int64_t{state.Width};
-    state.PageStep = std::int64_t{state.Width} * std::int64_t{state.Height};
+    const SpriteGeometry geometry(state);
+    state.LineStep = geometry.LineStep();
+    state.PageStep = geometry.PageStep();
   } else {
     // A page is a whole screen with its attributes, whether colour is on or not.
     state.LineStep = 256;

@@ -17,9 +17,11 @@ enum FlagBit : std::uint8_t {
   FlagFill = 8,
 };
 
-// Every reader takes at most one full screen (bitmap and attributes) from the
-// view position, so this many zero bytes after the file let all of them read
-// from any position in 0..FileLength without a bounds test.
+// The screen view and the plain sprite rows take at most one full screen
+// (bitmap and attributes) from the view position, so this many zero bytes
+// after the file let them read from any position in 0..FileLength without a
+// bounds test. The other sprite layouts, masks and sheets reach further and
+// bound each sprite once instead (see RenderSpriteMode).
 inline constexpr std::int64_t kSlack = 6912;
 inline constexpr std::int64_t kBitmapBytes = 6144;
 inline constexpr std::int64_t kScreenBytes = 6912;
@@ -62,7 +64,8 @@ inline void ToggleFlag(ViewerState& state, FlagBit bit) { state.Flag = static_ca
 bool LoadCurrentFile(ViewerState& state);
 
 // LineStep and PageStep for this pass: a screen line and a whole screen in
-// screen mode, a sprite row and a whole sprite in sprite mode.
+// screen mode, a sprite row and a whole sprite (with its mask and attributes)
+// in sprite mode, as the sprite geometry counts them.
 void UpdateSteps(ViewerState& state);
 
 // Brings values restored from the settings file into the ranges every reader

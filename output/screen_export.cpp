@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/screen_renderer.h"
+#include "core/sprite_layout.h"
 #include "core/sprite_renderer.h"
 
 namespace bytemosaic {
@@ -19,6 +20,34 @@ constexpr std::uint8_t kSpriteAttribute = 0x38;
 std::uint8_t ByteAt(const FileBlock& block, std::int64_t offset) {
   if (offset < 0 || offset >= static_cast<std::int64_t>(block.size())) return 0;
   return block[static_cast<std::size_t>(offset)];
+}
+
+// Any other sprite view is written as the picture shows it: a set bit where
+// a pixel shows the ink of its cell's attribute, and with colour the
+// attribute of each cell's top left pixel. Uncovered cells stay clear with
+// the plain attribute.
+std::vector<std::uint8_t> PictureAsShown(const ViewerState& state, const SpriteGeometry& geometry, std::size_t size) {
+  std::vector<std::uint8_t> image(size, 0);
+  const bool inverse = HasFlag(state, FlagInverse);
+  const bool colour = size == static_cast<std::size_t>(kScreenBytes);
+  for (unsigned y = 0; y < static_cast<unsigned>(kSpectrumHeight); ++y) {
+    for (unsigned x = 0; x < static_cast<unsigned>(kSpectrumWidth); ++x) {
+      const SpritePixelLook look = LookOfSpritePixel(state, geometry, x, y);
+      // Inverse shows the ink bits in the paper colour and the paper in ink;
+      // see-through pixels show neither.
+      const bool set = look.kind == SpritePixelKind::Ink ? !inverse : look.kind == SpritePixelKind::Paper && inverse;
+      if (set) image[ScreenAddress(x / 8, y)] |= static_cast<std::uint8_t>(0x80U >> (x % 8));
+      if (colour && x % 8 == 0 && y % 8 == 0) {
+        std::uint8_t attribute = kSpriteAttribute;
+        if (look.kind != SpritePixelKind::Uncovered) {
+          const bool bright = look.ink >= 8 || look.paper >= 8;
+          attribute = static_cast<std::uint8_t>((bright ? 0x40 : 0) | (look.paper % 8) << 3 | look.ink % 8);
+        }
+        image[AttributeAddress(x / 8, y)] = attribute;
+      }
+    }
+  }
+  return image;
 }
 
 }  // namespace
@@ -37,6 +66,9 @@ std::vector<std::uint8_t> BuildScreenFile(const ViewerState& state) {
     return image;
   }
 
+  const SpriteGeometry geometry(state);
+  if (!geometry.Plain() || state.View.sheet) return PictureAsShown(state, geometry, size);
+
   std::vector<std::uint8_t> image(size, inverse ? 0xFF : 0x00);
   if (size == static_cast<std::size_t>(kScreenBytes)) {
     std::fill(image.begin() + kBitmapBytes, image.end(), kSpriteAttribute);
@@ -44,18 +76,18 @@ std::vector<std::uint8_t> BuildScreenFile(const ViewerState& state) {
 
   // Out-of-range sizes only come from an edited settings file; holding them
   // to the screen keeps every store inside the image and the count finite.
-  const unsigned width = std::clamp<unsigned>(state.Width, kMinWidth, kMaxWidth);
-  const unsigned height = std::clamp<unsigned>(state.Height, kMinHeight, kMaxHeight);
-  const unsigned count = SpriteCount(static_cast<std::uint8_t>(width), state.Flag);
+  const unsigned width = geometry.Width();
+  const unsigned height = geometry.Height();
+  const unsigned count = geometry.Across();
   const std::uint8_t mask = inverse ? 0xFF : 0x00;
 
   // Sprite s takes byte columns s*width .. s*width+width-1 of the top rows,
   // the place where the sprite view draws it.
   for (unsigned s = 0; s < count; ++s) {
-    const std::int64_t spriteStart = state.Position + std::int64_t{s} * width * height;
+    const std::int64_t spriteStart = state.Position + s * geometry.SpriteBytes();
     for (unsigned r = 0; r < height; ++r) {
       for (unsigned c = 0; c < width; ++c) {
-        const std::uint8_t byte = ByteAt(state.FileBuffer, spriteStart + std::int64_t{r} * width + c);
+        const std::uint8_t byte = ByteAt(state.FileBuffer, spriteStart + geometry.GraphicOffset(r, c));
         image[ScreenAddress(s * width + c, r)] = static_cast<std::uint8_t>(byte ^ mask);
       }
     }

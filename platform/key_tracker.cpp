@@ -37,6 +37,8 @@ std::uint8_t KeyCodeFromQtKey(int key, bool keypad) {
   switch (key) {
     case Qt::Key_Escape:
       return KeyEsc;
+    case Qt::Key_S:
+      return KeyS;
     case Qt::Key_F:
       return KeyF;
     case Qt::Key_Shift:

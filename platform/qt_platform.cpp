@@ -1,5 +1,6 @@
 #include "platform/qt_platform.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -22,10 +23,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "app/view_menu.h"
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
@@ -41,7 +45,10 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 // Qt gives up the whole process when it cannot reach the display, so ask the
 // X server ourselves first. Other platform plugins (offscreen, Wayland with
-// its own socket) are taken on trust.
+// its own socket) are taken on trust. A busy server now and then turns a
+// connection away (a few times in a hundred quick starts), so a refusal is
+// tried again a few times, 50 ms apart and doubling; a display that is
+// really gone costs under a second.
 bool DisplayReachable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const std::string name = platform != nullptr ? platform : "";
@@ -51,10 +58,33 @@ bool DisplayReachable() {
   }
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return ok;
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0) return true;
+    // A display name that cannot be parsed or names no screen stays wrong.
+    if (error != XCB_CONN_ERROR || attempt == kTries) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 << (attempt - 1)));
+  }
+}
+
+// Qt aborts the process when its own connection fails, even a moment after
+// ours got through. While Qt starts, its fatal message therefore ends the
+// program the way any start without a display does: the same words and exit
+// code 0, with nothing written.
+QtMessageHandler gOuterHandler = nullptr;
+
+void OnMessageWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (gOuterHandler != nullptr) {
+    gOuterHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
+  if (type != QtFatalMsg) return;
+  std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(kNoDisplayText.size()), kNoDisplayText.data());
+  std::_Exit(0);
 }
 
 // SIGINT and SIGTERM become a close request through a pipe, since a signal
@@ -89,7 +119,9 @@ QtPlatform::~QtPlatform() { Release(); }
 
 bool QtPlatform::StartDisplaySystem() {
   if (!DisplayReachable()) return false;
+  gOuterHandler = qInstallMessageHandler(OnMessageWhileStarting);
   application_ = std::make_unique<QApplication>(argc_, argv_);
+  qInstallMessageHandler(gOuterHandler);
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
   WatchTerminationSignals();
@@ -205,11 +237,47 @@ void QtPlatform::CreateMenuBar() {
   addFind("Next font", MenuNextFont, QKeySequence());
   addFind("Previous font", MenuPreviousFont, QKeySequence());
 
+  CreateViewMenu(bar->addMenu(QStringLiteral("View")));
+
   // Snapshots and tapes, unpacked: a second way in beside "Open...".
   QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
   spectrum->setObjectName(QStringLiteral("spectrumMenu"));
   QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
   QObject::connect(memory, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuOpenMemory}); });
+}
+
+void QtPlatform::CreateViewMenu(QMenu* menu) {
+  // Built from the shell's table. Each run of choices between separators is
+  // one exclusive group; the check marks follow the view through
+  // SetMenuChecked, whatever was clicked. A shortcut only stands beside the
+  // text: the viewer's polled key does the work, so Qt must not take it.
+  menu->setObjectName(QStringLiteral("viewMenu"));
+  QActionGroup* group = nullptr;
+  for (const MenuEntry& entry : ViewMenuEntries()) {
+    if (entry.kind == MenuEntryKind::Separator) {
+      menu->addSeparator();
+      group = nullptr;
+      continue;
+    }
+    QString text = QString::fromLatin1(entry.text);
+    if (entry.shortcut[0] != '\0') text += QLatin1Char('\t') + QString::fromLatin1(entry.shortcut);
+    QAction* action = menu->addAction(text);
+    if (entry.kind != MenuEntryKind::Command) action->setCheckable(true);
+    if (entry.kind == MenuEntryKind::Choice) {
+      if (group == nullptr) group = new QActionGroup(menu);
+      group->addAction(action);
+    } else {
+      group = nullptr;
+    }
+    const int id = entry.id;
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+    menuActions_[id] = action;
+  }
+}
+
+void QtPlatform::SetMenuChecked(int id, bool on) {
+  const auto found = menuActions_.find(id);
+  if (found != menuActions_.end() && found->second->isChecked() != on) found->second->setChecked(on);
 }
 
 bool QtPlatform::OpenDisplayArea() {

@@ -9,9 +9,11 @@
 
 #include "app/platform.h"
 
+class QAction;
 class QApplication;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QMainWindow;
 class QPushButton;
 class QSocketNotifier;
@@ -37,6 +39,9 @@ class QtPlatform : public Platform {
 
   bool StartDisplaySystem() override;
   void ShowMessageBox(std::string_view title, std::string_view text) override;
+  // These two live in qt_boxes.cpp.
+  void ShowTextBox(std::string_view title, std::string_view text) override;
+  bool AskYesNo(std::string_view title, std::string_view text) override;
   bool OpenMainWindow() override;
   void CreateStatusBar() override;
   void CreateMenuBar() override;
@@ -57,6 +62,7 @@ class QtPlatform : public Platform {
   void SetControlState(int id, bool on) override;
   void SetStatusText(int field, std::string_view text) override;
   void SetWindowTitle(std::string_view title) override;
+  void SetMenuChecked(int id, bool on) override;
   void SetFocus(int id) override;
   bool TreeSelectionIsFile() override;
   std::string TreeSelectionPath() override;
@@ -85,6 +91,7 @@ class QtPlatform : public Platform {
  private:
   QWidget* Control(int id) const;
   void CreateFileTree();
+  void CreateViewMenu(QMenu* menu);
   std::string RunFileDialog(const FileDialogRequest& request, bool save);
   void WatchTerminationSignals();
 
@@ -101,6 +108,7 @@ class QtPlatform : public Platform {
   QSocketNotifier* signalNotifier_ = nullptr;
   std::map<int, QWidget*> controls_;
   std::map<int, QLabel*> statusFields_;
+  std::map<int, QAction*> menuActions_;
   std::map<int, QTimer*> timers_;
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;

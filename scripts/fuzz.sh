@@ -6,6 +6,9 @@
 #   scripts/fuzz.sh TARGET [SECONDS] [extra libFuzzer flags...]
 #   scripts/fuzz.sh settings_reader_fuzz 180 -jobs=4 -workers=4
 #
+# Each run is held to 1024 MB of resident memory (BYTEMOSAIC_FUZZ_RSS_LIMIT_MB
+# sets another figure).
+#
 # Crashes land in fuzz/corpus-work/TARGET/crashes/; copy a crash into the
 # target's corpus folder once it is fixed, and the replay test keeps it fixed.
 set -euo pipefail
@@ -43,7 +46,12 @@ mkdir -p "$work/corpus" "$work/crashes"
 cp -n "$corpus"/* "$work/corpus/" 2>/dev/null || true
 
 echo "fuzzing $target for $seconds s on $work/corpus"
+# A memory limit well below the machine's, so that an input which makes a
+# library hoard memory (libspectrum keeps a copy of every tape block, and lost
+# a page of every repeated SZX chunk) fails as an out-of-memory finding
+# instead of passing slowly. A later -rss_limit_mb among the flags wins.
+rss_limit_mb=${BYTEMOSAIC_FUZZ_RSS_LIMIT_MB:-1024}
 # With -jobs libFuzzer writes one log per job into the current folder.
 cd "$work"
-"$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 \
+"$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb="$rss_limit_mb" \
   -artifact_prefix="$work/crashes/" "$@" "$work/corpus"

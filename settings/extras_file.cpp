@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "settings/settings_store.h"
 
@@ -14,6 +15,11 @@ namespace {
 
 constexpr std::string_view kGroup = "Memory";
 constexpr std::string_view kFileKey = "File";
+constexpr std::string_view kViewGroup = "View";
+constexpr std::string_view kLayoutKey = "Layout";
+constexpr std::string_view kMaskKey = "Mask";
+constexpr std::string_view kAttributesKey = "Attributes";
+constexpr std::string_view kSheetKey = "Sheet";
 
 // mkdir -p: the config folder may not exist on a fresh account.
 bool MakeFolders(const std::string& folder) {
@@ -46,13 +52,63 @@ std::string LoadMemoryFile(const std::string& homeFolder) {
 
 void SaveMemoryFile(const std::string& homeFolder, const std::string& memoryFile) {
   const std::string path = ExtrasPath(homeFolder);
-  // Nothing to remember and no file that remembers anything: none is made.
-  if (memoryFile.empty() && ::access(path.c_str(), F_OK) != 0) return;
-  if (!MakeFolders(path.substr(0, path.rfind('/')))) return;
+  // The file is written only when what it says changes: a run that never
+  // used the memory view leaves it (and whatever it is, or a link leads to)
+  // alone, and other groups in it are kept as they stand.
   SettingsStore store;
+  if (OpenSettingsStore(store, path)) {
+    SelectGroup(store, kGroup);
+    if (ReadText(store, kFileKey, "") != memoryFile) WriteText(store, kFileKey, memoryFile);
+    CloseSettingsStore(store);
+    return;
+  }
+  // Nothing to remember and no file that remembers anything: none is made.
+  // Something that is there but cannot be read as a file is left as it is.
+  struct stat info {};
+  if (memoryFile.empty() || ::lstat(path.c_str(), &info) == 0 || errno != ENOENT) return;
+  if (!MakeFolders(path.substr(0, path.rfind('/')))) return;
   if (!CreateSettingsStore(store, path)) return;
   SelectGroup(store, kGroup);
   WriteText(store, kFileKey, memoryFile);
+  CloseSettingsStore(store);
+}
+
+SpriteViewOptions LoadViewOptions(const std::string& homeFolder) {
+  SettingsStore store;
+  OpenSettingsStore(store, ExtrasPath(homeFolder));
+  SelectGroup(store, kViewGroup);
+  SpriteViewOptions view;
+  view.layout = ParseLayoutWord(ReadText(store, kLayoutKey, "")).value_or(view.layout);
+  view.mask = ParseMaskWord(ReadText(store, kMaskKey, "")).value_or(view.mask);
+  view.attributes = ParseAttributesWord(ReadText(store, kAttributesKey, "")).value_or(view.attributes);
+  const std::string sheet = ReadText(store, kSheetKey, "0");
+  view.sheet = sheet == "1";
+  CloseSettingsStore(store);
+  return view;
+}
+
+void SaveViewOptions(const std::string& homeFolder, const SpriteViewOptions& view) {
+  const std::string path = ExtrasPath(homeFolder);
+  SpriteViewOptions kept = view;
+  kept.maskOnly = false;
+  if (kept == SpriteViewOptions{} && ::access(path.c_str(), F_OK) != 0) return;
+  if (!MakeFolders(path.substr(0, path.rfind('/')))) return;
+  SettingsStore store;
+  // Opened, not created: the other groups stay. A file that cannot be read
+  // (there is none yet) starts empty and is written all the same.
+  if (!OpenSettingsStore(store, path) && !CreateSettingsStore(store, path)) return;
+  SelectGroup(store, kViewGroup);
+  const std::pair<std::string_view, std::string_view> values[] = {
+      {kLayoutKey, LayoutWord(view.layout)},
+      {kMaskKey, MaskWord(view.mask)},
+      {kAttributesKey, AttributesWord(view.attributes)},
+      {kSheetKey, view.sheet ? "1" : "0"},
+  };
+  // Only a value that differs from the file's is written, so an unchanged
+  // view leaves the file untouched.
+  for (const auto& [key, word] : values) {
+    if (ReadText(store, key, "\n") != word) WriteText(store, key, word);
+  }
   CloseSettingsStore(store);
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/sprite_layout.h"
+
 namespace bytemosaic {
 
 // What the program keeps beyond the classic settings, so that
@@ -15,5 +17,13 @@ std::string ExtrasPath(const std::string& homeFolder);
 std::string LoadMemoryFile(const std::string& homeFolder);
 // Writes it, making the folder when needed; the old file survives a failure.
 void SaveMemoryFile(const std::string& homeFolder, const std::string& memoryFile);
+
+// The sprite view's layout, mask, attributes and sheet, in the [View] group
+// with the command line's words. A missing or unknown value reads as its
+// default; the mask-only view is a passing check and is not kept.
+SpriteViewOptions LoadViewOptions(const std::string& homeFolder);
+// Writes them, leaving the file's other groups as they are; with nothing
+// but defaults to keep and no file yet, none is made.
+void SaveViewOptions(const std::string& homeFolder, const SpriteViewOptions& view);
 
 }  // namespace bytemosaic

@@ -227,30 +227,9 @@ void WriteValue(SettingsStore& store, std::string_view key, std::string value) {
   store.changed = true;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Answers whether the file could be opened for writing, the way creating it
-// in place would, without touching it: the new text goes to a temporary file
-// in the same folder and is renamed over the old one at close.
-bool CanReplace(const std::string& path) {
-  if (path.empty()) return false;
-  std::string target = path;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode) || ::access(path.c_str(), W_OK) != 0) return false;
-    // The write lands where a link points, so that folder is the one to ask.
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (real) target = real.get();
-  } else if (errno != ENOENT) {
-    return false;
-  }
-  const std::string folder = FolderOf(target);
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
+// Answers whether the file could be written, by the rules of the atomic write
+// that will replace it at close, without touching it.
+bool CanReplace(const std::string& path) { return CheckReplaceable(path).ok; }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "core/file_reader.h"
 #include "core/viewer_state.h"
+#include "spectrum/container_check.h"
 
 namespace bytemosaic {
 
@@ -326,6 +327,24 @@ UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, li
   return result;
 }
 
+std::optional<std::string> CheckFraming(std::span<const std::uint8_t> bytes, libspectrum_id_t type) {
+  switch (type) {
+    case LIBSPECTRUM_ID_SNAPSHOT_SZX:
+      return CheckSzxChunks(bytes);
+    case LIBSPECTRUM_ID_TAPE_TAP:
+    case LIBSPECTRUM_ID_TAPE_SPC:
+    case LIBSPECTRUM_ID_TAPE_STA:
+    case LIBSPECTRUM_ID_TAPE_LTP:
+      return CheckTapBlocks(bytes);
+    case LIBSPECTRUM_ID_TAPE_TZX:
+      return CheckTzxBlocks(bytes);
+    case LIBSPECTRUM_ID_TAPE_PZX:
+      return CheckPzxBlocks(bytes);
+    default:
+      return std::nullopt;
+  }
+}
+
 // `bytes` must be followed in memory by kReadPadding zero bytes.
 UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view nameForIdentify) {
   if (bytes.empty()) return Failed("The file is empty");
@@ -354,6 +373,10 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
       libspectrum_identify_file_with_class(&type, &fileClass, cName, bytes.data(), bytes.size());
   if (idError != LIBSPECTRUM_ERROR_NONE) return Failed(call.Failure("Can't identify this file", idError));
   if (type == LIBSPECTRUM_ID_UNKNOWN) return Failed("libspectrum does not recognise this file as a snapshot or a tape");
+
+  // The framing is looked over first: libspectrum takes gigabytes for a
+  // small file of countless tiny blocks or of one page stored again and again.
+  if (const std::optional<std::string> refused = CheckFraming(bytes, type)) return Failed(*refused);
 
   switch (fileClass) {
     case LIBSPECTRUM_CLASS_SNAPSHOT:

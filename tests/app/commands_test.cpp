@@ -6,7 +6,9 @@
 #include "app/commands.h"
 #include "app/dialog_preset.h"
 #include "app/refresh.h"
+#include "core/atomic_write.h"
 #include "tests/app/app_fixture.h"
+#include "tests/settings/special_files.h"
 
 namespace bytemosaic::testing {
 namespace {
@@ -177,6 +179,7 @@ TEST_F(CommandsTest, HelpShowsTheTextUpToItsFirstZeroByte) {
       {"data folder when the working directory has none", false, true, "from data", "from data"},
       {"neither: an empty box", false, false, "", ""},
       {"an empty file in the working directory wins", true, true, "", ""},
+      {"a huge file: its first 64 KiB", true, true, std::string(1 << 20, 'h'), std::string(65536, 'h')},
   };
   std::filesystem::create_directory(Path("share"));
   for (const Case& c : cases) {
@@ -186,11 +189,11 @@ TEST_F(CommandsTest, HelpShowsTheTextUpToItsFirstZeroByte) {
     if (c.inWorkingDir) WriteText("bytemosaic.txt", c.text);
     if (c.inDataFolder) WriteText("share/bytemosaic.txt", c.inWorkingDir ? "not this" : c.text);
     platform_.dataFolder = Path("share/");
-    platform_.messageBoxes.clear();
+    platform_.textBoxes.clear();
     HandleMenuCommand(*app_, MenuHelp);
-    ASSERT_EQ(platform_.messageBoxes.size(), 1u);
-    EXPECT_EQ(platform_.messageBoxes[0].first, title);
-    EXPECT_EQ(platform_.messageBoxes[0].second, c.shown);
+    ASSERT_EQ(platform_.textBoxes.size(), 1u);
+    EXPECT_EQ(platform_.textBoxes[0].first, title);
+    EXPECT_EQ(platform_.textBoxes[0].second, c.shown);
   }
 }
 
@@ -258,6 +261,65 @@ TEST_F(CommandsTest, AFailedExportKeepsTheOldFileSaysWhyAndLeavesTheTree) {
   ASSERT_EQ(platform_.messageBoxes.size(), 1u);
   EXPECT_EQ(platform_.messageBoxes[0].first, "Error");
   EXPECT_NE(platform_.messageBoxes[0].second.find(Path("target.scr")), std::string::npos);
+}
+
+// Save as onto the file being viewed, by its name or through a link, asks
+// first and keeps it on No; any other file is replaced without a question.
+TEST_F(CommandsTest, SaveAsAsksBeforeReplacingTheFileBeingViewed) {
+  const std::vector<std::uint8_t> shown(6912, 0x5A);
+  State().CurrentFile = WriteFile("x.scr", shown);
+  LoadAndShowCurrentFile(*app_);
+  std::filesystem::create_symlink(Path("x.scr"), Path("link.scr"));
+  for (const std::string name : {"x.scr", "link.scr"}) {
+    SCOPED_TRACE(name);
+    platform_.questions.clear();
+    platform_.dialogAnswers = {Path(name)};
+    HandleMenuCommand(*app_, MenuSaveAs);
+    ASSERT_EQ(platform_.questions.size(), 1u);
+    EXPECT_EQ(platform_.questions[0].first, "Save as");
+    EXPECT_NE(platform_.questions[0].second.find(Path(name)), std::string::npos);
+    EXPECT_EQ(ReadText("x.scr"), std::string(6912, '\x5A'));
+    EXPECT_EQ(platform_.Count("RebuildFileTree"), 0);
+  }
+
+  platform_.questions.clear();
+  platform_.dialogAnswers = {Path("other.scr")};
+  WriteText("other.scr", "old");
+  HandleMenuCommand(*app_, MenuSaveAs);
+  EXPECT_TRUE(platform_.questions.empty());
+  EXPECT_EQ(ReadText("other.scr"), std::string(6144, '\x5A'));
+
+  platform_.dialogAnswers = {Path("x.scr")};
+  platform_.yesNoAnswers = {true};
+  HandleMenuCommand(*app_, MenuSaveAs);
+  EXPECT_EQ(platform_.questions.size(), 1u);
+  EXPECT_EQ(ReadText("x.scr"), std::string(6144, '\x5A'));
+  EXPECT_TRUE(platform_.messageBoxes.empty());
+}
+
+// Save as onto a device, FIFO or socket says why in the "Error" box and
+// leaves the node as it was; onto an existing file keeps that file's rights.
+TEST_F(CommandsTest, SaveAsOntoANodeFailsAndAFileKeepsItsRights) {
+  for (const NodeKind kind : kNodeKinds) {
+    SCOPED_TRACE(NodeName(kind));
+    const std::string node = Path(std::string(NodeName(kind)));
+    if (!MakeNode(kind, node)) continue;  // a device node needs root
+    platform_.messageBoxes.clear();
+    platform_.dialogAnswers = {node};
+    HandleMenuCommand(*app_, MenuSaveAs);
+    EXPECT_TRUE(IsNode(kind, node));
+    ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+    EXPECT_EQ(platform_.messageBoxes[0].first, "Error");
+    EXPECT_EQ(platform_.messageBoxes[0].second, "Can't save " + node + ": " + std::string(kNotARegularFile));
+  }
+  EXPECT_EQ(platform_.Count("RebuildFileTree"), 0);
+
+  WriteText("kept.scr", "old");
+  std::filesystem::permissions(Path("kept.scr"), std::filesystem::perms(0640));
+  platform_.dialogAnswers = {Path("kept.scr")};
+  HandleMenuCommand(*app_, MenuSaveAs);
+  EXPECT_EQ(ReadText("kept.scr").size(), 6144u);
+  EXPECT_EQ(std::filesystem::status(Path("kept.scr")).permissions(), std::filesystem::perms(0640));
 }
 
 }  // namespace

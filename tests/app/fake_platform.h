@@ -25,6 +25,7 @@ class FakePlatform : public Platform {
   bool drawingBegins = true;
   std::deque<WindowEvent> events;         // after the last one: a close request
   std::deque<std::string> dialogAnswers;  // after the last one: cancel
+  std::deque<bool> yesNoAnswers;          // after the last one: No
   std::deque<KeyTable> keySnapshots;      // empty: no key down
   bool keyboardActive = true;
   bool treeIsFile = false;
@@ -36,10 +37,13 @@ class FakePlatform : public Platform {
   std::vector<std::uint32_t> pixels;
   std::map<int, std::string> controlTexts;
   std::map<int, bool> controlStates;
+  std::map<int, bool> menuChecks;
   std::map<int, std::string> statusTexts;
   std::string windowTitle = "Bytemosaic";
   std::vector<FileDialogRequest> dialogs;
   std::vector<std::pair<std::string, std::string>> messageBoxes;
+  std::vector<std::pair<std::string, std::string>> textBoxes;
+  std::vector<std::pair<std::string, std::string>> questions;
   int focused = 0;
   int draws = 0;
   int presents = 0;
@@ -63,6 +67,16 @@ class FakePlatform : public Platform {
   void ShowMessageBox(std::string_view title, std::string_view text) override {
     log.push_back("ShowMessageBox");
     messageBoxes.emplace_back(std::string(title), std::string(text));
+  }
+  void ShowTextBox(std::string_view title, std::string_view text) override {
+    textBoxes.emplace_back(std::string(title), std::string(text));
+  }
+  bool AskYesNo(std::string_view title, std::string_view text) override {
+    questions.emplace_back(std::string(title), std::string(text));
+    if (yesNoAnswers.empty()) return false;
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
   }
   bool OpenMainWindow() override {
     log.push_back("OpenMainWindow");
@@ -107,6 +121,7 @@ class FakePlatform : public Platform {
   }
 
   void SetControlText(int id, std::string_view text) override { controlTexts[id] = std::string(text); }
+  void SetMenuChecked(int id, bool on) override { menuChecks[id] = on; }
   void SetControlState(int id, bool on) override { controlStates[id] = on; }
   void SetStatusText(int field, std::string_view text) override { statusTexts[field] = std::string(text); }
   void SetWindowTitle(std::string_view title) override { windowTitle = std::string(title); }

@@ -294,6 +294,64 @@ std::vector<Script> RedrawAndQuit() {
 
 INSTANTIATE_TEST_SUITE_P(Redraw, HandleKeyboardTest, ::testing::ValuesIn(RedrawAndQuit()), ScriptName);
 
+// The sheet and the layouts: S, and the page keys that move by whole
+// sprites or sheet rows of them.
+struct ViewKeyCase {
+  const char* name;
+  std::uint8_t flag;
+  SpriteViewOptions view;
+  std::vector<std::vector<std::uint8_t>> passes;
+  std::int64_t position;  // from 50000
+  bool sheet;
+};
+
+TEST(HandleKeyboardViewTest, SheetKeyAndPageSteps) {
+  const SpriteViewOptions sheet{SpriteLayout::Rows, SpriteMask::None, SpriteAttributes::None, true, false};
+  const SpriteViewOptions masked{SpriteLayout::Cells, SpriteMask::Pairs, SpriteAttributes::Cells, false, false};
+  const SpriteViewOptions maskedSheet{SpriteLayout::Cells, SpriteMask::Pairs, SpriteAttributes::Cells, true, false};
+  // Width 3, height 10: a plain sprite is 30 bytes, a sheet row 10 of them;
+  // cells with pairs and cell attributes take 3*16*2 + 3*2 = 102 bytes.
+  const ViewKeyCase cases[] = {
+      {"SActsOnRelease", FlagSprite, {}, {{KeyS}}, 50000, false},
+      {"SPressAndRelease", FlagSprite, {}, {{KeyS}, {}}, 50000, true},
+      {"SAgainTurnsItOff", FlagSprite, sheet, {{KeyS}, {}}, 50000, false},
+      {"SDoesNothingInScreenMode", 0, {}, {{KeyS}, {}}, 50000, false},
+      {"SWithShiftDoesNothing", FlagSprite, {}, {{KeyLeftShift, KeyS}, {KeyLeftShift}}, 50000, false},
+      {"PageDownIsOneSprite", FlagSprite, {}, {{KeyPageDown}}, 50030, false},
+      {"PageDownIsOneSpriteOnTheSheet", FlagSprite, sheet, {{KeyPageDown}}, 50030, true},
+      {"PageUpIsOneMaskedSprite", FlagSprite, masked, {{KeyPageUp}}, 50000 - 102, false},
+      {"ShiftPageDownIsASheetRow", FlagSprite, sheet, {{KeyLeftShift, KeyPageDown}}, 50300, true},
+      {"ShiftPageUpIsASheetRowOfMaskedSprites",
+       FlagSprite,
+       maskedSheet,
+       {{KeyRightShift, KeyPageUp}},
+       50000 - 1020,
+       true},
+      {"ShiftPageDownWithoutSheetIsEightRows", FlagSprite, {}, {{KeyLeftShift, KeyPageDown}}, 50024, false},
+      {"ShiftPageDownWithoutSheetInCellPairs", FlagSprite, masked, {{KeyLeftShift, KeyPageDown}}, 50016, false},
+      {"DownIsOneRowOfColumns", FlagSprite, {SpriteLayout::Columns}, {{KeyDown}}, 50001, false},
+  };
+  for (const ViewKeyCase& c : cases) {
+    FakeKeySource keys;
+    KeyboardPoller poller;
+    OpenKeyboard(poller, keys);
+    ViewerState state;
+    state.Flag = c.flag;
+    state.Width = 3;
+    state.Height = 10;
+    state.View = c.view;
+    state.FileLength = kLength;
+    state.Position = 50000;
+    for (const auto& pass : c.passes) {
+      keys.down = pass;
+      UpdateSteps(state);
+      HandleKeyboard(state, poller);
+    }
+    EXPECT_EQ(state.Position, c.position) << c.name;
+    EXPECT_EQ(state.View.sheet, c.sheet) << c.name;
+  }
+}
+
 TEST(HandleKeyboardClosedTest, ClosedKeyboardChangesNothing) {
   FakeKeySource keys;
   keys.createSucceeds = false;

@@ -55,7 +55,7 @@ TEST_F(MemoryTest, ACompressedZ80ShowsItsScreenAtTheStartAndAgainAfterARestart) 
   const std::string snapshot = WriteFile("game.z80", z80);
 
   Launch();
-  ChooseFromMenu(3, 0);  // "Spectrum", "Open as Spectrum memory..."
+  ChooseFromMenu(kSpectrumMenu, 0);  // "Spectrum", "Open as Spectrum memory..."
   AnswerFileDialog("Open as Spectrum memory", snapshot);
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(ram))));
   EXPECT_EQ(x_->WindowTitle(window_), "Bytemosaic: " + snapshot + " (memory)");

@@ -63,12 +63,15 @@ class ViewerTest : public ::testing::Test {
   // Holds `key` until the picture is one of the candidates, then lets go and
   // waits for the picture to settle on one of them. Answers which, or -1.
   int HoldUntilOneOf(const std::string& key, const std::vector<ViewerState>& candidates);
+  // Where each menu stands on the menu bar, counting the help command as 0;
+  // the one place to change when the bar gains a menu.
+  enum MenuBarPlace : int { kHelpMenu = 0, kFileMenu = 1, kFindMenu = 2, kViewMenu = 3, kSpectrumMenu = 4 };
   // The horizontal middles of the words on the menu bar, left to right.
   std::vector<int> MenuBarItems();
   // Opens the menu-th menu of the bar (0 is the help command, 1 "   File   ")
   // and picks its item-th item, counting from 0 and passing over separators.
   void ChooseFromMenu(int menu, int item);
-  void ChooseFromFileMenu(int item) { ChooseFromMenu(1, item); }
+  void ChooseFromFileMenu(int item) { ChooseFromMenu(kFileMenu, item); }
   // Types a path into the open file dialog of this title and confirms it.
   void AnswerFileDialog(const std::string& title, const std::string& path);
   // Chooses a file of the working directory in the tree by typing the start

@@ -331,7 +331,8 @@ TEST_P(ProgramOpensFile, AndRemembersIt) {
   ASSERT_TRUE(child.WaitForExit(Clock::now() + kDeadline)) << Describe(child);
   EXPECT_TRUE(ExitedWithZero(child)) << Describe(child);
   EXPECT_EQ(child.out().find("Usage:"), std::string::npos) << "took " << c.file << " for an option";
-  EXPECT_EQ(IniValue(home_ / "bytemosaic.ini", "LastFile"), std::optional<std::string>(c.file));
+  // Named relative to the working folder, remembered absolute.
+  EXPECT_EQ(IniValue(home_ / "bytemosaic.ini", "LastFile"), std::optional<std::string>((work_ / c.file).string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramOpensFile,

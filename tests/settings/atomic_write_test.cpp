@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/settings/special_files.h"
 #include "tests/settings/test_files.h"
 
 namespace bytemosaic {
@@ -104,6 +105,116 @@ TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bytemosaic.ini", "dotfiles"}));
 }
 
+bool IsLink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A replaced file keeps its rights, also when a link leads to it; the link
+// stays a link.
+TEST(WriteFileAtomically, ReplacedFileKeepsItsRights) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0755}}) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << std::oct << mode << (throughLink ? " through a link" : ""));
+      TempFolder folder;
+      const std::string real = folder / "real.ini";
+      const std::string link = folder / "link.ini";
+      WriteBytes(real, kOld);
+      ASSERT_EQ(::chmod(real.c_str(), mode), 0);
+      ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+      ScopedUmask scoped(077);
+
+      ASSERT_TRUE(WriteFileAtomically(throughLink ? link : real, Bytes("new")).ok);
+
+      EXPECT_EQ(ReadBytes(real), "new");
+      EXPECT_EQ(ModeOf(real), mode);
+      EXPECT_TRUE(IsLink(link));
+      EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.ini", "real.ini"}));
+    }
+  }
+}
+
+// As root the owner and group of a file of someone else's stay theirs: a
+// settings file linked to another user's private file must not become
+// root's.
+TEST(WriteFileAtomically, ReplacedFileKeepsItsOwnerAsRoot) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "only root may give a file away";
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "the file itself");
+    TempFolder folder;
+    const std::string real = folder / "private.ini";
+    const std::string link = folder / "bytemosaic.ini";
+    WriteBytes(real, kOld);
+    ASSERT_EQ(::chown(real.c_str(), 1234, 1235), 0);
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+    ASSERT_TRUE(WriteFileAtomically(throughLink ? link : real, Bytes("new")).ok);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 1235u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadBytes(real), "new");
+    EXPECT_TRUE(IsLink(link));
+  }
+}
+
+// Paths that must be refused before anything is written, whoever runs the
+// program: each keeps what it was and the folder gains nothing.
+TEST(WriteFileAtomically, ReadOnlyFileAndDanglingLinkAreRefused) {
+  TempFolder folder;
+  const std::string readOnly = folder / "read-only.ini";
+  const std::string dangling = folder / "dangling.ini";
+  WriteBytes(readOnly, kOld);
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  ASSERT_EQ(::symlink((folder / "nowhere.ini").c_str(), dangling.c_str()), 0);
+  const std::string readOnlyLink = folder / "link.ini";
+  ASSERT_EQ(::symlink(readOnly.c_str(), readOnlyLink.c_str()), 0);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{readOnly, EACCES}, {readOnlyLink, EACCES}, {dangling, ENOENT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(CheckReplaceable(c.path).reason, std::strerror(c.error));
+    const WriteOutcome outcome = WriteFileAtomically(c.path, Bytes("new"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, std::strerror(c.error));
+  }
+  EXPECT_EQ(ReadBytes(readOnly), std::string(kOld));
+  EXPECT_EQ(ModeOf(readOnly), 0444u);
+  EXPECT_TRUE(IsLink(dangling));
+  EXPECT_TRUE(IsLink(readOnlyLink));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"dangling.ini", "link.ini", "read-only.ini"}));
+}
+
+// A device, FIFO or socket, named itself or through a link, is never
+// replaced: a settings file linked to /dev/null keeps nothing, and the node
+// stays what it was.
+class NodeIsRefused : public ::testing::TestWithParam<testing::NodeKind> {};
+
+TEST_P(NodeIsRefused, ItselfAndThroughALink) {
+  TempFolder folder;
+  const std::string node = folder / "node";
+  const std::string link = folder / "bytemosaic.ini";
+  if (!testing::MakeNode(GetParam(), node)) GTEST_SKIP() << "only root may make a device node";
+  ASSERT_EQ(::symlink(node.c_str(), link.c_str()), 0);
+  for (const std::string& path : {node, link}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(CheckReplaceable(path).reason, kNotARegularFile);
+    const WriteOutcome outcome = WriteFileAtomically(path, Bytes("new"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, kNotARegularFile);
+  }
+  EXPECT_TRUE(testing::IsNode(GetParam(), node));
+  EXPECT_TRUE(IsLink(link));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bytemosaic.ini", "node"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, NodeIsRefused, ::testing::ValuesIn(testing::kNodeKinds), testing::NodeTestName);
+
 // Each failure must keep the old file's bytes, leave no temporary file behind
 // and say why in the system's words.
 class WriteFailure : public ::testing::Test {
@@ -120,8 +231,9 @@ class WriteFailure : public ::testing::Test {
   std::vector<std::uint8_t> text_ = Bytes(std::string(4096, 'z'));
 };
 
+// A folder without its owner's write bit is read-only by its mode, for root
+// as well.
 TEST_F(WriteFailure, ReadOnlyFolder) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write into a read-only folder";
   WriteBytes(target_, kOld);
   ASSERT_EQ(::chmod(folder_.path().c_str(), 0500), 0);
   const WriteOutcome outcome = WriteFileAtomically(target_, text_);

@@ -288,8 +288,8 @@ TEST_F(SettingsStoreFiles, CreateRefusesPathsThatCannotTakeTheFile) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"folder.ini", "plain"}));
 }
 
+// The owner's write bit decides, so root keeps its hands off too.
 TEST_F(SettingsStoreFiles, ReadOnlyFileIsNotReplaced) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write a read-only file";
   WriteBytes(path_, "[Old]\n");
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
   SettingsStore store;

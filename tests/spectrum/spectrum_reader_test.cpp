@@ -675,10 +675,10 @@ TEST_F(BadInput, ThingsThatAreNotRegularFiles) {
 // Inputs the fuzzer found that made libspectrum read past a page (a .z80
 // page that unpacks short, a gzipped .z80 cut short), leak (a damaged CSW
 // file), free a tape twice (a damaged Warajevo tape), write past a buffer
-// (any .sp snapshot) or run for ever (a bzip2 stream that stops short).
-// Under the sanitizer build a lost guard shows as a report, in any build as
-// a wrong reason or a test that hangs. known-leaks/ holds a damaged file on
-// which libspectrum loses memory with no simple guard; it is not replayed.
+// (any .sp snapshot), run for ever (a bzip2 stream that stops short) or lose
+// a page (an .szx that stores one page twice). Under the sanitizer build a
+// lost guard shows as a report, in any build as a wrong reason or a test
+// that hangs.
 TEST_F(BadInput, FuzzerFindingsStayRefused) {
   const std::map<std::string, std::string> expected{
       {"z80-short-page.z80", "Can't read this snapshot: RAM bank 5 does not unpack to 16K"},
@@ -687,6 +687,7 @@ TEST_F(BadInput, FuzzerFindingsStayRefused) {
       {"bzip2-endless.bz2", "Compressed files can't be read safely; unpack this one first"},
       {"gzip-short-z80.z80.gz", "Compressed files can't be read safely; unpack this one first"},
       {"sp-overflow.sp", ".sp snapshots can't be read safely"},
+      {"szx-lost-page.szx", "Can't read this snapshot: page 0 is stored twice (RAMP chunks)"},
   };
   std::size_t seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(BYTEMOSAIC_SPECTRUM_CRASHERS)) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "app/platform.h"
+#include "core/viewer_state.h"
+
+namespace bytemosaic {
+
+// One entry of a menu the window builds from a table: a command, a check
+// mark of its own, one of a group of which exactly one is checked, or a line
+// between entries.
+enum class MenuEntryKind { Command, Toggle, Choice, Separator };
+
+struct MenuEntry {
+  MenuEntryKind kind = MenuEntryKind::Command;
+  int id = 0;
+  const char* text = "";
+  const char* shortcut = "";  // shown beside the text, e.g. "S"; the viewer's key does the work
+};
+
+// The "View" menu, after "Find": the sprite view's layout, mask, attributes
+// and sheet. Entries of the same kind Choice between two separators form one
+// group.
+std::span<const MenuEntry> ViewMenuEntries();
+
+// Carries out a View menu command; false when `id` is none of them. Every
+// choice shows the sprite view, the only one it means anything in.
+bool HandleViewCommand(ViewerState& state, int id);
+
+// Whether the entry's check mark is on for this state.
+bool ViewMenuChecked(const ViewerState& state, int id);
+
+// The sprite view's part of the line under the tree: the choice in words in
+// sprite mode, nothing in screen mode.
+std::string ViewLocationPart(const ViewerState& state);
+
+}  // namespace bytemosaic
