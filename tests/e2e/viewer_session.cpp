@@ -29,6 +29,8 @@ void ViewerTest::SetUp() {
   ASSERT_FALSE(scratch_.empty());
   home_ = Path("home");
   std::filesystem::create_directory(home_);
+  // ctest gives an end-to-end test 120 s.
+  ArmHangWatch(90s, scratch_);
   server_ = std::make_unique<XvfbServer>();
   ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
   x_ = std::make_unique<XClient>(server_->DisplayName());
@@ -41,6 +43,7 @@ void ViewerTest::TearDown() {
   viewer_.WaitExit(5s);
   x_.reset();
   server_.reset();
+  DisarmHangWatch();
   // The screenshot tells what went wrong; the scratch data (up to a hundred
   // megabytes) would only fill the disk, so it goes either way.
   scratchFolder_.reset();

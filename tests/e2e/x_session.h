@@ -106,6 +106,13 @@ class ViewerProcess {
   bool reaped_ = false;
 };
 
+// Every wait of a test has a deadline but a call to an X server that stopped
+// answering. Armed, the watch ends the viewer and then the server after
+// `limit`, saying where each one waited, so the test fails (and cleans
+// up) well before ctest's timeout.
+void ArmHangWatch(std::chrono::seconds limit, const std::string& scratch);
+void DisarmHangWatch();
+
 // The path of the viewer under test (given by the build) and the scratch
 // folder of a test.
 std::string ViewerProgram();
