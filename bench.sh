@@ -32,7 +32,21 @@ awk '
     unit = unquote($0)
     scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1
     if (aggregate == "median") median[run] = time * scale
+    timed = aggregate
     aggregate = ""
+  }
+  /"bytes_per_second":/ {
+    bytes = $0; sub(/^[^:]*: */, "", bytes); sub(/,.*$/, "", bytes)
+    if (timed == "median") speed[run] = bytes
+  }
+  function rate(what, least,    gbs, verdict) {
+    if (!(what in speed)) {
+      printf "%-41s      n/a  (goal >= %.1f GB/s)\n", what, least
+      return
+    }
+    gbs = speed[what] / 1e9
+    verdict = gbs >= least ? "met" : "MISSED"
+    printf "%-41s %8.2f  (GB/s, goal >= %.1f, %s)\n", what, gbs, least, verdict
   }
   function goal(what, base, limit,    ratio, verdict) {
     if (!(what in median) || !(base in median) || median[base] == 0) {
@@ -42,6 +56,16 @@ awk '
     ratio = median[what] / median[base]
     verdict = ratio <= limit ? "met" : "MISSED"
     printf "%-24s / %-16s %8.2f  (goal <= %.1f, %s)\n", what, base, ratio, limit, verdict
+  }
+  # A speed-up: how many times faster `what` runs than `base`.
+  function speedup(what, base, limit,    ratio, verdict) {
+    if (!(what in median) || !(base in median) || median[what] == 0) {
+      printf "%-24s / %-16s      n/a  (goal >= %.1f)\n", base, what, limit
+      return
+    }
+    ratio = median[base] / median[what]
+    verdict = ratio >= limit ? "met" : "MISSED"
+    printf "%-24s / %-16s %8.2f  (goal >= %.1f, %s)\n", base, what, ratio, limit, verdict
   }
   END {
     print ""
@@ -53,5 +77,11 @@ awk '
     goal("BM_RenderSpriteSheet", "BM_ClearFrame", 2.5)
     goal("BM_RenderSpriteMasked", "BM_ClearFrame", 2.5)
     goal("BM_LoadCurrentFile", "BM_ReadFileFloor", 1.5)
+    goal("BM_RipFolder/1", "BM_ScanTapeBytes", 1.5)
+    # Stated for a machine with 8 or more cores; fewer cannot meet it.
+    speedup("BM_RipFolder/8", "BM_RipFolder/1", 5.0)
+    print ""
+    print "Speeds (medians):"
+    rate("BM_ScanFileParallel/8", 3.0)
   }
 ' "$json"

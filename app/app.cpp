@@ -1,10 +1,13 @@
 #include "app/app.h"
 
+#include <algorithm>
+
 #include "app/commands.h"
 #include "app/find.h"
 #include "app/memory_view.h"
 #include "app/refresh.h"
 #include "core/absolute_path.h"
+#include "core/file_reader.h"
 #include "core/keyboard_navigation.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
@@ -36,24 +39,99 @@ void Dispatch(App& app, const WindowEvent& event) {
   }
 }
 
+// The file read for CurrentFile takes the buffer's place.
+void ShowLoadedFile(App& app, LoadedFile loaded) {
+  // Raw bytes again: the title loses its " (memory)", and the strip its
+  // banks and blocks.
+  if (app.memory) app.platform.SetWindowTitle(TitleFor(app.state.CurrentFile, false));
+  app.memory.reset();
+  app.shownFile = app.state.CurrentFile;
+  ReplaceFileBuffer(app, std::move(loaded.block), loaded.size);
+  app.platform.SetStatusText(StatusPath, app.state.CurrentFile);
+}
+
+// Esc while a file loads stops the load instead of the program, and the same
+// press, held over the next passes, does not go on to end it.
+void TakeEscForLoad(App& app, bool quitBefore) {
+  const bool esc = KeyHeld(app.keyboard, KeyEsc);
+  if (esc && app.load.reader.Busy()) {
+    CancelLoad(app);
+    app.platform.ShowStatusMessage("Loading cancelled");
+    app.load.escTaken = true;
+  }
+  if (!app.load.escTaken) return;
+  if (esc) {
+    app.state.QuitRequested = quitBefore;
+  } else {
+    app.load.escTaken = false;
+  }
+}
+
 }  // namespace
 
-void LoadAndShowCurrentFile(App& app) {
-  // The scanner reads the buffer a load replaces; it stops first, and scans
-  // again what is in the buffer afterwards unless it had already finished
-  // with that very buffer.
-  app.scanner.Stop();
-  const bool loaded = LoadCurrentFile(app.state);
-  if (loaded) {
-    app.platform.SetStatusText(StatusPath, app.state.CurrentFile);
-    // Raw bytes again: the title loses its " (memory)".
-    if (app.memory) app.platform.SetWindowTitle(TitleFor(app.state.CurrentFile, false));
-    app.memory.reset();
+void LoadAndShowCurrentFile(App& app, LoadPlace place) {
+  ViewerState& state = app.state;
+  // A newer choice wins over a load still under way.
+  if (app.load.reader.Busy()) {
+    app.load.reader.Cancel();
+    app.platform.SetStatusText(StatusPath, app.shownFile);
   }
-  if (loaded || !app.found.complete) RestartScan(app);
+  const std::optional<std::int64_t> size = RegularFileSize(state.CurrentFile);
+  if (size && *size >= kBackgroundLoadBytes) {
+    app.load.reader.Start(state.CurrentFile, *size);
+    app.load.position = place == LoadPlace::Start ? 0 : state.Position;
+    app.load.shownPercent = -1;
+    RefreshLoad(app);
+    return;
+  }
+  std::optional<LoadedFile> loaded;
+  if (size) loaded = ReadRegularFile(state.CurrentFile, static_cast<std::size_t>(kSlack));
+  if (place == LoadPlace::Start) state.Position = 0;
+  if (!loaded) {
+    // Nothing changes, but the bytes shown are scanned once: at start-up
+    // that is the empty buffer, whose scan ends at once.
+    if (!app.found.complete && !app.scanner.Running()) RestartScan(app);
+    return;
+  }
+  ShowLoadedFile(app, std::move(*loaded));
+}
+
+void RefreshLoad(App& app) {
+  PendingLoad& load = app.load;
+  if (!load.reader.Busy()) return;
+  if (load.reader.Finished()) {
+    std::optional<LoadedFile> loaded = load.reader.TakeFile();
+    // Read or not, the place is the one the load was asked for, as when a
+    // small file is chosen.
+    app.state.Position = load.position;
+    if (loaded) {
+      ShowLoadedFile(app, std::move(*loaded));
+    } else {
+      app.platform.SetStatusText(StatusPath, app.shownFile);
+    }
+    app.state.Position = std::clamp<std::int64_t>(app.state.Position, 0, app.state.FileLength);
+    app.state.RedrawPending = true;
+    return;
+  }
+  const std::int64_t length = std::max<std::int64_t>(1, load.reader.Length());
+  const int percent = static_cast<int>(std::clamp<std::int64_t>(load.reader.Loaded() * 100 / length, 0, 100));
+  if (percent == load.shownPercent) return;
+  load.shownPercent = percent;
+  app.platform.SetStatusText(StatusPath, "Loading " + load.reader.Path() + ": " + std::to_string(percent) + "%");
+}
+
+void CancelLoad(App& app) {
+  if (!app.load.reader.Busy()) return;
+  app.load.reader.Cancel();
+  // The name goes back to the file still shown, so the settings, the title
+  // and the status bar name what is on screen.
+  app.state.CurrentFile = app.shownFile;
+  app.platform.SetStatusText(StatusPath, app.shownFile);
+  if (!app.shownFile.empty()) app.platform.SetWindowTitle(TitleFor(app.shownFile, app.memory.has_value()));
 }
 
 void RedrawView(App& app) {
+  RefreshLoad(app);
   ViewerState& state = app.state;
   if (state.RedrawPending && state.FileLength > 0) {
     if (auto frame = app.platform.BeginDrawing()) {
@@ -119,12 +197,15 @@ void RunPass(App& app) {
   const WindowEvent event = app.platform.WaitEvent();
   Dispatch(app, event);
   UpdateSteps(app.state);
+  const bool quitBefore = app.state.QuitRequested;
   HandleKeyboard(app.state, app.keyboard);
+  TakeEscForLoad(app, quitBefore);
   RedrawView(app);
   app.platform.Pause(kPassPauseMs);
 }
 
 void ShutDown(App& app) {
+  CancelLoad(app);
   app.scanner.Stop();
   app.platform.StopTimer(kClockTimer);
   SaveSettings(app.state, app.homeFolder);

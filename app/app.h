@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/file_loader.h"
 #include "app/platform.h"
 #include "app/scan_worker.h"
 #include "core/frame_buffer.h"
@@ -18,6 +19,22 @@ struct FoundGraphics {
   bool complete = false;  // the scan of this file has run to its end
 };
 
+// Where the view stands once a load has read its file.
+enum class LoadPlace {
+  Keep,   // where it stood, brought inside the new file (the start-up load)
+  Start,  // at the first byte (a file chosen in the tree or the dialog)
+};
+
+// A load that reads in the background, and what it is to do when done.
+struct PendingLoad {
+  FileLoader reader;
+  std::int64_t position = 0;  // the view's place when the file is shown
+  int shownPercent = -1;      // what the status bar says
+  // An Esc that stopped a load, until it is let go: it must not go on to
+  // end the program.
+  bool escTaken = false;
+};
+
 // Everything one run of the viewer owns. There is exactly one, made by
 // RunViewer and handed to every stage of a pass.
 struct App {
@@ -30,12 +47,20 @@ struct App {
   std::string homeFolder;
   std::string firstArgument;
   FoundGraphics found;
+  // The file whose bytes the buffer holds (CurrentFile may already name the
+  // one being loaded, or one that could not be read).
+  std::string shownFile;
+  PendingLoad load;
   // Set while the bytes shown are a snapshot's memory or a tape's data
   // rather than the file's raw bytes; its block has gone to the state.
   std::optional<SpectrumMemory> memory;
-  // Reads state.FileBuffer from its own thread, so it is declared after the
-  // state and stopped before it.
-  ScanWorker scanner;
+  // The worker threads the scan spreads over; the UI thread never waits on
+  // them, only the scan's own thread does.
+  WorkPool pool;
+  // Scans state.FileBuffer on a thread of its own, with its own share of the
+  // bytes. Declared after the pool, so its threads are gone before the
+  // pool's.
+  ScanWorker scanner{pool};
 };
 
 // The whole program: start-up, the main loop, shutdown. Always answers 0,
@@ -57,7 +82,17 @@ void ShutDown(App& app);
 // The end of every pass: draw if asked to, present, refresh the controls.
 void RedrawView(App& app);
 
-// LoadCurrentFile, and the path into the status bar when it loaded.
-void LoadAndShowCurrentFile(App& app);
+// Reads CurrentFile into the buffer and shows it, with its path in the status
+// bar; a file that cannot be read changes nothing but the place (for
+// LoadPlace::Start). A big file is read in the background: the old view
+// stays meanwhile, and the new one comes in the pass after the read ends.
+void LoadAndShowCurrentFile(App& app, LoadPlace place = LoadPlace::Keep);
+
+// Shows a background load's file once it is read, and its progress until
+// then. Runs at the start of every redraw.
+void RefreshLoad(App& app);
+
+// Stops a background load: the file shown stays, and so does its name.
+void CancelLoad(App& app);
 
 }  // namespace bytemosaic

@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/dialog_preset.h"
+#include "app/export_commands.h"
 #include "app/find.h"
 #include "app/memory_view.h"
 #include "app/replace_question.h"
@@ -33,8 +34,7 @@ void ChooseFileFromTree(App& app) {
   // same file reads it again and goes back to its start.
   if (!platform.TreeSelectionIsFile()) return;
   app.state.CurrentFile = platform.TreeSelectionPath();
-  LoadAndShowCurrentFile(app);
-  app.state.Position = 0;
+  LoadAndShowCurrentFile(app, LoadPlace::Start);
   // Away from the tree, so the arrow keys move the view and not the selection.
   platform.SetFocus(ControlCharPanel);
 }
@@ -47,14 +47,15 @@ void OpenCommand(App& app) {
   if (chosen.empty()) return;
   app.state.CurrentFile = chosen;
   app.platform.SetWindowTitle(TitleFor(chosen, false));
-  LoadAndShowCurrentFile(app);
-  app.state.Position = 0;
+  LoadAndShowCurrentFile(app, LoadPlace::Start);
 }
 
 void SaveAsCommand(App& app) {
   const std::string preset = DefaultExportName(app.state.CurrentFile);
-  const std::string exportPath =
-      app.platform.SaveFileDialog(MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"}));
+  FileDialogRequest request = MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"});
+  // The name's extension decides what is written, whichever type is chosen.
+  request.moreFilters = {{"*.png", {"*.png"}}, {"*.bin", {"*.bin"}}};
+  const std::string exportPath = app.platform.SaveFileDialog(request);
   if (!MayReplaceWithExport(app, exportPath)) return;
   if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
@@ -75,18 +76,7 @@ std::string ReadHelpText(App& app) {
 }
 
 bool ExportScreenFile(App& app, const std::string& exportPath) {
-  if (exportPath.empty()) return false;
-  const std::vector<std::uint8_t> screen = BuildScreenFile(app.state);
-  const WriteOutcome outcome = WriteFileAtomically(exportPath, screen);
-  if (!outcome.ok) {
-    std::string text = "Can't save ";
-    text += exportPath;
-    text += ": ";
-    text += outcome.reason;
-    app.platform.ShowMessageBox("Error", text);
-    return false;
-  }
-  return true;
+  return ExportViewFile(app, exportPath, FormatForPath(exportPath), 1);
 }
 
 void HandleControlEvent(App& app, int id) {
@@ -139,6 +129,15 @@ void HandleMenuCommand(App& app, int id) {
       break;
     case MenuOpenMemory:
       OpenMemoryCommand(app);
+      break;
+    case MenuExportPicture:
+      ExportPictureCommand(app);
+      break;
+    case MenuExportBytes:
+      ExportBytesCommand(app);
+      break;
+    case MenuCopyPicture:
+      CopyPictureCommand(app);
       break;
     case MenuNextScreen:
       FindCandidate(app, CandidateFilter::Screens, true);

@@ -9,7 +9,9 @@ namespace bytemosaic {
 void HandleControlEvent(App& app, int id);
 void HandleMenuCommand(App& app, int id);
 
-// Writes the current view as a screen file to exportPath. True when the file
+// Writes the current view to exportPath as Save as does, in the format its
+// extension names (a PNG for .png, the raw bytes for .bin, the screen file
+// for anything else). True when the file
 // was written whole; a failure keeps any old file, says why in an "Error"
 // box, and answers false. An empty path answers false and touches nothing.
 bool ExportScreenFile(App& app, const std::string& exportPath);

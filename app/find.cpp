@@ -41,11 +41,19 @@ void SendOverviewData(App& app) {
 }  // namespace
 
 void RestartScan(App& app) {
-  app.scanner.Stop();
   app.found = FoundGraphics{};
-  const auto length = static_cast<std::size_t>(app.state.FileLength);
-  app.scanner.Start(std::span<const std::uint8_t>(app.state.FileBuffer.data(), length));
+  app.scanner.Start(app.state.FileBuffer, app.state.FileLength);
   SendOverviewData(app);
+}
+
+void ReplaceFileBuffer(App& app, SharedBlock block, std::int64_t length) {
+  // The scan of the old bytes may still be winding down; it holds its own
+  // share of them, and nothing it finds from here on is taken.
+  app.scanner.Stop();
+  app.state.FileBuffer = std::move(block);
+  app.state.FileLength = length;
+  app.state.RedrawPending = true;
+  RestartScan(app);
 }
 
 void RefreshOverview(App& app) {
@@ -56,8 +64,9 @@ void RefreshOverview(App& app) {
     SendOverviewData(app);
   }
   const ViewerState& state = app.state;
-  app.platform.SetOverviewView(
-      {state.FileLength, state.Position, ViewBytes(state), app.scanner.Running(), app.scanner.Scanned()});
+  const FileLoader& loader = app.load.reader;
+  app.platform.SetOverviewView({state.FileLength, state.Position, ViewBytes(state), app.scanner.Running(),
+                                app.scanner.Scanned(), loader.Busy(), loader.Loaded(), loader.Length()});
 }
 
 void FindCandidate(App& app, CandidateFilter filter, bool forward) {

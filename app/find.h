@@ -9,6 +9,11 @@ namespace bytemosaic {
 // dropping what was found in the one before.
 void RestartScan(App& app);
 
+// The one way the shown bytes are replaced: stops the scan of the old ones,
+// puts the block (the file's `length` bytes and the slack) in their place,
+// asks for a redraw and scans the new ones.
+void ReplaceFileBuffer(App& app, SharedBlock block, std::int64_t length);
+
 // Brings the overview strip in line with the scan and the view. Runs on
 // every pass; the whole-file picture is sent only when a scan has ended.
 void RefreshOverview(App& app);

@@ -19,20 +19,22 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
     error = result.error;
     return false;
   }
-  // The scanner reads the buffer that is about to go.
-  app.scanner.Stop();
   ViewerState& state = app.state;
-  state.FileBuffer = std::move(result.memory->block);
-  state.FileLength = result.memory->size;
+  // This choice wins over a file still loading.
+  app.load.reader.Cancel();
+  app.shownFile = path;
+  // The block becomes the buffer; the rest (banks, blocks) stays with the
+  // view, which the strip's new picture then shows.
+  FileBlock block = std::move(result.memory->block);
+  const std::int64_t size = result.memory->size;
+  app.memory = std::move(result.memory);
+  ReplaceFileBuffer(app, std::move(block), size);
   state.CurrentFile = path;
-  state.RedrawPending = true;
   // A start keeps the remembered place; a choice from the menu starts at the
   // first byte, as every other choice of a file does.
   if (!fromStart) state.Position = 0;
-  app.memory = std::move(result.memory);
   app.platform.SetStatusText(StatusPath, path);
   app.platform.SetWindowTitle(TitleFor(path, true));
-  RestartScan(app);
   return true;
 }
 

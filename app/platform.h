@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,10 @@ enum MenuId : int {
   MenuAttributesCells = 50,
   MenuAttributesOne = 51,
   MenuViewSheet = 52,
+  // The exports of the "File" menu and the "Edit" menu.
+  MenuExportPicture = 60,
+  MenuExportBytes = 61,
+  MenuCopyPicture = 62,
 };
 
 enum StatusField : int {
@@ -93,6 +98,13 @@ struct FileDialogRequest {
   std::vector<std::pair<std::string, std::vector<std::string>>> moreFilters;
 };
 
+// What a save dialog answers: the path (empty when cancelled) and the entry
+// of the type list that was chosen, 0 for the first.
+struct SaveDialogAnswer {
+  std::string path;
+  int filter = 0;
+};
+
 // What the overview strip shows of the whole file.
 enum class OverviewMarkKind { ColorScreen, MonoScreen, Font };
 
@@ -118,6 +130,10 @@ struct OverviewView {
   std::int64_t viewLength = 0;
   bool scanning = false;
   std::int64_t scanned = 0;
+  // A file being read in the background, to take the shown one's place.
+  bool loading = false;
+  std::int64_t loaded = 0;
+  std::int64_t loadLength = 0;
   friend bool operator==(const OverviewView&, const OverviewView&) = default;
 };
 
@@ -180,6 +196,15 @@ class Platform : public KeySource {
   // Modal dialogs; an empty answer means cancelled.
   virtual std::string OpenFileDialog(const FileDialogRequest& /*request*/) { return {}; }
   virtual std::string SaveFileDialog(const FileDialogRequest& /*request*/) { return {}; }
+  // The same, telling which type was chosen too; a platform without a type
+  // list answers the first.
+  virtual SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) {
+    return {SaveFileDialog(request), 0};
+  }
+
+  // Puts a picture on the clipboard, both as the PNG file given and as an
+  // image that graphics programs paste. False when there is no clipboard.
+  virtual bool CopyPictureToClipboard(std::span<const std::uint8_t> /*png*/) { return false; }
 
   // Process and system.
   // Where the installed or built data files are, with a trailing '/'.

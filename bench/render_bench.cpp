@@ -21,14 +21,15 @@ namespace {
 ViewerState VariedScreenState(std::uint8_t flag, std::uint8_t width, std::uint8_t height) {
   ViewerState state;
   state.FileLength = kScreenBytes;
-  state.FileBuffer = FileBlock::Allocate(static_cast<std::size_t>(kScreenBytes + kSlack)).value();
+  FileBlock block = FileBlock::Allocate(static_cast<std::size_t>(kScreenBytes + kSlack)).value();
   std::uint32_t seed = 0x2545F491;
   for (std::int64_t i = 0; i < kScreenBytes; ++i) {
     seed ^= seed << 13;
     seed ^= seed >> 17;
     seed ^= seed << 5;
-    state.FileBuffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(seed);
+    block[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(seed);
   }
+  state.FileBuffer = std::move(block);
   state.Flag = flag;
   state.Width = width;
   state.Height = height;

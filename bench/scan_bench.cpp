@@ -1,7 +1,7 @@
 // The scanner over a file of mixed content, as a loaded file would be: runs
 // of random bytes (compressed data), zeros, text and a few screens. The goal
-// is a scan of at least 500 MB/s on one core; the per-kind benchmarks show
-// which content costs what.
+// is a scan of at least 500 MB/s on one core and 3 GB/s on eight threads;
+// the per-kind benchmarks show which content costs what.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "core/screen_renderer.h"
 #include "scan/file_scanner.h"
+#include "scan/parallel_scanner.h"
 
 namespace bytemosaic {
 namespace {
@@ -107,6 +108,22 @@ void BM_ScanFile(benchmark::State& bench) {
   RunScan(bench, data);
 }
 BENCHMARK(BM_ScanFile)->Unit(benchmark::kMillisecond);
+
+// The same file on a pool of worker threads, as the viewer scans it; the
+// argument is the number of threads.
+void BM_ScanFileParallel(benchmark::State& bench) {
+  static const std::vector<std::uint8_t> data = MixedFile(kMixedBytes);
+  WorkPool pool(static_cast<unsigned>(bench.range(0)));
+  std::size_t found = 0;
+  for (auto _ : bench) {
+    const ScanResult result = ScanFileParallel(data, pool);
+    found = result.candidates.size();
+    benchmark::DoNotOptimize(result.candidates.data());
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(data.size()));
+  bench.counters["candidates"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ScanFileParallel)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanRandom(benchmark::State& bench) {
   static const std::vector<std::uint8_t> data = [] {

@@ -154,6 +154,14 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
+bool FlushFileSystem(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 WriteOutcome CheckReplaceable(const std::string& path) {
   Target target;
   if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
@@ -162,7 +170,7 @@ WriteOutcome CheckReplaceable(const std::string& path) {
   return CheckFolder(parts.folder);
 }
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush) {
   // Checked before a byte is written: rename() would refuse a folder as
   // well, but only after the whole temporary file had been written.
   Target target;
@@ -187,7 +195,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   int error = 0;
   bool ok = TakeOverIdentity(fd, target.existing, error);
   if (ok) ok = WriteAll(fd, bytes, error);
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && flush == FlushRule::EachFile && ::fsync(fd) != 0) {
     ok = false;
     error = errno;
   }
@@ -215,7 +223,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
     ::unlink(temp.c_str());
     return refusal.empty() ? Failure(error) : Refusal(refusal);
   }
-  FlushFolder(parts.folder);
+  if (flush == FlushRule::EachFile) FlushFolder(parts.folder);
   return {true, {}};
 }
 

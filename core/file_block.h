@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace bytemosaic {
 
-// A zero-filled byte block that owns its memory. Nothing is zeroed up front:
-// the kernel hands out zero pages on first touch, and a request that cannot be
-// met answers with no block instead of throwing.
+// A zero-filled byte block that owns its memory, to be filled by whoever reads
+// or unpacks a file. Nothing is zeroed up front: the kernel hands out zero
+// pages on first touch, and a request that cannot be met answers with no block
+// instead of throwing. Once filled it becomes a SharedBlock.
 class FileBlock {
  public:
   FileBlock() = default;
@@ -37,6 +39,8 @@ class FileBlock {
   std::uint8_t& operator[](std::size_t i) { return data_.get()[i]; }
 
  private:
+  friend class SharedBlock;
+
   // From this size on a block is mapped on its own, starting on a huge-page
   // boundary. The read of a large file then fills whole 2 MiB pages, one
   // fault each instead of 512, and the copy into page-aligned memory runs at
@@ -84,6 +88,28 @@ class FileBlock {
   }
 
   Memory data_{nullptr, Release{0}};
+  std::size_t size_ = 0;
+};
+
+// A filled block that nobody writes to any more, shared by everyone who reads
+// it: the view and a scan running on another thread each hold one, so a load
+// may replace the view's bytes while a scan of the old ones is still winding
+// down, and the old bytes go when the last reader lets go. Copies are cheap
+// and share the bytes.
+class SharedBlock {
+ public:
+  SharedBlock() = default;
+  // Implicit, so that a filled block simply takes the shown one's place.
+  SharedBlock(FileBlock&& block)  // NOLINT(google-explicit-constructor)
+      : data_(std::move(block.data_)), size_(std::exchange(block.size_, 0)) {}
+
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+  std::uint8_t operator[](std::size_t i) const { return data_.get()[i]; }
+
+ private:
+  std::shared_ptr<const std::uint8_t> data_;
   std::size_t size_ = 0;
 };
 

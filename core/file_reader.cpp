@@ -28,7 +28,14 @@ class Descriptor {
 
 }  // namespace
 
-std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack, std::size_t limit) {
+std::optional<std::int64_t> RegularFileSize(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack, std::size_t limit,
+                                          const ReadControl& control) {
   if (path.empty()) return std::nullopt;
 
   // Look before opening: opening a device can have effects of its own (a tape
@@ -51,12 +58,20 @@ std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t s
   if (!block) return std::nullopt;
 
   // Bytes the reads do not deliver (the file shrank meanwhile) stay zero.
+  // A piece at a time, so that a read on another thread can be followed
+  // and stopped.
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd.get(), block->data() + done, static_cast<std::size_t>(size) - done);
+    if (control.beforePiece) control.beforePiece(static_cast<std::int64_t>(done));
+    if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) return std::nullopt;
+    const std::size_t piece = std::min<std::size_t>(kReadPiece, static_cast<std::size_t>(size) - done);
+    const ssize_t got = ::read(fd.get(), block->data() + done, piece);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
+    if (control.progress != nullptr) {
+      control.progress->store(static_cast<std::int64_t>(done), std::memory_order_relaxed);
+    }
   }
   return LoadedFile{std::move(*block), static_cast<std::int64_t>(size)};
 }

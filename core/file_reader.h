@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -15,12 +17,30 @@ struct LoadedFile {
   std::int64_t size;  // the file's size when it was opened
 };
 
+// How a reader on another thread is followed and stopped. Both may be null.
+struct ReadControl {
+  // Set it to stop the read; it is looked at between pieces of kReadPiece
+  // bytes, and a stopped read gives no result.
+  const std::atomic<bool>* cancel = nullptr;
+  // Receives the bytes read so far after every piece.
+  std::atomic<std::int64_t>* progress = nullptr;
+  // Called before every piece with the bytes read so far; tests hold a read
+  // part-way through with it.
+  std::function<void(std::int64_t)> beforePiece;
+};
+
+inline constexpr std::size_t kReadPiece = std::size_t{8} << 20;
+
 // Reads a regular file whole into a zero-filled block with `slack` zero bytes
 // after it. Anything that is not a regular file, cannot be opened, or needs
 // more memory than can be had gives no result. Bytes a short read leaves out
 // stay zero. With a `limit` only that many bytes from the start are read, and
 // the size given is at most the limit.
 std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t slack,
-                                          std::size_t limit = std::numeric_limits<std::size_t>::max());
+                                          std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                          const ReadControl& control = {});
+
+// The size of a regular file, without opening it; nothing for anything else.
+std::optional<std::int64_t> RegularFileSize(const std::string& path);
 
 }  // namespace bytemosaic

@@ -43,8 +43,8 @@ struct ViewerState {
   std::int64_t Position = 0;
   std::int64_t FileLength = 0;
   // The file's bytes followed by kSlack zero bytes; before any load, the
-  // slack alone.
-  FileBlock FileBuffer = FileBlock::Allocate(kSlack).value();
+  // slack alone. Read-only: a load replaces the whole block.
+  SharedBlock FileBuffer = FileBlock::Allocate(kSlack).value();
   std::string CurrentFile;
   bool RedrawPending = false;
   bool QuitRequested = false;

@@ -1,5 +1,7 @@
 #include "core/work_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace bytemosaic {
@@ -19,9 +21,22 @@ WorkPool::~WorkPool() {
   for (auto& worker : workers_) worker.join();
 }
 
+unsigned WorkPool::UsableCores() {
+  // The cores this process may run on: a program started under taskset or
+  // in a container with fewer cores must not start a thread for every core
+  // of the machine.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::max(1U, std::thread::hardware_concurrency());
+}
+
 unsigned WorkPool::DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::max(1U, cores > 1 ? cores - 1 : 1U);
+  const unsigned cores = UsableCores();
+  return cores > 1 ? cores - 1 : 1U;
 }
 
 void WorkPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {

@@ -25,12 +25,15 @@ class WorkPool {
   // Runs task(i) for every i in 0..count-1 on the workers, in rising order
   // of i but in parallel, and returns when every task has finished. The
   // calling thread waits; it is never one of the workers. One call at a
-  // time: a second caller waits for the first.
+  // time: a second caller waits for the first, so a task must never call
+  // ForEach on its own pool (it would wait for itself).
   void ForEach(std::size_t count, const std::function<void(std::size_t)>& task);
 
   // The cores less one, so a window on the same machine stays responsive,
   // and at least one.
   static unsigned DefaultThreads();
+  // The cores this process is allowed to run on.
+  static unsigned UsableCores();
 
  private:
   void Work();

@@ -17,7 +17,7 @@ constexpr std::uint8_t kSpriteAttribute = 0x38;
 // Reads the byte at a file offset, answering 0 outside the block. Under the
 // documented ranges every offset lies inside; the test keeps a position from
 // an edited settings file from ever reading foreign memory.
-std::uint8_t ByteAt(const FileBlock& block, std::int64_t offset) {
+std::uint8_t ByteAt(const SharedBlock& block, std::int64_t offset) {
   if (offset < 0 || offset >= static_cast<std::int64_t>(block.size())) return 0;
   return block[static_cast<std::size_t>(offset)];
 }

@@ -1,32 +1,51 @@
 // Bytemosaic: the bytes of any file as ZX Spectrum graphics.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <span>
 #include <string_view>
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "headless/headless_commands.h"
 #include "platform/qt_platform.h"
 
 namespace {
 
-int Print(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
+int Print(std::string_view text, std::FILE* stream, int code) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  return code;
+}
+
+bool IsExistingFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The options are read before any window system is asked for, so --help
-  // works on a terminal without a display.
-  const bytemosaic::CommandLine commandLine =
+  // The options are read, and the modes without a window run, before any
+  // window system is asked for: --help, --export, --find and --rip work on a
+  // terminal without a display, and Qt never sees the arguments.
+  bytemosaic::CommandLine commandLine =
       bytemosaic::ParseCommandLine(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  bytemosaic::CheckLoneArgument(commandLine, IsExistingFile);
   switch (commandLine.action) {
     case bytemosaic::CommandLineAction::ShowUsage:
-      return Print(bytemosaic::UsageText());
+      return Print(bytemosaic::UsageText(), stdout, 0);
     case bytemosaic::CommandLineAction::ShowVersion:
-      return Print(bytemosaic::VersionText());
+      return Print(bytemosaic::VersionText(), stdout, 0);
+    case bytemosaic::CommandLineAction::Error:
+      std::fprintf(stderr, "bytemosaic: %s\n", commandLine.error.c_str());
+      return Print(bytemosaic::UsageHint(), stderr, 2);
+    case bytemosaic::CommandLineAction::Export:
+      return bytemosaic::RunExportCommand(commandLine, stderr);
+    case bytemosaic::CommandLineAction::Find:
+      return bytemosaic::RunFindCommand(commandLine, stdout, stderr);
+    case bytemosaic::CommandLineAction::Rip:
+      return bytemosaic::RunRipCommand(commandLine, stderr);
     case bytemosaic::CommandLineAction::Run:
       break;
   }

@@ -86,6 +86,18 @@ void OverviewStrip::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.drawRect(0, top, shadeWidth - 1, bottom - top + 1);
   }
+  if (view_.loading) {
+    // At the top, apart from the scan's bar: the scan of the file shown may
+    // still run while the next one loads.
+    const double done =
+        static_cast<double>(view_.loaded) / static_cast<double>(std::max<std::int64_t>(1, view_.loadLength));
+    const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100.0);
+    const QRect bar(4, 4, width() - 8, 14);
+    painter.fillRect(bar, QColor(0x40, 0x28, 0x10));
+    painter.fillRect(QRect(bar.left(), bar.top(), bar.width() * percent / 100, bar.height()), QColor(0xC0, 0x70, 0x00));
+    painter.setPen(Qt::white);
+    painter.drawText(bar, Qt::AlignCenter, QStringLiteral("Loading %1%").arg(percent));
+  }
   if (view_.scanning && view_.fileLength > 0) {
     const double done = static_cast<double>(view_.scanned) / static_cast<double>(view_.fileLength);
     const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100.0);

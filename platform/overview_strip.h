@@ -12,8 +12,8 @@ namespace bytemosaic {
 // how picture-like the slice is, with a tick for every find (magenta for
 // colour screens, cyan for bare bitmaps, yellow for fonts), orange lines
 // where banks or tape blocks begin, the view's place in white, and the
-// scan's progress while it runs. A click asks for the offset under the
-// pointer.
+// scan's progress while it runs, and a load's at the top. A click asks for
+// the offset under the pointer.
 class OverviewStrip : public QWidget {
  public:
   OverviewStrip(QWidget* parent, std::function<void()> clicked);

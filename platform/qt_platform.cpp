@@ -3,14 +3,17 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -219,6 +222,7 @@ void QtPlatform::CreateMenuBar() {
   add("Open...", MenuOpen);
   file->addSeparator();
   add("Save as...", MenuSaveAs);
+  AddExportMenus(bar, file);
   file->addSeparator();
   add("Exit (ESC)", MenuExit);
 
@@ -278,6 +282,47 @@ void QtPlatform::CreateViewMenu(QMenu* menu) {
 void QtPlatform::SetMenuChecked(int id, bool on) {
   const auto found = menuActions_.find(id);
   if (found != menuActions_.end() && found->second->isChecked() != on) found->second->setChecked(on);
+}
+
+void QtPlatform::AddExportMenus(QMenuBar* bar, QMenu* file) {
+  // Ctrl shortcuts act while any part of the main window has the focus; the
+  // viewer's own keys are plain letters, so the two never meet.
+  const auto add = [this](QMenu* menu, const char* text, int id, const QKeySequence& keys) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+  };
+  add(file, "Export picture...", MenuExportPicture, QKeySequence(Qt::CTRL | Qt::Key_E));
+  add(file, "Export bytes...", MenuExportBytes, QKeySequence());
+  // "Edit" stands right after "File", where every desktop program has it.
+  QAction* fileAction = file->menuAction();
+  const QList<QAction*> actions = bar->actions();
+  const qsizetype at = actions.indexOf(fileAction);
+  auto* edit = new QMenu(QStringLiteral("Edit"), bar);
+  edit->setObjectName(QStringLiteral("editMenu"));
+  if (at >= 0 && at + 1 < actions.size()) {
+    bar->insertMenu(actions[at + 1], edit);
+  } else {
+    bar->addMenu(edit);
+  }
+  add(edit, "Copy picture", MenuCopyPicture, QKeySequence(Qt::CTRL | Qt::Key_C));
+}
+
+bool QtPlatform::CopyPictureToClipboard(std::span<const std::uint8_t> png) {
+  if (!application_) return false;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  const QByteArray bytes(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+  QImage image;
+  if (!image.loadFromData(bytes, "PNG")) return false;
+  // The PNG as it was made, for programs that ask for image/png, and the
+  // image, from which Qt offers the other picture types.
+  auto* data = new QMimeData;
+  data->setImageData(image);
+  data->setData(QStringLiteral("image/png"), bytes);
+  clipboard->setMimeData(data);
+  return true;
 }
 
 bool QtPlatform::OpenDisplayArea() {
@@ -495,7 +540,7 @@ void QtPlatform::ShowStatusMessage(std::string_view text) {
   if (window_) window_->statusBar()->showMessage(FromUtf8(text), 4000);
 }
 
-std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
+SaveDialogAnswer QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
   QFileDialog dialog(window_.get(), FromUtf8(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -518,12 +563,17 @@ std::string QtPlatform::RunFileDialog(const FileDialogRequest& request, bool sav
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return {};
-  return QFile::encodeName(chosen.first()).toStdString();
+  return {QFile::encodeName(chosen.first()).toStdString(),
+          std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())))};
 }
 
-std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false); }
+std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false).path; }
 
-std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, true); }
+std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, true).path; }
+
+SaveDialogAnswer QtPlatform::SaveFileDialogWithType(const FileDialogRequest& request) {
+  return RunFileDialog(request, true);
+}
 
 std::string QtPlatform::DataFolder() {
   // Installed: <prefix>/bin/bytemosaic and <prefix>/share/bytemosaic/. In a

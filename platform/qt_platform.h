@@ -15,6 +15,8 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QMainWindow;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -76,6 +78,8 @@ class QtPlatform : public Platform {
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
+  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override;
+  bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
   std::string DataFolder() override;
   LocalTime Now() override;
@@ -92,7 +96,9 @@ class QtPlatform : public Platform {
   QWidget* Control(int id) const;
   void CreateFileTree();
   void CreateViewMenu(QMenu* menu);
-  std::string RunFileDialog(const FileDialogRequest& request, bool save);
+  SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
+  // "Export picture...", "Export bytes..." and the "Edit" menu.
+  void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
 
   int argc_ = 1;

@@ -10,34 +10,45 @@ static_assert(kWindowExtra >= FontScorer::kLookahead + FontScorer::kPad);
 
 }  // namespace
 
-FileScanner::FileScanner(std::span<const std::uint8_t> bytes)
-    : bytes_(bytes),
-      length_(static_cast<std::int64_t>(bytes.size())),
-      window_(static_cast<std::size_t>(kStretchBytes + kWindowExtra)),
-      profile_(MakeLikenessProfile(length_)) {}
+StretchScorer::StretchScorer() : window_(static_cast<std::size_t>(FileScanner::kStretchBytes + kWindowExtra)) {}
 
-void FileScanner::Step() {
-  if (Done()) return;
-  const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
+void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
+                          std::vector<ScoredOffset>& out) {
   // The scorers read the stretch and what follows it. Inside the file they
   // read the file's bytes where they are; near its end a copy stands in, with
   // zeros past the end, so that they may read their full lookahead anyway.
-  const std::int64_t fileBytes = length_ - next_;
-  std::span<const std::uint8_t> window = bytes_.subspan(static_cast<std::size_t>(next_));
+  const std::int64_t fileBytes = static_cast<std::int64_t>(bytes.size()) - start;
+  std::span<const std::uint8_t> window = bytes.subspan(static_cast<std::size_t>(start));
   if (fileBytes < count + kWindowExtra) {
+    if (window_.size() < static_cast<std::size_t>(count) + kWindowExtra) {
+      window_.resize(static_cast<std::size_t>(count) + kWindowExtra);
+    }
     std::copy(window.begin(), window.end(), window_.begin());
     std::fill(window_.begin() + fileBytes, window_.end(), std::uint8_t{0});
     window = window_;
   }
+  screens_.Score(window, count, fileBytes, out);
+  fonts_.Score(window, count, fileBytes, out);
+}
 
-  scored_.clear();
-  screens_.Score(window, count, fileBytes, scored_);
-  fonts_.Score(window, count, fileBytes, scored_);
-  for (const ScoredOffset& s : scored_) {
-    const Candidate candidate{s.kind, next_ + s.offset, s.score};
-    merger_.Add(candidate);
-    RecordLikeness(profile_, candidate.offset, candidate.score);
+void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
+                   LikenessProfile& profile) {
+  for (const ScoredOffset& s : scored) {
+    const Candidate candidate{s.kind, start + s.offset, s.score};
+    merger.Add(candidate);
+    RecordLikeness(profile, candidate.offset, candidate.score);
   }
+}
+
+FileScanner::FileScanner(std::span<const std::uint8_t> bytes)
+    : bytes_(bytes), length_(static_cast<std::int64_t>(bytes.size())), profile_(MakeLikenessProfile(length_)) {}
+
+void FileScanner::Step() {
+  if (Done()) return;
+  const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
+  scored_.clear();
+  scorer_.Score(bytes_, next_, count, scored_);
+  GatherStretch(next_, scored_, merger_, profile_);
   next_ += count;
 }
 

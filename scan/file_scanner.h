@@ -13,6 +13,26 @@
 
 namespace bytemosaic {
 
+// Scores one stretch of a file at a time, wherever it lies: the two scorers
+// with their scratch memory, and a zero-padded copy of the file's end for the
+// stretches whose lookahead runs past it. Stretches are independent of each
+// other, so any number of these may score different stretches of the same
+// bytes at once.
+class StretchScorer {
+ public:
+  StretchScorer();
+  // Appends what scores in offsets start .. start + count - 1 of bytes, each
+  // offset counted from start; screens come first, then fonts, each family
+  // in rising offset order.
+  void Score(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
+             std::vector<ScoredOffset>& out);
+
+ private:
+  std::vector<std::uint8_t> window_;
+  ScreenScorer screens_;
+  FontScorer fonts_;
+};
+
 // Finds screens and fonts anywhere in a file's bytes.
 //
 // Every offset is scored in one forward pass, a stretch at a time: the
@@ -47,13 +67,17 @@ class FileScanner {
   std::span<const std::uint8_t> bytes_;
   std::int64_t length_ = 0;
   std::int64_t next_ = 0;
-  std::vector<std::uint8_t> window_;
+  StretchScorer scorer_;
   std::vector<ScoredOffset> scored_;
-  ScreenScorer screens_;
-  FontScorer fonts_;
   CandidateMerger merger_;
   LikenessProfile profile_;
 };
+
+// Takes one stretch's scores into the merger and the profile. Fed stretch by
+// stretch in offset order, it gives the same finds however the stretches
+// were scored.
+void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
+                   LikenessProfile& profile);
 
 // How a caller follows and stops a scan from another thread. Both pointers
 // may be null.

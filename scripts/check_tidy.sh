@@ -17,14 +17,6 @@ if [ ! -f "$database" ]; then
   exit 2
 fi
 
-# Checks a single file does without, each with its reason.
-#   core/atomic_write.cpp: strerror is on glibc's list of thread-unsafe
-#   functions for its buffer of unknown error numbers, which glibc has kept
-#   per thread since 2.32.
-declare -A fileChecks=(
-  [core/atomic_write.cpp]=-concurrency-mt-unsafe
-)
-
 root=$(pwd)
 mapfile -t compiled < <(grep -o '"file": *"[^"]*"' "$database" | sed 's/^"file": *"//; s/"$//' | sort -u)
 files=()
@@ -39,15 +31,7 @@ done
 # g++'s warning options that clang does not know would each raise a finding.
 common=(-p "$build" --quiet --extra-arg=-Wno-unknown-warning-option)
 status=0
-plain=()
-for file in "${files[@]}"; do
-  if [ -n "${fileChecks[$file]:-}" ]; then
-    clang-tidy "${common[@]}" --checks="${fileChecks[$file]}" "$file" || status=1
-  else
-    plain+=("$file")
-  fi
-done
-printf '%s\n' "${plain[@]}" | xargs -P "$jobs" -n 2 clang-tidy "${common[@]}" || status=1
+printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 2 clang-tidy "${common[@]}" || status=1
 if [ "$status" -ne 0 ]; then
   echo "check_tidy: clang-tidy has findings (see above)" >&2
 fi

@@ -8,9 +8,9 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxcb1-dev libxtst-dev
-  xvfb xdotool x11-utils imagemagick fonts-dejavu-core
+  xvfb xdotool x11-utils imagemagick fonts-dejavu-core xclip
   clang libclang-rt-dev
-  libspectrum-dev
+  libspectrum-dev libpng-dev libarchive-dev
   desktop-file-utils lintian dpkg-dev file
   clang-format clang-tidy
 )

@@ -216,7 +216,9 @@ bool WriteBytes(const std::string& path, const void* data, std::size_t size) {
 // program shows, and stores it as a binary PPM.
 bool WritePreview(const Screen& screen, const std::string& path) {
   ViewerState state;
-  std::copy(screen.begin(), screen.end(), state.FileBuffer.data());
+  FileBlock block = FileBlock::Allocate(kScreenBytes + kSlack).value();
+  std::copy(screen.begin(), screen.end(), block.data());
+  state.FileBuffer = std::move(block);
   state.FileLength = kScreenBytes;
   state.Flag = FlagColor;
   std::vector<std::uint32_t> pixels(kFramePixels);

@@ -26,7 +26,9 @@ class FakePlatform : public Platform {
   std::deque<WindowEvent> events;         // after the last one: a close request
   std::deque<std::string> dialogAnswers;  // after the last one: cancel
   std::deque<bool> yesNoAnswers;          // after the last one: No
-  std::deque<KeyTable> keySnapshots;      // empty: no key down
+  int dialogFilter = 0;                   // the type a save dialog answers with
+  bool clipboardWorks = true;
+  std::deque<KeyTable> keySnapshots;  // empty: no key down
   bool keyboardActive = true;
   bool treeIsFile = false;
   std::string treePath;
@@ -53,6 +55,7 @@ class FakePlatform : public Platform {
   OverviewView overviewView;
   std::int64_t overviewClick = 0;
   std::vector<std::string> statusMessages;
+  std::vector<std::vector<std::uint8_t>> clipboard;  // every picture copied
 
   int Count(const std::string& name) const {
     int n = 0;
@@ -138,6 +141,14 @@ class FakePlatform : public Platform {
 
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
   std::string SaveFileDialog(const FileDialogRequest& request) override { return Answer(request); }
+  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override {
+    return {Answer(request), dialogFilter};
+  }
+  bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override {
+    log.push_back("CopyPictureToClipboard");
+    if (clipboardWorks) clipboard.emplace_back(png.begin(), png.end());
+    return clipboardWorks;
+  }
 
   std::string DataFolder() override { return dataFolder; }
   LocalTime Now() override { return time; }

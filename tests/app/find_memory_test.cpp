@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "app/commands.h"
 #include "app/find.h"
+#include "app/memory_view.h"
+#include "scan/parallel_scanner.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/gate.h"
 #include "tests/support/random_bytes.h"
 
 namespace bytemosaic::testing {
@@ -128,6 +132,65 @@ TEST_F(FindTest, LoadingAnotherFileDuringAScanShowsOnlyWhatTheNewFileHolds) {
   for (const Candidate& candidate : app_->found.candidates) EXPECT_LT(candidate.offset, 50000);
   HandleMenuCommand(*app_, MenuNextScreen);
   EXPECT_EQ(app_->state.Position, 20001);
+}
+
+// The scan of the old bytes is held between two steps while another file
+// takes their place: the load must not wait for it, the bytes it still reads
+// must stay alive (the sanitizer builds check that), and nothing it finds
+// may reach the new file's finds, also once it is let go.
+TEST_F(FindTest, AScanHeldPartWayDoesNotHoldUpTheNextFileNorLeakIntoItsFinds) {
+  const std::vector<std::uint8_t> card = TestCard();
+  // Two steps of the scan long, so that the gate comes between them.
+  const std::size_t step = app_->pool.Threads() * ParallelScanner::kStretchesPerWorker * FileScanner::kStretchBytes;
+  std::vector<std::uint8_t> old(2 * step, 0);
+  std::copy(card.begin(), card.end(), old.begin() + 777);
+  std::copy(card.begin(), card.end(), old.end() - 20000);
+  std::vector<std::uint8_t> next = RandomBytes(60000, 17);
+  std::copy(card.begin(), card.end(), next.begin() + 30001);
+  const std::string nextFile = WriteFile("next.bin", next);
+  const std::string oldFile = WriteFile("old.bin", old);
+  const std::string tape = WriteFile("game.tap", Tape({RandomBytes(5000, 3), card}));
+
+  const std::pair<const char*, std::function<void()>> replacements[] = {
+      {"a file", [&] { Load(nextFile); }},
+      {"a tape as memory",
+       [&] {
+         std::string error;
+         ASSERT_TRUE(OpenAsMemory(*app_, tape, false, error)) << error;
+       }},
+  };
+  for (const auto& [name, replace] : replacements) {
+    SCOPED_TRACE(name);
+    auto gate = std::make_shared<Gate>();
+    const OpenAtEnd openAtEnd(gate);
+    app_->scanner.SetStepGate([gate](std::int64_t scanned) { gate->Pass(scanned); });
+    Load(oldFile);
+    ASSERT_TRUE(gate->WaitHeld());
+    const std::int64_t heldAt = app_->scanner.Scanned();
+    EXPECT_GT(heldAt, 0);
+    EXPECT_LT(heldAt, static_cast<std::int64_t>(old.size()));
+
+    replace();
+    ASSERT_TRUE(ScanFinishes());
+    // What a scan of the new bytes alone finds: the card, and nothing of
+    // the old file's.
+    const ViewerState& state = app_->state;
+    const std::vector<Candidate> alone =
+        ScanFile(std::span(state.FileBuffer.data(), static_cast<std::size_t>(state.FileLength))).candidates;
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(app_->found.candidates, alone);
+
+    gate->Open();
+    // The old scan ends on its own; the passes after it still show the new
+    // file's finds only.
+    for (int pass = 0; pass < 20; ++pass) {
+      RedrawView(*app_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(app_->found.candidates, alone);
+    ASSERT_EQ(platform_.overviewData.marks.size(), 1u);
+    EXPECT_EQ(platform_.overviewData.marks[0].offset, alone[0].offset);
+  }
 }
 
 TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {

@@ -35,6 +35,23 @@ TEST(FileBlockTest, IsZeroFilledAndWritableAtEverySize) {
   }
 }
 
+// A filled block handed on keeps its bytes for every holder until the last
+// lets go, whichever that is, for both kinds of memory; the sanitizer build
+// reports a read after release or a leak.
+TEST(FileBlockTest, SharedBytesLiveUntilTheLastHolderLetsGo) {
+  for (std::size_t size : {std::size_t{6912}, (std::size_t{3} << 20) + 5}) {
+    FileBlock block = FileBlock::Allocate(size).value();
+    block[size - 1] = 7;
+    SharedBlock shown = std::move(block);
+    SharedBlock scanned = shown;
+    EXPECT_EQ(scanned.data(), shown.data()) << "a copy shares the bytes";
+    shown = FileBlock::Allocate(16).value();
+    EXPECT_EQ(scanned.size(), size);
+    EXPECT_EQ(scanned[size - 1], 7);
+    EXPECT_EQ(shown.size(), 16u);
+  }
+}
+
 TEST(FileBlockTest, ImpossibleSizeGivesNoBlock) {
   EXPECT_FALSE(FileBlock::Allocate(std::numeric_limits<std::size_t>::max() - 100).has_value());
   EXPECT_FALSE(FileBlock::Allocate(std::size_t{1} << 62).has_value());

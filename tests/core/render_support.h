@@ -25,8 +25,9 @@ inline constexpr std::uint32_t kBrightWhite = 0xFCFEFC;
 // so the sanitizer build catches any read past its end.
 inline ViewerState StateWithFile(const std::vector<std::uint8_t>& file) {
   ViewerState state;
-  state.FileBuffer = FileBlock::Allocate(file.size() + static_cast<std::size_t>(kSlack)).value();
-  std::copy(file.begin(), file.end(), state.FileBuffer.data());
+  FileBlock block = FileBlock::Allocate(file.size() + static_cast<std::size_t>(kSlack)).value();
+  std::copy(file.begin(), file.end(), block.data());
+  state.FileBuffer = std::move(block);
   state.FileLength = static_cast<std::int64_t>(file.size());
   return state;
 }

@@ -229,13 +229,13 @@ TEST(ScreenRendererTest, StaysInsideTheBlockAtEveryPosition) {
 // bottom-right bitmap byte in monochrome.
 TEST(ScreenRendererTest, ReadsUpToTheLastByteOfAScreen) {
   std::vector<std::uint8_t> file(6912 + 40, 0);
-  ViewerState state = StateWithFile(file);
   const Palette palette = FillPalette();
 
   // Colour: the screen ends with the file, and its last byte is attribute
   // 0x0A (red on blue); the bitmap byte before the attributes is 0xFF.
-  state.FileBuffer[6912 + 40 - 1] = 0x0A;
-  state.FileBuffer[6912 + 40 - 1 - 768] = 0xFF;
+  file[6912 + 40 - 1] = 0x0A;
+  file[6912 + 40 - 1 - 768] = 0xFF;
+  ViewerState state = StateWithFile(file);
   state.Position = 40;
   state.Flag = FlagColor;
   Frame colour;
@@ -243,11 +243,13 @@ TEST(ScreenRendererTest, ReadsUpToTheLastByteOfAScreen) {
   EXPECT_EQ(FirstMismatch(colour, {{744, 573, 767, 575, 0xB40000}, {744, 552, 767, 575, 0x0000B4}}, kBlack), "");
 
   // Monochrome: the bitmap ends with the file.
-  state.Position = state.FileLength - 6144;
-  state.FileBuffer[static_cast<std::size_t>(state.FileLength - 1)] = 0x01;
+  const std::int64_t position = static_cast<std::int64_t>(file.size()) - 6144;
+  for (std::int64_t i = position; i < static_cast<std::int64_t>(file.size()) - 1; ++i)
+    file[static_cast<std::size_t>(i)] = 0;
+  file.back() = 0x01;
+  state = StateWithFile(file);
+  state.Position = position;
   state.Flag = 0;
-  for (std::int64_t i = state.Position; i < state.FileLength - 1; ++i)
-    state.FileBuffer[static_cast<std::size_t>(i)] = 0;
   Frame mono;
   RenderScreenMode(state, palette, mono.view());
   EXPECT_EQ(FirstMismatch(mono, {{765, 573, 767, 575, kBlack}}, kWhite), "");

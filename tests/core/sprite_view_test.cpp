@@ -2,6 +2,7 @@
 // without the sheet, against the per-pixel model of the formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -112,8 +113,13 @@ TEST(SpriteViewTest, BytesPastTheEndDrawAsZero) {
 // Slack bytes hold garbage here, as a block of another origin might: the
 // decoded views must not show it.
 TEST(SpriteViewTest, IgnoresWhatLiesAfterTheFile) {
-  ViewerState state = StateWithFile(VariedBytes(40, 8));
-  for (std::size_t i = 40; i < state.FileBuffer.size(); ++i) state.FileBuffer[i] = 0xFF;
+  const std::vector<std::uint8_t> file = VariedBytes(40, 8);
+  FileBlock block = FileBlock::Allocate(file.size() + static_cast<std::size_t>(kSlack)).value();
+  std::copy(file.begin(), file.end(), block.data());
+  for (std::size_t i = file.size(); i < block.size(); ++i) block[i] = 0xFF;
+  ViewerState state;
+  state.FileBuffer = std::move(block);
+  state.FileLength = static_cast<std::int64_t>(file.size());
   state.View = {SpriteLayout::Columns, SpriteMask::Pairs, SpriteAttributes::Cells, true, false};
   state.Width = 2;
   state.Height = 8;

@@ -1,6 +1,7 @@
 #include "core/work_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <mutex>
@@ -49,7 +50,11 @@ TEST(WorkPoolTest, CallersFromSeveralThreadsTakeTurns) {
 }
 
 TEST(WorkPoolTest, DefaultLeavesACoreFree) {
-  const unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  const auto cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+  EXPECT_EQ(WorkPool::UsableCores(), cores);
   EXPECT_GE(WorkPool::DefaultThreads(), 1U);
   if (cores > 1) {
     EXPECT_EQ(WorkPool::DefaultThreads(), cores - 1);

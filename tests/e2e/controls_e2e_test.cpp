@@ -63,7 +63,7 @@ TEST_F(ControlsTest, HelpOpensItsBoxAndExitEndsTheProgram) {
   x_->Tap("Return");
   ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(box); }));
 
-  ChooseFromFileMenu(2);  // "Exit (ESC)"
+  ChooseFromFileMenu(4);  // "Exit (ESC)"
   EXPECT_EQ(viewer_.WaitExit(), 0);
 }
 

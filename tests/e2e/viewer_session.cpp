@@ -172,8 +172,9 @@ bool ViewerTest::DisplayShows(const std::vector<std::uint32_t>& expected) {
 
 ViewerState ViewOf(const std::vector<std::uint8_t>& bytes, std::uint8_t flag, std::int64_t position) {
   ViewerState state;
-  state.FileBuffer = FileBlock::Allocate(bytes.size() + kSlack).value();
-  std::copy(bytes.begin(), bytes.end(), state.FileBuffer.data());
+  FileBlock block = FileBlock::Allocate(bytes.size() + kSlack).value();
+  std::copy(bytes.begin(), bytes.end(), block.data());
+  state.FileBuffer = std::move(block);
   state.FileLength = static_cast<std::int64_t>(bytes.size());
   state.Flag = flag;
   state.Position = position;

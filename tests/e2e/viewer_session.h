@@ -65,7 +65,14 @@ class ViewerTest : public ::testing::Test {
   int HoldUntilOneOf(const std::string& key, const std::vector<ViewerState>& candidates);
   // Where each menu stands on the menu bar, counting the help command as 0;
   // the one place to change when the bar gains a menu.
-  enum MenuBarPlace : int { kHelpMenu = 0, kFileMenu = 1, kFindMenu = 2, kViewMenu = 3, kSpectrumMenu = 4 };
+  enum MenuBarPlace : int {
+    kHelpMenu = 0,
+    kFileMenu = 1,
+    kEditMenu = 2,
+    kFindMenu = 3,
+    kViewMenu = 4,
+    kSpectrumMenu = 5
+  };
   // The horizontal middles of the words on the menu bar, left to right.
   std::vector<int> MenuBarItems();
   // Opens the menu-th menu of the bar (0 is the help command, 1 "   File   ")

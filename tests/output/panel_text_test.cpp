@@ -99,8 +99,11 @@ TEST(PanelText, PositionOutsideTheBlockReadsNothing) {
 
 TEST(PanelText, PositionInTheSlackReadsOnlyTheBlock) {
   // The last slack byte is still inside the block; the text ends there.
-  ViewerState state = StateWithFile(Bytes("ABC"));
-  state.FileBuffer[state.FileBuffer.size() - 1] = 'Z';
+  FileBlock block = FileBlock::Allocate(3 + kSlack).value();
+  block[block.size() - 1] = 'Z';
+  ViewerState state;
+  state.FileLength = 3;
+  state.FileBuffer = std::move(block);
   state.Position = static_cast<std::int64_t>(state.FileBuffer.size()) - 1;
   EXPECT_EQ(BuildPanelText(state), "Z");
 }

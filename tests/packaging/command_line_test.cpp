@@ -116,3 +116,172 @@ TEST(UsageText, NamesEveryOptionAndFileAndFitsATerminal) {
 
 }  // namespace
 }  // namespace bytemosaic
+
+namespace bytemosaic {
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "bytemosaic");
+  return ParseCommandLine(args);
+}
+
+struct ModeCase {
+  const char* name;
+  std::vector<const char*> args;
+  CommandLineAction action;
+  std::vector<std::string> inputs;  // Find and Rip
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+const ModeCase kModeCases[] = {
+    {"Export", {"--export", "out.png", "game.bin"}, CommandLineAction::Export, {}},
+    {"ExportWithView",
+     {"--export", "o.bin", "--sprite", "2x16", "--fill", "--position", "0x4000", "g"},
+     CommandLineAction::Export,
+     {}},
+    {"ExportOptionsFirst", {"--color", "--export=o.png", "--scale", "3", "--", "--odd"}, CommandLineAction::Export, {}},
+    {"FindMany", {"--find", "a.tap", "b.z80"}, CommandLineAction::Find, {"a.tap", "b.z80"}},
+    {"FindOptionsAfterMode", {"--find", "--memory", "--json", "-j", "4", "a"}, CommandLineAction::Find, {"a"}},
+    {"FindDashesKeepOptionLikeNames", {"--find", "--", "--json", "-j"}, CommandLineAction::Find, {"--json", "-j"}},
+    {"FindOptionsStopAtTheFirstFile", {"--find", "a", "--json"}, CommandLineAction::Find, {"a", "--json"}},
+    {"Rip", {"--rip", "out", "--raw", "-j8", "tapes", "x.zip"}, CommandLineAction::Rip, {"tapes", "x.zip"}},
+    {"RipJobsLong", {"--jobs=2", "--rip", "out", "t"}, CommandLineAction::Rip, {"t"}},
+    {"HelpWinsInAMode", {"--rip", "out", "--help"}, CommandLineAction::ShowUsage, {}},
+    // Errors, each with a message.
+    {"UnknownOptionBeforeAFile", {"--verbose", "a.bin"}, CommandLineAction::Error, {}},
+    {"UnknownOptionInAMode", {"--find", "--fast", "a"}, CommandLineAction::Error, {}},
+    {"TwoModes", {"--find", "--rip", "o", "a"}, CommandLineAction::Error, {}},
+    {"ExportWithoutFile", {"--export", "o.png"}, CommandLineAction::Error, {}},
+    {"ExportWithoutOut", {"--export"}, CommandLineAction::Error, {}},
+    {"ExportTwoFiles", {"--export", "o.png", "a", "b"}, CommandLineAction::Error, {}},
+    {"FindWithoutFiles", {"--find", "--json"}, CommandLineAction::Error, {}},
+    {"RipWithoutFiles", {"--rip", "out"}, CommandLineAction::Error, {}},
+    {"ViewOptionWithoutExport", {"--sprite", "2x8", "a"}, CommandLineAction::Error, {}},
+    {"ViewOptionWithFind", {"--find", "--color", "a"}, CommandLineAction::Error, {}},
+    {"JsonWithRip", {"--rip", "o", "--json", "a"}, CommandLineAction::Error, {}},
+    {"RawWithFind", {"--find", "--raw", "a"}, CommandLineAction::Error, {}},
+    {"MemoryWithRip", {"--rip", "o", "--memory", "a"}, CommandLineAction::Error, {}},
+    {"JobsWithExport", {"--export", "o", "-j", "2", "a"}, CommandLineAction::Error, {}},
+    {"JobsZero", {"--find", "-j", "0", "a"}, CommandLineAction::Error, {}},
+    {"JobsNotANumber", {"--find", "-j", "many", "a"}, CommandLineAction::Error, {}},
+    {"SpriteTooWide", {"--export", "o", "--sprite", "33x8", "a"}, CommandLineAction::Error, {}},
+    {"SpriteTooHigh", {"--export", "o", "--sprite", "1x193", "a"}, CommandLineAction::Error, {}},
+    {"SpriteNoX", {"--export", "o", "--sprite", "16", "a"}, CommandLineAction::Error, {}},
+    {"BadLayout", {"--export", "o", "--layout", "diagonal", "a"}, CommandLineAction::Error, {}},
+    {"BadMask", {"--export", "o", "--mask", "Pairs", "a"}, CommandLineAction::Error, {}},
+    {"BadAttributes", {"--export", "o", "--attributes", "all", "a"}, CommandLineAction::Error, {}},
+    {"BadScale", {"--export", "o", "--scale", "2", "a"}, CommandLineAction::Error, {}},
+    {"NegativePosition", {"--export", "o", "--position", "-5", "a"}, CommandLineAction::Error, {}},
+    {"PositionWithJunk", {"--export", "o", "--position", "12k", "a"}, CommandLineAction::Error, {}},
+    {"AddressWithoutMemory", {"--export", "o", "--position", "@0x4000", "a"}, CommandLineAction::Error, {}},
+    {"SwitchWithValue", {"--export", "o", "--color=yes", "a"}, CommandLineAction::Error, {}},
+};
+
+class ParseModesTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ParseModesTest, DecidesTheMode) {
+  const ModeCase& c = GetParam();
+  const CommandLine result = Parse(c.args);
+  EXPECT_EQ(result.action, c.action);
+  EXPECT_EQ(result.inputs, c.inputs);
+  EXPECT_EQ(result.error.empty(), c.action != CommandLineAction::Error) << result.error;
+  EXPECT_EQ(result.error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseModesTest, testing::ValuesIn(kModeCases),
+                         [](const testing::TestParamInfo<ModeCase>& testCase) {
+                           return std::string(testCase.param.name);
+                         });
+
+TEST(ParseCommandLine, ExportTakesEveryViewOption) {
+  const CommandLine result = Parse({"--export",
+                                    "o.png",
+                                    "--position",
+                                    "@0x5B00",
+                                    "--memory",
+                                    "--sprite",
+                                    "3x24",
+                                    "--layout",
+                                    "zigzag",
+                                    "--mask",
+                                    "pairs-graphic-first",
+                                    "--attributes",
+                                    "cells",
+                                    "--sheet",
+                                    "--fill",
+                                    "--color",
+                                    "--inverse",
+                                    "--scale",
+                                    "3",
+                                    "game.z80"});
+  ASSERT_EQ(result.action, CommandLineAction::Export) << result.error;
+  EXPECT_EQ(result.output, "o.png");
+  EXPECT_EQ(result.file, "game.z80");
+  const ExportView& view = result.view;
+  EXPECT_EQ(view.flag, 1 | 2 | 4 | 8);
+  EXPECT_EQ(view.width, 3);
+  EXPECT_EQ(view.height, 24);
+  EXPECT_EQ(view.position, 0x5B00);
+  EXPECT_TRUE(view.positionIsAddress);
+  EXPECT_TRUE(view.memory);
+  EXPECT_EQ(view.view.layout, SpriteLayout::Zigzag);
+  EXPECT_EQ(view.view.mask, SpriteMask::PairsGraphicFirst);
+  EXPECT_EQ(view.view.attributes, SpriteAttributes::Cells);
+  EXPECT_TRUE(view.view.sheet);
+  EXPECT_EQ(view.scale, 3);
+}
+
+TEST(ParseCommandLine, ExportDefaultsAreTheClassicScreenView) {
+  const CommandLine result = Parse({"--export", "o.scr", "--position", "6912", "a"});
+  ASSERT_EQ(result.action, CommandLineAction::Export);
+  EXPECT_EQ(result.view.flag, 0);
+  EXPECT_EQ(result.view.position, 6912);
+  EXPECT_FALSE(result.view.positionIsAddress);
+  EXPECT_EQ(result.view.scale, 1);
+  EXPECT_EQ(result.view.view, SpriteViewOptions{});
+}
+
+TEST(ParseCommandLine, RipAndFindOptions) {
+  const CommandLine rip = Parse({"--rip", "out", "--raw", "--jobs", "12", "a", "b"});
+  ASSERT_EQ(rip.action, CommandLineAction::Rip);
+  EXPECT_EQ(rip.outDir, "out");
+  EXPECT_TRUE(rip.raw);
+  EXPECT_EQ(rip.jobs, 12u);
+  const CommandLine find = Parse({"--find", "--memory", "--json", "a"});
+  EXPECT_TRUE(find.memory);
+  EXPECT_TRUE(find.json);
+  EXPECT_EQ(find.jobs, 0u);
+}
+
+TEST(CheckLoneArgument, OpensAnOptionLikeNameOnlyWhenSuchAFileExists) {
+  const auto exists = [](const std::string& path) { return path == "-x"; };
+  CommandLine existing = Parse({"-x"});
+  CheckLoneArgument(existing, exists);
+  EXPECT_EQ(existing.action, CommandLineAction::Run);
+  EXPECT_EQ(existing.file, "-x");
+
+  CommandLine missing = Parse({"--verbose"});
+  CheckLoneArgument(missing, exists);
+  EXPECT_EQ(missing.action, CommandLineAction::Error);
+  EXPECT_NE(missing.error.find("--verbose"), std::string::npos);
+
+  // A plain name is opened whether or not it exists, as always: the viewer
+  // says itself when it cannot load it.
+  CommandLine plain = Parse({"nothing-here.bin"});
+  CheckLoneArgument(plain, exists);
+  EXPECT_EQ(plain.action, CommandLineAction::Run);
+}
+
+TEST(UsageText, NamesTheModesAndTheirOptions) {
+  const std::string_view usage = UsageText();
+  for (const char* word : {"--export",  "--find",   "--rip",    "--json",       "--raw",     "--jobs",   "--position",
+                           "--sprite",  "--layout", "--mask",   "--attributes", "--sheet",   "--fill",   "--color",
+                           "--inverse", "--scale",  "--memory", "index.csv",    "Examples:", "parallel", "Exit:"}) {
+    EXPECT_NE(usage.find(word), std::string_view::npos) << word;
+  }
+  EXPECT_TRUE(UsageHint().ends_with("\n"));
+}
+
+}  // namespace
+}  // namespace bytemosaic

@@ -85,24 +85,37 @@ TEST_F(QtPlatformTest, TheWindowHasItsTitleAndClientArea) {
 
 TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   const QList<QAction*> bar = window_->menuBar()->actions();
-  ASSERT_GE(bar.size(), 3);
+  ASSERT_GE(bar.size(), 4);
   EXPECT_EQ(bar[0]->text(), QString::fromUtf8("Справка"));
   EXPECT_EQ(bar[0]->menu(), nullptr) << "help is a command right on the bar";
   ASSERT_NE(bar[1]->menu(), nullptr);
   EXPECT_EQ(bar[1]->text(), QStringLiteral("   File   "));
   const QList<QAction*> file = bar[1]->menu()->actions();
-  ASSERT_EQ(file.size(), 5);
+  ASSERT_EQ(file.size(), 7);
   EXPECT_EQ(file[0]->text(), QStringLiteral("Open..."));
   EXPECT_TRUE(file[1]->isSeparator());
   EXPECT_EQ(file[2]->text(), QStringLiteral("Save as..."));
-  EXPECT_TRUE(file[3]->isSeparator());
-  EXPECT_EQ(file[4]->text(), QStringLiteral("Exit (ESC)"));
-  for (QAction* action : file) EXPECT_TRUE(action->shortcut().isEmpty());
+  EXPECT_EQ(file[3]->text(), QStringLiteral("Export picture..."));
+  EXPECT_EQ(file[4]->text(), QStringLiteral("Export bytes..."));
+  EXPECT_TRUE(file[5]->isSeparator());
+  EXPECT_EQ(file[6]->text(), QStringLiteral("Exit (ESC)"));
+  // Ctrl+E only: the viewer's keys are plain, so no other item takes one.
+  for (QAction* action : file) {
+    EXPECT_EQ(action->shortcut(), action == file[3] ? QKeySequence(Qt::CTRL | Qt::Key_E) : QKeySequence());
+  }
+
+  // Then "Edit", where desktop programs have it, with Ctrl+C.
+  ASSERT_NE(bar[2]->menu(), nullptr);
+  EXPECT_EQ(bar[2]->text(), QStringLiteral("Edit"));
+  const QList<QAction*> edit = bar[2]->menu()->actions();
+  ASSERT_EQ(edit.size(), 1);
+  EXPECT_EQ(edit[0]->text(), QStringLiteral("Copy picture"));
+  EXPECT_EQ(edit[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
 
   // After it, the finds of the scanner, with F3 and Shift+F3 only.
-  ASSERT_NE(bar[2]->menu(), nullptr);
-  EXPECT_EQ(bar[2]->text(), QStringLiteral("Find"));
-  const QList<QAction*> find = bar[2]->menu()->actions();
+  ASSERT_NE(bar[3]->menu(), nullptr);
+  EXPECT_EQ(bar[3]->text(), QStringLiteral("Find"));
+  const QList<QAction*> find = bar[3]->menu()->actions();
   ASSERT_EQ(find.size(), 4);
   EXPECT_EQ(find[0]->text(), QStringLiteral("Next screen"));
   EXPECT_EQ(find[0]->shortcut(), QKeySequence(Qt::Key_F3));
@@ -120,8 +133,11 @@ TEST_F(QtPlatformTest, MenuItemsQueueTheirCommands) {
   const QList<QAction*> file = bar[1]->menu()->actions();
   file[0]->trigger();
   file[2]->trigger();
+  file[3]->trigger();
   file[4]->trigger();
-  for (const int id : {MenuHelp, MenuOpen, MenuSaveAs, MenuExit}) {
+  file[6]->trigger();
+  bar[2]->menu()->actions()[0]->trigger();
+  for (const int id : {MenuHelp, MenuOpen, MenuSaveAs, MenuExportPicture, MenuExportBytes, MenuExit, MenuCopyPicture}) {
     const WindowEvent event = NextEventBesideTheTree();
     EXPECT_EQ(event.kind, EventKind::Menu);
     EXPECT_EQ(event.id, id);

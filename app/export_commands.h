@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "app/app.h"
+#include "output/view_export.h"
+
+namespace bytemosaic {
+
+// Builds the file for the view in `format` and writes it to `path` with the
+// one atomic write; a failure is told in an "Error" box naming the path and
+// the reason, and leaves any old file as it was. False when cancelled (an
+// empty path) or failed.
+bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale);
+
+// File > "Export picture...": a PNG of the display area, at the Spectrum's
+// own size or at the window's, as the dialog's type list chooses.
+void ExportPictureCommand(App& app);
+// File > "Export bytes...": the bytes the view covers, as they are.
+void ExportBytesCommand(App& app);
+// Edit > "Copy picture": the PNG at the Spectrum's size on the clipboard.
+void CopyPictureCommand(App& app);
+
+// The name offered for an export: the file's own name with `extension`
+// ("png") for its last three characters, as the screen file's is made.
+std::string ExportName(const std::string& currentFile, const std::string& extension);
+
+}  // namespace bytemosaic

@@ -1,0 +1,140 @@
+// --rip over a folder of many small tapes, as a collection is: 2,000 tape
+// images of about 50 KB, each a header and a data block of mixed content,
+// every fourth with a loading screen. BM_RipFolder/1 and /8 are the rip on
+// one and on eight worker threads (the speed-up is the ratio of the two);
+// BM_ScanTapeBytes is the scanner alone over the same unpacked bytes on one
+// core, the floor the one-thread rip is measured against.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "headless/headless_commands.h"
+#include "scan/file_scanner.h"
+#include "spectrum/spectrum_reader.h"
+
+namespace bytemosaic {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTapes = 2000;
+constexpr std::size_t kDataBytes = 50000;
+
+class Random {
+ public:
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+
+ private:
+  std::uint32_t state_ = 0x2545F491u;
+};
+
+void AddBlock(std::vector<std::uint8_t>& tape, std::uint8_t flag, const std::vector<std::uint8_t>& data) {
+  const std::size_t length = data.size() + 2;
+  tape.push_back(static_cast<std::uint8_t>(length));
+  tape.push_back(static_cast<std::uint8_t>(length >> 8));
+  std::uint8_t check = flag;
+  tape.push_back(flag);
+  for (const std::uint8_t b : data) {
+    tape.push_back(b);
+    check ^= b;
+  }
+  tape.push_back(check);
+}
+
+// The project's sample screen, a loading screen for every fourth tape.
+std::vector<std::uint8_t> TestCard() {
+  std::ifstream in(BYTEMOSAIC_TESTCARD, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Code-like bytes, a run of zeros, and for some tapes the screen, so the rip
+// has pictures to write.
+std::vector<std::uint8_t> TapeData(int index, Random& random, const std::vector<std::uint8_t>& screen) {
+  std::vector<std::uint8_t> data(kDataBytes);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random.Next() % 97);
+  std::fill(data.begin() + 30000, data.begin() + 34000, std::uint8_t{0});
+  if (index % 4 == 0) std::copy(screen.begin(), screen.end(), data.begin() + 1000);
+  return data;
+}
+
+struct Collection {
+  std::string folder;
+  std::vector<std::vector<std::uint8_t>> unpacked;
+
+  Collection() {
+    char pattern[] = "/tmp/bytemosaic-rip-bench-XXXXXX";
+    folder = mkdtemp(pattern);
+    Random random;
+    const std::vector<std::uint8_t> screen = TestCard();
+    for (int t = 0; t < kTapes; ++t) {
+      std::vector<std::uint8_t> tape;
+      std::vector<std::uint8_t> header(17, ' ');
+      header[0] = 3;
+      AddBlock(tape, 0x00, header);
+      AddBlock(tape, 0xFF, TapeData(t, random, screen));
+      const std::string path = folder + "/in/" + std::to_string(t / 100) + "/tape" + std::to_string(t) + ".tap";
+      fs::create_directories(fs::path(path).parent_path());
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
+      UnpackResult result = UnpackSpectrumBytes(tape, "tape.tap");
+      if (result.memory) {
+        unpacked.emplace_back(result.memory->block.data(), result.memory->block.data() + result.memory->size);
+      }
+    }
+  }
+  ~Collection() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+const Collection& TheCollection() {
+  static const Collection collection;
+  return collection;
+}
+
+void BM_RipFolder(benchmark::State& state) {
+  const Collection& collection = TheCollection();
+  CommandLine commandLine;
+  commandLine.action = CommandLineAction::Rip;
+  commandLine.inputs = {collection.folder + "/in"};
+  commandLine.outDir = collection.folder + "/out";
+  commandLine.jobs = static_cast<unsigned>(state.range(0));
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RunRipCommand(commandLine, quiet));
+  }
+  std::fclose(quiet);
+  state.SetItemsProcessed(state.iterations() * kTapes);
+  // Finds written, from the index's lines, to show the rip had work to do.
+  std::ifstream index(commandLine.outDir + "/index.csv");
+  std::string line;
+  int lines = 0;
+  while (std::getline(index, line)) ++lines;
+  state.counters["finds"] = lines - 1;
+}
+BENCHMARK(BM_RipFolder)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScanTapeBytes(benchmark::State& state) {
+  const Collection& collection = TheCollection();
+  for (auto _ : state) {
+    for (const auto& bytes : collection.unpacked) benchmark::DoNotOptimize(ScanFile(bytes).candidates.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kTapes);
+}
+BENCHMARK(BM_ScanTapeBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace bytemosaic

@@ -1,0 +1,62 @@
+#include <string>
+
+#include "core/atomic_write.h"
+#include "core/file_reader.h"
+#include "headless/headless_commands.h"
+#include "headless/memory_place.h"
+#include "output/view_export.h"
+#include "spectrum/spectrum_reader.h"
+
+namespace bytemosaic {
+namespace {
+
+int Fail(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "bytemosaic: %s\n", text.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int RunExportCommand(const CommandLine& commandLine, std::FILE* err) {
+  const ExportView& view = commandLine.view;
+  ViewerState state;
+  state.CurrentFile = commandLine.file;
+  std::optional<SpectrumMemory> memory;
+  if (view.memory) {
+    UnpackResult unpacked = UnpackSpectrumFile(commandLine.file);
+    if (!unpacked.memory) return Fail(err, commandLine.file + ": " + unpacked.error);
+    memory = std::move(unpacked.memory);
+    state.FileBuffer = std::move(memory->block);
+    state.FileLength = memory->size;
+  } else if (!LoadCurrentFile(state)) {
+    return Fail(err, commandLine.file + ": can't be read (not a regular file, missing, or no access)");
+  }
+
+  state.Flag = view.flag;
+  state.Width = view.width;
+  state.Height = view.height;
+  state.View = view.view;
+  std::int64_t position = view.position;
+  if (view.positionIsAddress) {
+    const auto offset = OffsetOfAddress(*memory, view.position);
+    if (!offset)
+      return Fail(err, commandLine.file + ": address " + std::to_string(view.position) + " is not in its RAM");
+    position = *offset;
+  }
+  if (position > state.FileLength) {
+    return Fail(err, commandLine.file + ": position " + std::to_string(position) + " is past its end (" +
+                         std::to_string(state.FileLength) + " bytes)");
+  }
+  state.Position = position;
+
+  const std::vector<std::uint8_t> bytes =
+      BuildExport(state, FillPalette(), FormatForPath(commandLine.output), view.scale);
+  if (bytes.empty() && FormatForPath(commandLine.output) != ExportFormat::Bytes) {
+    return Fail(err, "can't make the picture for " + commandLine.output);
+  }
+  const WriteOutcome outcome = WriteFileAtomically(commandLine.output, bytes);
+  if (!outcome.ok) return Fail(err, "can't write " + commandLine.output + ": " + outcome.reason);
+  return 0;
+}
+
+}  // namespace bytemosaic

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "headless/memory_place.h"
+#include "scan/candidate.h"
+
+namespace bytemosaic {
+
+// One find as the command line reports it.
+struct FindRecord {
+  std::string file;  // as named: the path, or ARCHIVE.zip/MEMBER
+  std::int64_t offset = 0;
+  CandidateKind kind = CandidateKind::ColorScreen;
+  float score = 0.0f;
+  MemoryPlace place;
+  std::string png;  // --rip: the files written, relative to OUTDIR
+  std::string bytes;
+};
+
+// "screen", "mono-screen", "font".
+std::string_view KindWord(CandidateKind kind);
+
+// --find: file, offset, kind, score with three decimals, and in memory
+// "@0x4000" (an address, as --position takes it), "bank 3" or "block 3";
+// tab-separated, with the newline.
+std::string FindLine(const FindRecord& record);
+// --find --json: one object on one line, with the newline.
+std::string FindJson(const FindRecord& record);
+
+// index.csv: the header and one line per find, with the newline. Fields
+// holding a comma, a quote or a line break are quoted as RFC 4180 has it.
+std::string_view IndexHeader();
+std::string IndexLine(const FindRecord& record);
+
+// The order of the index: by file, then offset, then kind.
+bool IndexOrder(const FindRecord& a, const FindRecord& b);
+
+}  // namespace bytemosaic

@@ -1,0 +1,182 @@
+#include "headless/inputs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "core/file_reader.h"
+#include "headless/zip_members.h"
+#include "spectrum/spectrum_reader.h"
+
+namespace bytemosaic {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Flatten(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '_');
+  return path;
+}
+
+std::string BaseName(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& relative) {
+  if (!folder.empty() && folder.back() == '/') return folder + relative;
+  return folder + '/' + relative;
+}
+
+// Gives every name its own: the second "a.tap" becomes "a.tap~2".
+class UniqueNames {
+ public:
+  std::string Take(const std::string& name) {
+    int& count = seen_[name];
+    ++count;
+    if (count == 1) return name;
+    std::string unique = name + '~' + std::to_string(count);
+    while (seen_.count(unique) != 0) unique += '~';
+    seen_[unique] = 1;
+    return unique;
+  }
+
+ private:
+  std::map<std::string, int> seen_;
+};
+
+void AddFolder(const std::string& folder, const fs::path& skip, InputList& list, UniqueNames& names) {
+  std::vector<std::string> found;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+  if (error) {
+    list.problems.push_back(folder + ": " + error.message());
+    return;
+  }
+  for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
+    if (error) {
+      list.problems.push_back(folder + ": " + error.message());
+      break;
+    }
+    std::error_code statError;
+    if (!skip.empty() && walk->is_directory(statError) && fs::equivalent(walk->path(), skip, statError)) {
+      walk.disable_recursion_pending();
+      continue;
+    }
+    if (!walk->is_regular_file(statError)) continue;
+    found.push_back(walk->path().lexically_relative(folder).generic_string());
+  }
+  std::sort(found.begin(), found.end());
+  for (const std::string& relative : found) {
+    list.files.push_back({Join(folder, relative), names.Take(Flatten(relative))});
+  }
+}
+
+}  // namespace
+
+InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip) {
+  InputList list;
+  UniqueNames names;
+  std::error_code ignored;
+  const fs::path skipped = skip.empty() || !fs::is_directory(skip, ignored) ? fs::path() : fs::path(skip);
+  for (const std::string& argument : arguments) {
+    std::error_code error;
+    const fs::file_status status = fs::status(argument, error);
+    if (fs::is_directory(status)) {
+      AddFolder(argument, skipped, list, names);
+    } else {
+      // Anything else is tried as a file, so its own reason is told when it
+      // cannot be read.
+      list.files.push_back({argument, names.Take(Flatten(BaseName(argument)))});
+    }
+  }
+  return list;
+}
+
+bool IsSpectrumName(const std::string& name) {
+  static constexpr std::string_view kExtensions[] = {".tap", ".tzx", ".pzx", ".z80", ".sna",
+                                                     ".szx", ".snp", ".zxs", ".slt"};
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                     [&lower](std::string_view extension) { return lower.ends_with(extension); });
+}
+
+namespace {
+
+bool VisitBytes(const std::string& file, const std::string& name, std::span<const std::uint8_t> bytes,
+                UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
+                const std::function<void(const std::string&)>& report) {
+  const bool unpacking = unpack == UnpackRule::Always || (unpack == UnpackRule::ByExtension && IsSpectrumName(file));
+  if (!unpacking) {
+    visit({file, name, bytes, nullptr});
+    return true;
+  }
+  UnpackResult result = UnpackSpectrumBytes(bytes, file);
+  if (!result.memory) {
+    report(file + ": " + result.error);
+    return false;
+  }
+  const SpectrumMemory& memory = *result.memory;
+  visit(
+      {file, name, std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
+  return true;
+}
+
+}  // namespace
+
+bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
+                    const std::function<void(const std::string&)>& report) {
+  const bool zip = IsZipName(input.path);
+  if (!zip && (unpack == UnpackRule::Always || (unpack == UnpackRule::ByExtension && IsSpectrumName(input.path)))) {
+    // Straight from the file: the reader takes it in once, with the padding
+    // libspectrum wants, instead of a copy of a copy.
+    UnpackResult result = UnpackSpectrumFile(input.path);
+    if (!result.memory) {
+      report(input.path + ": " + result.error);
+      return false;
+    }
+    const SpectrumMemory& memory = *result.memory;
+    visit({input.path, input.name,
+           std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
+    return true;
+  }
+  errno = 0;
+  const std::optional<LoadedFile> loaded = ReadRegularFile(input.path, 0);
+  if (!loaded) {
+    std::error_code error;
+    const bool regular = fs::is_regular_file(input.path, error);
+    const int code = errno;
+    report(input.path + ": " +
+           (error       ? error.message()
+            : !regular  ? std::string("not a regular file")
+            : code != 0 ? std::string(std::strerror(code))
+                        : std::string("can't be read")));
+    return false;
+  }
+  const std::span<const std::uint8_t> bytes(loaded->block.data(), static_cast<std::size_t>(loaded->size));
+  if (!zip) return VisitBytes(input.path, input.name, bytes, unpack, visit, report);
+
+  bool ok = true;
+  UniqueNames members;
+  const std::vector<ZipProblem> problems = ReadZipMembers(bytes, [&](ZipMember&& member) {
+    const std::string file = input.path + '/' + member.name;
+    const std::string name = members.Take(input.name + '_' + Flatten(member.name));
+    ok = VisitBytes(file, name, member.bytes, unpack, visit, report) && ok;
+  });
+  for (const ZipProblem& problem : problems) {
+    report(problem.member.empty() ? input.path + ": " + problem.reason
+                                  : input.path + '/' + problem.member + ": " + problem.reason);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace bytemosaic

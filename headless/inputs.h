@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "spectrum/spectrum_memory.h"
+
+namespace bytemosaic {
+
+// One file named on the command line or found in a folder named there.
+struct InputFile {
+  std::string path;  // to open
+  // For the output files: the file's name, or its path below the folder
+  // given with every '/' made '_', so that names from one folder never meet.
+  std::string name;
+};
+
+struct InputList {
+  std::vector<InputFile> files;       // in the order given, each folder's in byte order of their paths
+  std::vector<std::string> problems;  // "PATH: reason" for what could not be listed
+};
+
+// Files as they are, folders recursively (regular files only; links to
+// folders are not followed, so a loop of links cannot trap the walk). Names
+// that two inputs would share get "~2", "~3"... in the order of the list.
+// A walk passes over the folder `skip` (a rip's OUTDIR inside a folder it
+// rips, whose files would otherwise be ripped again by the next run).
+InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip = {});
+
+// When snapshots and tapes are unpacked before the scan.
+enum class UnpackRule { Never, ByExtension, Always };
+
+// True for the extensions of the snapshots and tapes libspectrum reads.
+bool IsSpectrumName(const std::string& name);
+
+// What one scan looks at: a file, or a member of a zip archive, as it stands
+// or unpacked.
+struct ScanSubject {
+  std::string file;  // as the lists show it: the path, or ARCHIVE.zip/MEMBER
+  std::string name;  // for output files: InputFile::name, or NAME_MEMBER for a member
+  std::span<const std::uint8_t> bytes;
+  const SpectrumMemory* memory = nullptr;  // set when the bytes are unpacked
+};
+
+// Reads the file (every member, for a zip) and hands each subject to
+// `visit`, one at a time. What cannot be read or unpacked is told to
+// `report` as "FILE: reason" and left out. Returns false when anything was.
+bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
+                    const std::function<void(const std::string&)>& report);
+
+}  // namespace bytemosaic

@@ -1,0 +1,59 @@
+#include "headless/rip_files.h"
+
+#include <algorithm>
+
+#include "core/atomic_write.h"
+#include "output/picture.h"
+#include "output/png_writer.h"
+
+namespace bytemosaic {
+
+std::string RipBaseName(const std::string& name, const FindRecord& record) {
+  return name + '-' + std::to_string(record.offset) + '-' + std::string(KindWord(record.kind));
+}
+
+bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem) {
+  const std::int64_t length = CandidateLength(record.kind);
+  const std::int64_t available =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
+  // A find is whole by the scanner's rules; zeros stand for anything past the
+  // end all the same, so the files always have their full size.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length), 0);
+  std::copy_n(subject.bytes.begin() + record.offset, available, bytes.begin());
+
+  const Palette palette = FillPalette();
+  Picture picture;
+  if (record.kind == CandidateKind::Font) {
+    picture = FontSheetPicture(bytes, palette);
+  } else {
+    ViewerState state;
+    auto block = FileBlock::Allocate(static_cast<std::size_t>(kScreenBytes + kSlack));
+    if (!block) {
+      problem = subject.file + ": out of memory";
+      return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), block->data());
+    state.FileBuffer = std::move(*block);
+    state.FileLength = length;
+    state.Flag = record.kind == CandidateKind::ColorScreen ? FlagColor : 0;
+    picture = RenderViewPicture(state, palette, 1);
+  }
+  const std::vector<std::uint8_t> png = EncodePng(picture);
+
+  const std::string base = RipBaseName(subject.name, record);
+  record.png = base + ".png";
+  record.bytes = base + (record.kind == CandidateKind::Font ? ".bin" : ".scr");
+  const std::pair<const std::string*, const std::vector<std::uint8_t>*> files[] = {{&record.png, &png},
+                                                                                   {&record.bytes, &bytes}};
+  for (const auto& [file, content] : files) {
+    const std::string path = outDir + '/' + *file;
+    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later);
+    if (!outcome.ok) {
+      problem = "can't write " + path + ": " + outcome.reason;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace bytemosaic

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/frame_buffer.h"
+#include "core/viewer_state.h"
+
+namespace bytemosaic {
+
+// A picture to write out: pixels row after row, each 0x00RRGGBB as in the
+// frame. `transparent`, when set, is the colour that stands for "no pixel"
+// (the sprite view's mask), written as alpha 0.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::optional<std::uint32_t> transparent;
+};
+
+// The display area as the window shows it: the frame the window draws
+// (RenderScreenMode or RenderSpriteMode), at 3x as it is on screen, or at 1x
+// with one pixel for each 3x3 block. `scale` is 1 or 3.
+Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int scale);
+
+// One pixel of every kBlock x kBlock block of a frame: the Spectrum's own
+// 256x192 picture.
+Picture ShrinkFrame(std::span<const std::uint32_t, kFramePixels> frame);
+
+// A character set of 96 glyphs of eight bytes each, as a 16x6 grid of glyphs:
+// 128x48 pixels, black ink on white paper. Missing bytes read as zero.
+Picture FontSheetPicture(std::span<const std::uint8_t> glyphs, const Palette& palette);
+
+}  // namespace bytemosaic

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "output/picture.h"
+
+namespace bytemosaic {
+
+// The picture as a PNG file: with a palette when it has no more than 256
+// colours (a Spectrum picture has sixteen), else 8-bit RGB; a transparent
+// colour gets alpha 0. The same picture always gives the same bytes (no time stamp, a
+// fixed compression). Empty when libpng refuses (no memory).
+std::vector<std::uint8_t> EncodePng(const Picture& picture);
+
+}  // namespace bytemosaic

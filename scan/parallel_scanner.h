@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "core/work_pool.h"
+#include "scan/file_scanner.h"
+
+namespace bytemosaic {
+
+// The scan of FileScanner spread over a pool of worker threads. Each step
+// scores a batch of stretches at once, one stretch per task, and then takes
+// their scores into the merger in offset order, exactly as the one-thread
+// scan takes them one after another: the finds are the same to the last
+// byte and score.
+//
+// The thread that calls Step waits while the pool works, so it must not be
+// one that has to stay responsive (a window's): the shell steps it on its
+// scan thread. As with FileScanner, the caller keeps the bytes alive and
+// unchanged until it is done with the scanner.
+class ParallelScanner {
+ public:
+  // Stretches per worker in one batch: enough that waking the workers and
+  // waiting for the slowest task at the end of a batch cost little (at 8 a
+  // batch they cost a third of the time), few enough that a batch takes a
+  // few milliseconds.
+  static constexpr std::size_t kStretchesPerWorker = 32;
+
+  ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& pool);
+
+  bool Done() const { return next_ >= length_; }
+  std::int64_t ScannedBytes() const { return next_; }
+  std::int64_t FileLength() const { return length_; }
+
+  // Scores the next batch of stretches, kStretchesPerWorker for every
+  // worker, so that a cancel between steps is seen within milliseconds.
+  void Step();
+
+  std::vector<Candidate> Candidates() const { return merger_.Merged(); }
+  const LikenessProfile& Profile() const { return profile_; }
+
+ private:
+  // A scorer for whichever task runs; there are never more in use than the
+  // pool has workers, and they are kept from batch to batch.
+  std::unique_ptr<StretchScorer> TakeScorer();
+  void GiveBack(std::unique_ptr<StretchScorer> scorer);
+
+  std::span<const std::uint8_t> bytes_;
+  WorkPool& pool_;
+  std::int64_t length_ = 0;
+  std::int64_t next_ = 0;
+  std::size_t batch_ = 1;
+  std::vector<std::vector<ScoredOffset>> scored_;  // one per stretch of a batch
+  std::mutex scorersMutex_;
+  std::vector<std::unique_ptr<StretchScorer>> scorers_;  // guarded by scorersMutex_
+  CandidateMerger merger_;
+  LikenessProfile profile_;
+};
+
+// Scans the whole file on the pool, or until cancelled, as ScanFile does on
+// one thread.
+ScanResult ScanFileParallel(std::span<const std::uint8_t> bytes, WorkPool& pool, const ScanControl& control = {});
+
+}  // namespace bytemosaic

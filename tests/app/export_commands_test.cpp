@@ -1,0 +1,111 @@
+// Save as by the name's extension, the two export commands and the clipboard,
+// through the fake platform.
+
+#include "app/export_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/commands.h"
+#include "output/picture.h"
+#include "output/png_writer.h"
+#include "tests/app/app_fixture.h"
+
+namespace bytemosaic::testing {
+namespace {
+
+class ExportCommandsTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app_ = std::make_unique<App>(platform_);
+    app_->palette = FillPalette();
+    file_.resize(20000);
+    for (std::size_t i = 0; i < file_.size(); ++i) file_[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5));
+    app_->state.CurrentFile = WriteFile("game.tap", file_);
+    LoadAndShowCurrentFile(*app_);
+    app_->state.Flag = FlagColor;
+    app_->state.Position = 100;
+  }
+  std::string PngOfView(int scale) { return AsText(EncodePng(RenderViewPicture(app_->state, app_->palette, scale))); }
+  static std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+  FakePlatform platform_;
+  std::unique_ptr<App> app_;
+  std::vector<std::uint8_t> file_;
+};
+
+TEST_F(ExportCommandsTest, SaveAsWritesWhatTheNamesExtensionSays) {
+  struct Case {
+    const char* name;
+    std::string expected;
+  };
+  const std::string bytes = AsText(std::vector<std::uint8_t>(file_.begin() + 100, file_.begin() + 100 + 6912));
+  const Case cases[] = {{"out.scr", bytes}, {"out", bytes}, {"OUT.BIN", bytes}, {"out.png", PngOfView(1)}};
+  for (const Case& c : cases) {
+    platform_.dialogAnswers = {Path(c.name)};
+    HandleMenuCommand(*app_, MenuSaveAs);
+    EXPECT_EQ(ReadText(c.name), c.expected) << c.name;
+  }
+  // The type list offers the three; the first stays the classic one.
+  const FileDialogRequest& asked = platform_.dialogs.back();
+  EXPECT_EQ(asked.filterLabel, "*.scr");
+  ASSERT_EQ(asked.moreFilters.size(), 2u);
+  EXPECT_EQ(asked.moreFilters[0].second, std::vector<std::string>{"*.png"});
+  EXPECT_EQ(asked.moreFilters[1].second, std::vector<std::string>{"*.bin"});
+  EXPECT_TRUE(platform_.messageBoxes.empty());
+}
+
+TEST_F(ExportCommandsTest, ExportPictureTakesItsSizeFromTheTypeList) {
+  platform_.dialogAnswers = {Path("small.png"), Path("big.png")};
+  HandleMenuCommand(*app_, MenuExportPicture);
+  platform_.dialogFilter = 1;
+  HandleMenuCommand(*app_, MenuExportPicture);
+  EXPECT_EQ(ReadText("small.png"), PngOfView(1));
+  EXPECT_EQ(ReadText("big.png"), PngOfView(3));
+  ASSERT_EQ(platform_.dialogs.size(), 2u);
+  EXPECT_EQ(platform_.dialogs[0].title, "Export picture");
+  EXPECT_EQ(platform_.dialogs[0].fileName, "game.png");
+  EXPECT_EQ(platform_.dialogs[0].folder, dir_);
+  EXPECT_EQ(platform_.dialogs[0].moreFilters.size(), 1u);
+  EXPECT_EQ(platform_.Count("RebuildFileTree"), 2);  // once for each file written
+}
+
+TEST_F(ExportCommandsTest, ExportBytesWritesTheSpritesShown) {
+  ViewerState& state = app_->state;
+  state.Flag = FlagSprite | FlagFill;
+  state.Width = 4;
+  state.Height = 16;
+  platform_.dialogAnswers = {Path("sprites.bin")};
+  HandleMenuCommand(*app_, MenuExportBytes);
+  EXPECT_EQ(ReadText("sprites.bin"),
+            AsText(std::vector<std::uint8_t>(file_.begin() + 100, file_.begin() + 100 + 8 * 64)));
+  EXPECT_EQ(platform_.dialogs[0].fileName, "game.bin");
+}
+
+TEST_F(ExportCommandsTest, AFailedWriteSaysWhyAndKeepsTheOldFile) {
+  WriteFile("kept.png", {1, 2, 3});
+  // A folder where the name's folder should be: the temporary file cannot be made.
+  platform_.dialogAnswers = {Path("no/such/folder/x.png")};
+  HandleMenuCommand(*app_, MenuExportPicture);
+  ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform_.messageBoxes[0].first, "Error");
+  EXPECT_NE(platform_.messageBoxes[0].second.find(Path("no/such/folder/x.png")), std::string::npos);
+  EXPECT_EQ(platform_.Count("RebuildFileTree"), 0);
+  // Cancelled: nothing happens at all.
+  HandleMenuCommand(*app_, MenuExportBytes);
+  EXPECT_EQ(platform_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ReadText("kept.png"), std::string("\x01\x02\x03"));
+}
+
+TEST_F(ExportCommandsTest, CopyPicturePutsThePngAtOneTimesOnTheClipboard) {
+  HandleMenuCommand(*app_, MenuCopyPicture);
+  ASSERT_EQ(platform_.clipboard.size(), 1u);
+  EXPECT_EQ(AsText(platform_.clipboard[0]), PngOfView(1));
+  platform_.clipboardWorks = false;
+  HandleMenuCommand(*app_, MenuCopyPicture);
+  ASSERT_EQ(platform_.statusMessages.size(), 2u);
+  EXPECT_NE(platform_.statusMessages[1].find("could not"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bytemosaic::testing

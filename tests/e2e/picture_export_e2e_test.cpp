@@ -1,0 +1,205 @@
+// The picture and the bytes leave the viewer: the command line's --export
+// against the window's own pixels, the export commands of the File menu, and
+// Ctrl+C onto the clipboard, read back with xclip.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "core/sprite_renderer.h"
+#include "tests/e2e/child_run.h"
+#include "tests/e2e/viewer_session.h"
+#include "tests/output/png_reader.h"
+#include "tests/scan/test_pictures.h"
+
+namespace bytemosaic::e2e {
+namespace {
+
+using testing::DecodePng;
+
+class PictureExportTest : public ViewerTest {
+ protected:
+  // The window's display area as it is on screen now.
+  std::vector<std::uint32_t> ShownPicture() { return DisplayPixels(x_->Capture()); }
+
+  std::optional<testing::ReadPng> ReadPngFile(const std::string& name) {
+    const std::string bytes = ReadFile(name);
+    return DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  }
+
+  ChildResult Export(std::vector<std::string> args) {
+    args.insert(args.begin(), ViewerProgram());
+    return RunChild(args, scratch_);
+  }
+};
+
+// The 256x192 picture: one pixel of every 3x3 block of the display area.
+std::vector<std::uint32_t> Shrunk(const std::vector<std::uint32_t>& frame) {
+  std::vector<std::uint32_t> small;
+  for (int y = 0; y < kSpectrumHeight; ++y) {
+    for (int x = 0; x < kSpectrumWidth; ++x)
+      small.push_back(frame[std::size_t(y) * kSpectrumRowPitch + std::size_t(x) * kBlock]);
+  }
+  return small;
+}
+
+::testing::AssertionResult SamePixels(const std::optional<testing::ReadPng>& png, int width, int height,
+                                      const std::vector<std::uint32_t>& expected) {
+  if (!png) return ::testing::AssertionFailure() << "not a PNG";
+  if (png->width != width || png->height != height) {
+    return ::testing::AssertionFailure() << "size " << png->width << "x" << png->height;
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if ((png->pixels[i] & 0xFFFFFFU) != (expected[i] & 0xFFFFFFU)) {
+      return ::testing::AssertionFailure()
+             << "pixel (" << i % std::size_t(width) << ", " << i / std::size_t(width) << ") is 0x" << std::hex
+             << png->pixels[i] << ", on screen 0x" << expected[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PictureExportTest, CommandLineExportOfAScreenIsTheWindowsPicture) {
+  // The screen after 300 other bytes: the window shows the file from its
+  // start, the command line is told where the screen is.
+  const std::vector<std::uint8_t> card = TestCard();
+  std::vector<std::uint8_t> bytes(card.begin(), card.end());
+  bytes.insert(bytes.end(), 300, 0x3C);
+  bytes.insert(bytes.end(), card.begin(), card.end());
+  const std::string file = WriteFile("card.bin", bytes);
+  Launch({file});
+  x_->Tap("c");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor))));
+  const std::vector<std::uint32_t> shown = ShownPicture();
+  SaveScreenshot("screen");
+
+  const ChildResult big = Export({"--export", "big.png", "--color", "--position", "7212", "--scale", "3", file});
+  ASSERT_EQ(big.code, 0) << big.err;
+  EXPECT_TRUE(SamePixels(ReadPngFile("big.png"), kFrameWidth, kFrameHeight, shown));
+  const ChildResult small = Export({"--export", "small.png", "--color", "--position", "0x1C2C", file});
+  ASSERT_EQ(small.code, 0) << small.err;
+  EXPECT_TRUE(SamePixels(ReadPngFile("small.png"), kSpectrumWidth, kSpectrumHeight, Shrunk(shown)));
+  // And the bytes, as the screen file and raw.
+  ASSERT_EQ(Export({"--export", "card.scr", "--color", "--position", "7212", file}).code, 0);
+  EXPECT_EQ(ReadFile("card.scr"), std::string(card.begin(), card.end()));
+  ASSERT_EQ(Export({"--export", "card.bin.out.bin", "--position", "7212", file}).code, 0);
+  EXPECT_EQ(ReadFile("card.bin.out.bin"), std::string(card.begin(), card.begin() + 6144));
+  QuitWithEsc();
+}
+
+TEST_F(PictureExportTest, CommandLineExportOfFilledSpritesIsTheWindowsPicture) {
+  std::vector<std::uint8_t> bytes(20000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5));
+  const std::string file = WriteFile("sprites.bin", bytes);
+  Launch({file});
+  x_->Tap("z");
+  x_->Tap("f");
+  x_->Tap("c");
+  ViewerState state = ViewOf(bytes, FlagSprite | FlagFill | FlagColor);
+  ASSERT_TRUE(WaitForPicture(Expected(state)));
+  const std::vector<std::uint32_t> shown = ShownPicture();
+
+  const ChildResult big =
+      Export({"--export", "sprites.png", "--sprite", "2x192", "--fill", "--color", "--scale", "3", file});
+  ASSERT_EQ(big.code, 0) << big.err;
+  EXPECT_TRUE(SamePixels(ReadPngFile("sprites.png"), kFrameWidth, kFrameHeight, shown));
+  // The bytes of the sixteen sprites shown, each 2 x 192.
+  ASSERT_EQ(Export({"--export", "sprites.out.bin", "--sprite", "2x192", "--fill", "--position", "1", file}).code, 0);
+  EXPECT_EQ(ReadFile("sprites.out.bin"), std::string(bytes.begin() + 1, bytes.begin() + 1 + 16 * 384));
+  // The window's picture from the tenth sprite row on: a position is a byte.
+  ASSERT_EQ(Export({"--export", "later.png", "--sprite", "2x192", "--fill", "--position", "20", file}).code, 0);
+  EXPECT_TRUE(SamePixels(ReadPngFile("later.png"), kSpectrumWidth, kSpectrumHeight,
+                         Shrunk(Expected(ViewOf(bytes, FlagSprite | FlagFill, 20)))));
+  QuitWithEsc();
+}
+
+TEST_F(PictureExportTest, CommandLineExportOfAFontSheetIsTheWindowsPicture) {
+  // A font after 100 other bytes, viewed as 8-row sprites one byte wide.
+  std::vector<std::uint8_t> bytes(100, 0x81);
+  const std::vector<std::uint8_t> font = testing::TestFont();
+  bytes.insert(bytes.end(), font.begin(), font.end());
+  bytes.resize(9000, 0x18);
+  const std::string file = WriteFile("font.bin", bytes);
+  const std::string settings = "[Viewer]\nFlag = 4\nWidth = 1\nHeight = 8\nPosition = 100\nLastFile = " + file + "\n";
+  WriteFile("home/bytemosaic.ini", std::vector<std::uint8_t>(settings.begin(), settings.end()));
+
+  const ChildResult sheet =
+      Export({"--export", "sheet.png", "--sprite", "1x8", "--sheet", "--position", "100", "--scale", "3", file});
+  ASSERT_EQ(sheet.code, 0) << sheet.err;
+  const auto png = ReadPngFile("sheet.png");
+  ASSERT_TRUE(png.has_value());
+  ASSERT_EQ(png->width, kFrameWidth);
+  std::vector<std::uint32_t> expected(png->pixels.size());
+  std::transform(png->pixels.begin(), png->pixels.end(), expected.begin(),
+                 [](std::uint32_t p) { return p & 0xFFFFFFU; });
+
+  Launch();
+  x_->Focus(window_);
+  x_->Tap("s");  // the sheet
+  EXPECT_TRUE(WaitForPicture(expected));
+  SaveScreenshot("font-sheet");
+  // The sheet's bytes: every glyph cell it shows, from the font on.
+  ASSERT_EQ(Export({"--export", "sheet.bin", "--sprite", "1x8", "--sheet", "--position", "100", file}).code, 0);
+  const std::string shownBytes = ReadFile("sheet.bin");
+  EXPECT_EQ(shownBytes.substr(0, 768), std::string(font.begin(), font.end()));
+  EXPECT_EQ(shownBytes, std::string(bytes.begin() + 100, bytes.begin() + 100 + std::min<std::ptrdiff_t>(6144, 8900)));
+  QuitWithEsc();
+}
+
+TEST_F(PictureExportTest, ExportPictureExportBytesAndSaveAsWriteWhatTheWindowShows) {
+  const std::vector<std::uint8_t> card = TestCard();
+  const std::string file = WriteFile("card.scr", card);
+  Launch({file});
+  x_->Tap("c");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card, FlagColor))));
+  const std::vector<std::uint32_t> shown = ShownPicture();
+
+  // Ctrl+E: the picture at the Spectrum's size, the first entry of the types.
+  x_->KeyDown("Control_L");
+  x_->Tap("e");
+  x_->KeyUp("Control_L");
+  AnswerFileDialog("Export picture", Path("exported.png"));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Path("exported.png")); }));
+  EXPECT_TRUE(SamePixels(ReadPngFile("exported.png"), kSpectrumWidth, kSpectrumHeight, Shrunk(shown)));
+
+  ChooseFromFileMenu(3);  // "Export bytes..."
+  AnswerFileDialog("Export bytes", Path("exported.bin"));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Path("exported.bin")); }));
+  EXPECT_EQ(ReadFile("exported.bin"), std::string(card.begin(), card.end()));
+
+  // Save as goes by the name: a PNG for .png.
+  ChooseFromFileMenu(1);
+  AnswerFileDialog("Please choose file to save", Path("saved.png"));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Path("saved.png")); }));
+  EXPECT_TRUE(SamePixels(ReadPngFile("saved.png"), kSpectrumWidth, kSpectrumHeight, Shrunk(shown)));
+  QuitWithEsc();
+}
+
+TEST_F(PictureExportTest, CtrlCPutsThePictureOnTheClipboard) {
+  const std::vector<std::uint8_t> card = TestCard();
+  Launch({WriteFile("card.scr", card)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card))));
+  const std::vector<std::uint32_t> shown = ShownPicture();
+
+  x_->KeyDown("Control_L");
+  x_->Tap("c");
+  x_->KeyUp("Control_L");
+  const std::string display = server_->DisplayName();
+  ChildResult targets;
+  ASSERT_TRUE(WaitFor([&] {
+    targets = RunChild({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"}, scratch_, display, 10s);
+    return targets.code == 0 && targets.out.find("image/png") != std::string::npos;
+  })) << targets.out
+      << targets.err;
+  const ChildResult png =
+      RunChild({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, scratch_, display, 10s);
+  ASSERT_EQ(png.code, 0) << png.err;
+  const auto read = DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(png.out.data()), png.out.size()));
+  EXPECT_TRUE(SamePixels(read, kSpectrumWidth, kSpectrumHeight, Shrunk(shown)));
+  QuitWithEsc();
+}
+
+}  // namespace
+}  // namespace bytemosaic::e2e

@@ -1,0 +1,128 @@
+#include "scan/parallel_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "test_pictures.h"
+
+namespace bytemosaic {
+namespace {
+
+using testing::Bytes;
+using testing::Place;
+
+constexpr std::size_t kStretch = FileScanner::kStretchBytes;
+
+// A file of every kind of content the viewer meets, in runs of uneven length
+// so that their edges fall anywhere in a stretch: compressed-looking bytes,
+// zeros, text, screens and fonts alone at odd offsets (some across the edge
+// of a stretch), and stretches of screens end to end, whose many finds make
+// the merger compact its list part-way.
+Bytes MixedFile(std::size_t size) {
+  Bytes data(size, 0);
+  const Bytes screens[] = {testing::TextScreen(), testing::ShapeScreen(), testing::BlockScreen()};
+  const Bytes font = testing::TestFont();
+  std::size_t at = 0;
+  for (std::uint32_t run = 0; at < size; ++run) {
+    const std::size_t length = std::min(size - at, (std::size_t{1} << 20) + run * 40961 % 700001);
+    switch (run % 6) {
+      case 0:
+        Place(data, at, testing::RandomBytes(length, run));
+        break;
+      case 1:
+        break;  // zeros
+      case 2:
+        Place(data, at, testing::TextBytes(length, run));
+        break;
+      case 3: {
+        Place(data, at, testing::RandomBytes(length, run));
+        // A screen across the end of a stretch, a font across the next.
+        const std::size_t edge = (at / kStretch + 2) * kStretch;
+        if (edge + kStretch < at + length) {
+          Place(data, edge - 3001, screens[run % 3]);
+          Place(data, edge + kStretch - 301, font);
+        }
+        break;
+      }
+      case 4:
+        for (std::size_t s = at + 17; s + testing::kScreenSize <= at + length; s += testing::kScreenSize) {
+          Place(data, s, screens[(s / testing::kScreenSize) % 3]);
+        }
+        break;
+      case 5:
+        Place(data, at, testing::RandomBytes(length, run));
+        for (std::size_t f = at + 4097; f + testing::kFontSize <= at + length; f += 99991) Place(data, f, font);
+        break;
+    }
+    at += length;
+  }
+  return data;
+}
+
+void ExpectSameScan(const ScanResult& expected, const ScanResult& got) {
+  EXPECT_TRUE(got.complete);
+  EXPECT_EQ(got.candidates.size(), expected.candidates.size());
+  EXPECT_TRUE(got.candidates == expected.candidates);
+  EXPECT_EQ(got.profile.fileLength, expected.profile.fileLength);
+  EXPECT_EQ(got.profile.blockBytes, expected.profile.blockBytes);
+  EXPECT_TRUE(got.profile.blocks == expected.profile.blocks);
+}
+
+// The finds must not depend on how the work was shared out: every
+// candidate, score and profile entry is the one-thread scan's.
+TEST(ParallelScan, FindsWhatTheOneThreadScanFindsInAFewHundredMegabytes) {
+#ifdef BYTEMOSAIC_SANITIZED
+  // The sanitizer builds run the scorers some thirty times slower.
+  constexpr std::size_t kMegabytes = 24;
+#else
+  constexpr std::size_t kMegabytes = 320;
+#endif
+  const Bytes data = MixedFile(kMegabytes << 20);
+  const ScanResult serial = ScanFile(data);
+  ASSERT_TRUE(serial.complete);
+  ASSERT_GT(serial.candidates.size(), 100u) << "the file must hold finds to compare";
+  WorkPool pool(8);
+  ExpectSameScan(serial, ScanFileParallel(data, pool));
+}
+
+// Every pool size, and lengths that end with a batch, one byte into the
+// next, inside a stretch, or short of one stretch.
+TEST(ParallelScan, SameFindsForEveryPoolSizeAndFileEnd) {
+  constexpr unsigned kMostThreads = 5;
+  const Bytes whole = MixedFile(kMostThreads * ParallelScanner::kStretchesPerWorker * kStretch + 1);
+  for (const unsigned threads : {1u, 2u, 3u, kMostThreads}) {
+    WorkPool pool(threads);
+    const std::size_t batch = threads * ParallelScanner::kStretchesPerWorker * kStretch;
+    for (const std::size_t length : {batch, batch + 1, 3 * kStretch - 1, kStretch / 2 + 6913, std::size_t{0}}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, " << length << " bytes");
+      const std::span<const std::uint8_t> bytes(whole.data(), length);
+      ExpectSameScan(ScanFile(bytes), ScanFileParallel(bytes, pool));
+    }
+  }
+}
+
+TEST(ParallelScan, StepsReachTheEndAndACancelStopsBeforeTheNextStep) {
+  const Bytes data = MixedFile(std::size_t{6} << 20);
+  WorkPool pool(2);
+  ParallelScanner scanner(data, pool);
+  std::int64_t last = 0;
+  while (!scanner.Done()) {
+    scanner.Step();
+    EXPECT_GT(scanner.ScannedBytes(), last);
+    last = scanner.ScannedBytes();
+  }
+  EXPECT_EQ(last, static_cast<std::int64_t>(data.size()));
+
+  std::atomic<bool> cancel{true};
+  std::atomic<std::int64_t> progress{-1};
+  const ScanResult cancelled = ScanFileParallel(data, pool, ScanControl{&cancel, &progress});
+  EXPECT_FALSE(cancelled.complete);
+  EXPECT_TRUE(cancelled.candidates.empty());
+  EXPECT_EQ(progress.load(), -1);
+}
+
+}  // namespace
+}  // namespace bytemosaic
