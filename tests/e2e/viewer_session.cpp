@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "core/screen_renderer.h"
@@ -39,6 +40,8 @@ void ViewerTest::SetUp() {
 
 void ViewerTest::TearDown() {
   if (HasFailure() && x_ && x_->Connected()) SaveScreenshot("failed");
+  // A window that vanished is told apart from one that showed the wrong thing.
+  if (HasFailure()) std::cerr << "the viewer at the failure: " << viewer_.EndText() << "\n";
   viewer_.Signal(SIGKILL);
   viewer_.WaitExit(5s);
   x_.reset();

@@ -392,6 +392,13 @@ int ViewerProcess::WaitExit(std::chrono::milliseconds deadline) {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+std::string ViewerProcess::EndText() {
+  if (!Exited()) return "still running";
+  if (WIFEXITED(status_)) return "exit code " + std::to_string(WEXITSTATUS(status_));
+  if (WIFSIGNALED(status_)) return "signal " + std::to_string(WTERMSIG(status_));
+  return "ended";
+}
+
 void ViewerProcess::Signal(int signal) {
   if (pid_ > 0 && !reaped_) ::kill(pid_, signal);
 }

@@ -97,6 +97,9 @@ class ViewerProcess {
   // Waits for the process to end; its exit code, or -1 on a timeout or a signal.
   int WaitExit(std::chrono::milliseconds deadline = 15s);
   bool Exited();
+  // How it ended, for a failure's report: "exit code 0", "signal 6", or
+  // "still running".
+  std::string EndText();
   void Signal(int signal);
   pid_t Pid() const { return pid_; }
 
