@@ -100,8 +100,13 @@ void ViewerTest::LaunchProgram(const std::string& program, const std::vector<std
 
 void ViewerTest::QuitWithEsc() {
   x_->Focus(window_);
-  x_->Tap("Escape");
-  EXPECT_EQ(viewer_.WaitExit(), 0);
+  // Held until the program has ended: the viewer polls the keys once a pass,
+  // and on a loaded machine a pass can come later than a tap's release, so
+  // a tap alone was once missed.
+  x_->KeyDown("Escape");
+  const int code = viewer_.WaitExit();
+  x_->KeyUp("Escape");
+  EXPECT_EQ(code, 0);
 }
 
 std::string ViewerTest::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {

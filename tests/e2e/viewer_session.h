@@ -29,7 +29,7 @@ class ViewerTest : public ::testing::Test {
   // The same with another program, such as an installed one.
   void LaunchProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& extraEnv = {});
-  // Ends it with Esc and waits for exit code 0.
+  // Ends it with Esc, held until it has ended, and expects exit code 0.
   void QuitWithEsc();
 
   std::string Path(const std::string& name) const { return scratch_ + "/" + name; }
