@@ -170,6 +170,9 @@ StartResult StartUp(App& app) {
   platform.CreateMenuBar();
   platform.OpenDisplayArea();  // without one the viewer runs on without a picture
   platform.CreateControls();
+  // The arrows move the view from the first key on; the toolkit would give
+  // the focus to the first control, which passes it on with every arrow.
+  platform.SetFocus(ControlCharPanel);
   platform.StartTimer(kClockTimer, kClockPeriodMs, [&platform] { UpdateClock(platform); });
   OpenKeyboard(app.keyboard, platform);
 

@@ -3,6 +3,7 @@
 #include "app/dialog_preset.h"
 #include "app/export_commands.h"
 #include "app/find.h"
+#include "app/go_to.h"
 #include "app/memory_view.h"
 #include "app/replace_question.h"
 #include "app/view_menu.h"
@@ -100,6 +101,9 @@ void HandleControlEvent(App& app, int id) {
     case ControlOverview:
       GoToOverviewClick(app);
       break;
+    case ControlPicture:
+      TurnWheel(app);
+      break;
     case ControlFill:
       // In screen mode the button turned over by itself; the refresh at the
       // end of this pass turns it back.
@@ -129,6 +133,12 @@ void HandleMenuCommand(App& app, int id) {
       break;
     case MenuOpenMemory:
       OpenMemoryCommand(app);
+      break;
+    case MenuGoTo:
+      GoToCommand(app);
+      break;
+    case MenuSpriteSize:
+      SpriteSizeCommand(app);
       break;
     case MenuExportPicture:
       ExportPictureCommand(app);

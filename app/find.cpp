@@ -1,6 +1,7 @@
 #include "app/find.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/sprite_layout.h"
 
@@ -71,8 +72,15 @@ void RefreshOverview(App& app) {
 
 void FindCandidate(App& app, CandidateFilter filter, bool forward) {
   ViewerState& state = app.state;
-  const std::optional<Candidate> found = forward ? NextCandidate(app.found.candidates, filter, state.Position)
-                                                 : PreviousCandidate(app.found.candidates, filter, state.Position);
+  std::optional<Candidate> found = forward ? NextCandidate(app.found.candidates, filter, state.Position)
+                                           : PreviousCandidate(app.found.candidates, filter, state.Position);
+  // Past the last find the search goes round to the first, and before the
+  // first to the last, once the whole file is known.
+  if (!found && app.found.complete) {
+    found = forward ? NextCandidate(app.found.candidates, filter, -1)
+                    : PreviousCandidate(app.found.candidates, filter, std::numeric_limits<std::int64_t>::max());
+    if (found) app.platform.ShowStatusMessage(forward ? "Wrapped to the start" : "Wrapped to the end");
+  }
   if (!found) {
     std::string text = filter == CandidateFilter::Fonts ? (forward ? "No further font" : "No earlier font")
                                                         : (forward ? "No further screen" : "No earlier screen");

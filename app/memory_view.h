@@ -15,8 +15,15 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
 // cannot be read is reported in an "Error" box.
 void OpenMemoryCommand(App& app);
 
-// The Z80 address or the tape block of the view, on every pass.
+// The lines under the tree, on every pass: the view's offset; in sprite
+// mode the sprite view's choice; the byte under the pointer while it is over
+// the picture, else the Z80 address or tape block of the view in the memory
+// view.
+std::string LocationLine(App& app);
 void RefreshLocation(App& app);
+
+// The wheel over the picture: a line per notch, with Shift a page.
+void TurnWheel(App& app);
 
 // The window title for a path: "Bytemosaic: " and the path, with " (memory)"
 // while the bytes are unpacked ones.

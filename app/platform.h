@@ -33,6 +33,8 @@ enum ControlId : int {
   ControlOverview = 9,
   // Where the view stands in an unpacked snapshot or tape.
   ControlLocation = 10,
+  // The picture itself: the wheel turned over it.
+  ControlPicture = 11,
 };
 
 enum MenuId : int {
@@ -47,6 +49,9 @@ enum MenuId : int {
   MenuPreviousFont = 13,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
+  // The "View" menu: typed places and sizes.
+  MenuGoTo = 30,
+  MenuSpriteSize = 31,
   // The "View" menu: the sprite view's layout, mask, attributes and sheet.
   MenuViewRows = 40,
   MenuViewColumns = 41,
@@ -96,6 +101,14 @@ struct FileDialogRequest {
   std::vector<std::string> filterPatterns;  // what it lists
   // Further entries of the type list, after the first.
   std::vector<std::pair<std::string, std::vector<std::string>>> moreFilters;
+};
+
+// One number a dialog asks for, within its range.
+struct NumberField {
+  std::string label;
+  int minimum = 0;
+  int maximum = 0;
+  int value = 0;
 };
 
 // What a save dialog answers: the path (empty when cancelled) and the entry
@@ -190,12 +203,27 @@ class Platform : public KeySource {
   virtual void SetOverviewData(const OverviewData& /*data*/) {}
   virtual void SetOverviewView(const OverviewView& /*view*/) {}
   virtual std::int64_t OverviewClickOffset() { return 0; }
+  // The picture: the wheel's notches turned over it since the last call
+  // (towards the end of the file positive) and whether Shift was held, and
+  // the frame pixel under the pointer, if it is over the picture.
+  virtual int TakeWheelNotches(bool& /*shift*/) { return 0; }
+  virtual std::optional<std::pair<int, int>> PointerOverPicture() { return std::nullopt; }
   // A short note in the status bar that goes away by itself.
   virtual void ShowStatusMessage(std::string_view /*text*/) {}
 
   // Modal dialogs; an empty answer means cancelled.
   virtual std::string OpenFileDialog(const FileDialogRequest& /*request*/) { return {}; }
   virtual std::string SaveFileDialog(const FileDialogRequest& /*request*/) { return {}; }
+  // A line of text. `check` answers an empty reason to take the text, or a
+  // one-line reason that is shown while the dialog stays open. False when
+  // cancelled.
+  virtual bool AskText(std::string_view /*title*/, std::string_view /*prompt*/,
+                       const std::function<std::string(std::string_view)>& /*check*/, std::string& /*text*/) {
+    return false;
+  }
+  // Numbers, each kept within its range; the answers replace the values.
+  // False when cancelled.
+  virtual bool AskNumbers(std::string_view /*title*/, std::vector<NumberField>& /*fields*/) { return false; }
   // The same, telling which type was chosen too; a platform without a type
   // list answers the first.
   virtual SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) {

@@ -8,6 +8,8 @@ namespace bytemosaic {
 namespace {
 
 constexpr std::array kViewMenu{
+    MenuEntry{MenuEntryKind::Command, MenuGoTo, "Go to...", "Ctrl+G"},
+    MenuEntry{MenuEntryKind::Command, MenuSpriteSize, "Sprite size...", "Ctrl+R"},
     MenuEntry{MenuEntryKind::Separator},
     MenuEntry{MenuEntryKind::Choice, MenuViewRows, "Rows"},
     MenuEntry{MenuEntryKind::Choice, MenuViewColumns, "Columns"},

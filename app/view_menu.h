@@ -17,11 +17,13 @@ struct MenuEntry {
   MenuEntryKind kind = MenuEntryKind::Command;
   int id = 0;
   const char* text = "";
-  const char* shortcut = "";  // shown beside the text, e.g. "S"; the viewer's key does the work
+  // Shown beside the text, e.g. "S"; the viewer's key does the work. One
+  // with Ctrl ("Ctrl+G") is the menu's own shortcut.
+  const char* shortcut = "";
 };
 
-// The "View" menu, after "Find": the sprite view's layout, mask, attributes
-// and sheet. Entries of the same kind Choice between two separators form one
+// The "View" menu, after "Find": Go to and Sprite size, then the sprite
+// view's layout, mask, attributes and sheet. Entries of the same kind Choice between two separators form one
 // group.
 std::span<const MenuEntry> ViewMenuEntries();
 

@@ -114,6 +114,14 @@ void BM_RipFolder(benchmark::State& state) {
   commandLine.jobs = static_cast<unsigned>(state.range(0));
   std::FILE* quiet = std::fopen("/dev/null", "w");
   for (auto _ : state) {
+    // Every run starts from an empty OUTDIR, as a rip of a new collection
+    // does. Over the last run's files each rename would replace a file, and
+    // ext4 then starts writing the new one out at once (its guard for
+    // programs that forget to flush), which measures the disk, not the rip.
+    state.PauseTiming();
+    std::error_code ignored;
+    fs::remove_all(commandLine.outDir, ignored);
+    state.ResumeTiming();
     benchmark::DoNotOptimize(RunRipCommand(commandLine, quiet));
   }
   std::fclose(quiet);

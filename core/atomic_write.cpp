@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -19,26 +19,6 @@ namespace bytemosaic {
 namespace {
 
 WriteOutcome Failure(int error) { return {false, std::strerror(error)}; }
-
-// /proc tells the umask without changing it. The umask(0)/umask(old) pair is
-// only the fallback for kernels without the field: the program runs worker
-// threads, and a file one of them made in the moment the mask is 0 would get
-// every right, so that window is kept as short as two system calls.
-mode_t CurrentUmask() {
-  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
-      found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    }
-    std::fclose(status);
-    if (found) return static_cast<mode_t>(mask);
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
 
 // The owner's write bit is the user's own word that a file stays as it is.
 // Root passes every access() test, so the bits are read instead.
@@ -106,20 +86,40 @@ WriteOutcome CheckFolder(const std::string& folder) {
 // always may; anyone may keep their own group), then its permission bits,
 // which a change of owner would otherwise clear. Set-user and set-group bits
 // are dropped, as the kernel drops them on any write by a non-root user.
+// A new file needs nothing here: it was made with 0666 and the kernel took
+// off the umask (or applied the folder's default ACL) as it does for any
+// new file.
 bool TakeOverIdentity(int fd, const std::optional<struct stat>& existing, int& error) {
-  mode_t mode = 0666 & ~CurrentUmask();
-  if (existing) {
-    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-      const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
-      (void)ignored;
-    }
-    mode = existing->st_mode & 0777;
+  if (!existing) return true;
+  if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+    const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+    (void)ignored;
   }
-  if (::fchmod(fd, mode) != 0) {
+  if (::fchmod(fd, existing->st_mode & 0777) != 0) {
     error = errno;
     return false;
   }
   return true;
+}
+
+// Makes the temporary file under a fresh name: the template's last six
+// characters are replaced, as mkstemp does, but the file is made with
+// `mode`, so a new file gets the rights the kernel gives any new file
+// without the umask being read (from /proc, or by setting it, which would
+// race with other threads). A replaced file's temporary is made 0600, as
+// mkstemp makes it: nobody may open it before it has the old file's rights.
+int MakeTemporary(std::vector<char>& templ, mode_t mode) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char* const suffix = templ.data() + templ.size() - 7;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t bits = random();
+    for (int i = 0; i < 6; ++i, bits >>= 6) suffix[i] = kLetters[bits % (sizeof kLetters - 1)];
+    const int fd = ::open(templ.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
@@ -152,6 +152,55 @@ void FlushFolder(const std::string& folder) {
   ::close(fd);
 }
 
+WriteOutcome WriteThroughRename(const Target& target, const SplitPath& parts, std::span<const std::uint8_t> bytes,
+                                FlushRule flush);
+
+// The result of trying to give a new name its bytes with a file that has no
+// name until it is whole.
+enum class Unnamed { Written, Failed, NotHere };
+
+// For a name that does not exist yet: the bytes go into a file without a
+// name (O_TMPFILE), which is linked under the name only once it is whole.
+// linkat never replaces anything, so the name appears complete or not at
+// all, as with a rename, with one change to the folder instead of two (a
+// create and a rename) and no temporary name to look up: many writers in one
+// folder wait less on its lock. NotHere when the file system or /proc
+// cannot do it, or the name was taken in the meantime; then the caller takes
+// the way of a named temporary file, which handles every case.
+Unnamed WriteUnnamed(const SplitPath& parts, const std::string& path, std::span<const std::uint8_t> bytes,
+                     FlushRule flush, int& error) {
+  const int fd = ::open(parts.folder.empty() ? "." : parts.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return Unnamed::NotHere;
+  bool ok = WriteAll(fd, bytes, error);
+  if (ok && flush == FlushRule::EachFile && ::fsync(fd) != 0) {
+    ok = false;
+    error = errno;
+  }
+  Unnamed outcome = ok ? Unnamed::Written : Unnamed::Failed;
+  if (ok) {
+    // The file systems that make unnamed files (ext4, XFS, Btrfs, tmpfs)
+    // report a lack of room at write(), not at close(), so the link may
+    // come first; a file without a name vanishes when it is closed.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      error = errno;
+      outcome = error == EEXIST || error == ENOENT || error == EXDEV ? Unnamed::NotHere : Unnamed::Failed;
+    }
+  }
+  ::close(fd);
+  if (outcome == Unnamed::Written && flush == FlushRule::EachFile) FlushFolder(parts.folder);
+  return outcome;
+}
+
+// Checked before a byte is written: rename() would refuse a folder as well,
+// but only after the whole temporary file had been written.
+WriteOutcome CheckTarget(const std::string& path, Target& target, SplitPath& parts) {
+  if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
+  parts = Split(target.path);
+  if (parts.name.empty()) return Failure(EISDIR);
+  return CheckFolder(parts.folder);
+}
+
 }  // namespace
 
 bool FlushFileSystem(const std::string& folder) {
@@ -171,15 +220,30 @@ WriteOutcome CheckReplaceable(const std::string& path) {
 }
 
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush) {
-  // Checked before a byte is written: rename() would refuse a folder as
-  // well, but only after the whole temporary file had been written.
   Target target;
-  if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
-  const SplitPath parts = Split(target.path);
-  if (parts.name.empty()) return Failure(EISDIR);
-  if (WriteOutcome folder = CheckFolder(parts.folder); !folder.ok) return folder;
+  SplitPath parts;
+  if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
+  if (!target.existing) {
+    int error = 0;
+    switch (WriteUnnamed(parts, target.path, bytes, flush, error)) {
+      case Unnamed::Written:
+        return {true, {}};
+      case Unnamed::Failed:
+        return Failure(error);
+      case Unnamed::NotHere:
+        break;
+    }
+    // The name may have been taken meanwhile: look again, by the same
+    // rules, and take a named temporary file.
+    if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
+  }
+  return WriteThroughRename(target, parts, bytes, flush);
+}
 
-  if (parts.name.empty()) return Failure(EISDIR);
+namespace {
+
+WriteOutcome WriteThroughRename(const Target& target, const SplitPath& parts, std::span<const std::uint8_t> bytes,
+                                FlushRule flush) {
   // The temporary name adds 8 bytes to the target's; cut a long name so the
   // temporary file still fits the file system's limit of 255.
   constexpr std::size_t kMaxStem = NAME_MAX - 8;
@@ -188,7 +252,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   std::vector<char> templ(temp.begin(), temp.end());
   templ.push_back('\0');
 
-  const int fd = ::mkstemp(templ.data());
+  const int fd = MakeTemporary(templ, target.existing ? 0600 : 0666);
   if (fd < 0) return Failure(errno);
   temp.assign(templ.data());
 
@@ -226,5 +290,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   if (flush == FlushRule::EachFile) FlushFolder(parts.folder);
   return {true, {}};
 }
+
+}  // namespace
 
 }  // namespace bytemosaic

@@ -9,6 +9,7 @@ namespace bytemosaic {
 // Physical key codes: PC set-1 scan codes, 0x80 added for the extended keys.
 enum KeyCode : std::uint8_t {
   KeyEsc = 0x01,
+  KeyLeftCtrl = 0x1D,
   KeyS = 0x1F,
   KeyF = 0x21,
   KeyLeftShift = 0x2A,
@@ -16,6 +17,7 @@ enum KeyCode : std::uint8_t {
   KeyX = 0x2D,
   KeyC = 0x2E,
   KeyRightShift = 0x36,
+  KeyRightCtrl = 0x9D,
   KeyHome = 0xC7,
   KeyUp = 0xC8,
   KeyPageUp = 0xC9,
@@ -57,6 +59,8 @@ bool PollKeyboard(KeyboardPoller& poller);
 bool KeyHeld(const KeyboardPoller& poller, std::uint8_t key);
 bool KeyReleased(KeyboardPoller& poller, std::uint8_t key);
 bool AnyKeyHeld(const KeyboardPoller& poller);
+// Either Ctrl key is down: the keys of this snapshot are a command's.
+bool CtrlHeld(const KeyboardPoller& poller);
 void CloseKeyboard(KeyboardPoller& poller);
 
 }  // namespace bytemosaic

@@ -19,6 +19,7 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
     record.offset = candidate.offset;
     record.kind = candidate.kind;
     record.score = candidate.score;
+    record.glyphs = candidate.glyphs;
     if (subject.memory != nullptr) record.place = PlaceInMemory(*subject.memory, candidate.offset);
     records.push_back(std::move(record));
   }

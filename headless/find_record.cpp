@@ -77,6 +77,7 @@ std::string FindLine(const FindRecord& record) {
 std::string FindJson(const FindRecord& record) {
   std::string line = "{\"file\":" + JsonString(record.file) + ",\"offset\":" + std::to_string(record.offset) +
                      ",\"kind\":\"" + std::string(KindWord(record.kind)) + "\",\"score\":" + Score(record.score);
+  if (record.kind == CandidateKind::Font) line += ",\"glyphs\":" + std::to_string(record.glyphs);
   if (record.place.address) line += ",\"address\":" + std::to_string(*record.place.address);
   if (record.place.bank) line += ",\"bank\":" + std::to_string(*record.place.bank);
   if (record.place.block) line += ",\"block\":" + std::to_string(*record.place.block);

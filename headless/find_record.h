@@ -16,6 +16,8 @@ struct FindRecord {
   std::int64_t offset = 0;
   CandidateKind kind = CandidateKind::ColorScreen;
   float score = 0.0f;
+  // Fonts: the glyphs of the character set (64, 96 or 256); 0 for screens.
+  std::int32_t glyphs = 0;
   MemoryPlace place;
   std::string png;  // --rip: the files written, relative to OUTDIR
   std::string bytes;
@@ -28,7 +30,8 @@ std::string_view KindWord(CandidateKind kind);
 // "@0x4000" (an address, as --position takes it), "bank 3" or "block 3";
 // tab-separated, with the newline.
 std::string FindLine(const FindRecord& record);
-// --find --json: one object on one line, with the newline.
+// --find --json: one object on one line, with the newline; a font's tells
+// its glyphs.
 std::string FindJson(const FindRecord& record);
 
 // index.csv: the header and one line per find, with the newline. Fields

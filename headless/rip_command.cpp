@@ -1,12 +1,17 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/atomic_write.h"
@@ -49,9 +54,73 @@ class Progress {
   bool shown_;
 };
 
+// Writes the rip's files out while the rip goes on: a flush of the file
+// system every little while from a thread of its own, so the disk works
+// alongside the workers and the flush that the index waits for at the end
+// finds little left to do. Its results are not kept: only that last flush
+// makes the promise.
+class BackgroundFlush {
+ public:
+  explicit BackgroundFlush(std::string folder) : folder_(std::move(folder)), thread_([this] { Run(); }) {}
+  ~BackgroundFlush() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  BackgroundFlush(const BackgroundFlush&) = delete;
+  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+ private:
+  static constexpr std::chrono::milliseconds kInterval{50};
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kInterval, [this] { return stopping_; })) {
+      lock.unlock();
+      FlushFileSystem(folder_);
+      lock.lock();
+    }
+  }
+
+  std::string folder_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The order the workers take the files in: largest first, so a big file
+// (a zip of a whole collection) is not the last one started while every
+// other worker has run out of work. Equal sizes keep the listed order; a
+// file that cannot be measured goes last, where reading it reports why.
+std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files) {
+  std::vector<std::uintmax_t> sizes(files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(files[i].path, error);
+    sizes[i] = error ? 0 : size;
+  }
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+  return order;
+}
+
 }  // namespace
 
 int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
+  // Each file's blocks (its bytes, the unpacked memory, the scanner's
+  // tables) are freed before the next file takes as much again. By default
+  // the allocator hands the freed top of its heap back to the system and
+  // the next file faults every page in afresh, cleared: a tenth of a rip's
+  // time. Keeping up to this much per worker's heap costs a bounded amount,
+  // whatever the size of the collection.
+  constexpr int kKeptHeap = 32 << 20;
+  mallopt(M_TRIM_THRESHOLD, kKeptHeap);
+  mallopt(M_MMAP_THRESHOLD, kKeptHeap);
   const std::string& outDir = commandLine.outDir;
   std::error_code error;
   std::filesystem::create_directories(outDir, error);
@@ -78,7 +147,12 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   const UnpackRule unpack = commandLine.raw ? UnpackRule::Never : UnpackRule::ByExtension;
   std::vector<std::vector<FindRecord>> records(inputs.files.size());
   WorkPool pool(commandLine.jobs);
-  pool.ForEach(inputs.files.size(), [&](std::size_t i) {
+  BackgroundFlush flushing(outDir);
+  // Each file's finds go to its own place in the list whatever order the
+  // files are taken in, so the index comes out the same every time.
+  const std::vector<std::size_t> order = LargestFirst(inputs.files);
+  pool.ForEach(inputs.files.size(), [&](std::size_t k) {
+    const std::size_t i = order[k];
     std::vector<FindRecord> found;
     ForEachSubject(
         inputs.files[i], unpack,
@@ -110,6 +184,9 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     std::fprintf(err, "bytemosaic: can't flush %s to disk: %s\n", outDir.c_str(), std::strerror(errno));
     failed = true;
   }
+  // The background flush stops only now: one it has under way when the
+  // workers finish waits for the same writes as the flush above, side by
+  // side with it rather than before it.
   std::sort(all.begin(), all.end(), IndexOrder);
   std::string index(IndexHeader());
   for (const FindRecord& record : all) index += IndexLine(record);

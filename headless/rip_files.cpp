@@ -13,7 +13,7 @@ std::string RipBaseName(const std::string& name, const FindRecord& record) {
 }
 
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem) {
-  const std::int64_t length = CandidateLength(record.kind);
+  const std::int64_t length = CandidateLength(Candidate{record.kind, record.offset, record.score, record.glyphs});
   const std::int64_t available =
       std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
   // A find is whole by the scanner's rules; zeros stand for anything past the
@@ -22,10 +22,13 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   std::copy_n(subject.bytes.begin() + record.offset, available, bytes.begin());
 
   const Palette palette = FillPalette();
-  Picture picture;
+  std::vector<std::uint8_t> png;
   if (record.kind == CandidateKind::Font) {
-    picture = FontSheetPicture(bytes, palette);
+    png = EncodePng(FontSheetPicture(bytes, palette));
   } else {
+    // The picture is drawn straight from the find's bytes (and the zero
+    // slack after them, as a loaded file has), as the window would show
+    // them at 1x.
     ViewerState state;
     auto block = FileBlock::Allocate(static_cast<std::size_t>(kScreenBytes + kSlack));
     if (!block) {
@@ -36,9 +39,12 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
     state.FileBuffer = std::move(*block);
     state.FileLength = length;
     state.Flag = record.kind == CandidateKind::ColorScreen ? FlagColor : 0;
-    picture = RenderViewPicture(state, palette, 1);
+    png = EncodePng(ScreenIndexedPicture(state, palette));
   }
-  const std::vector<std::uint8_t> png = EncodePng(picture);
+  if (png.empty()) {
+    problem = subject.file + ": can't make the picture (out of memory)";
+    return false;
+  }
 
   const std::string base = RipBaseName(subject.name, record);
   record.png = base + ".png";

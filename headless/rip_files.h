@@ -12,8 +12,9 @@ std::string RipBaseName(const std::string& name, const FindRecord& record);
 
 // The picture and the bytes of one find, for --rip: a screen in colour when
 // it has attributes (NAME-OFFSET-screen.png, 256x192) with its 6912 or 6144
-// bytes (.scr); a font as its 96 glyphs in a 16x6 grid (128x48) with its 768
-// bytes (.bin). Sets record.png and record.bytes; on failure says why.
+// bytes (.scr); a font as its glyphs in a grid 16 wide (16x6, 128x48, for
+// 96) with its 8 bytes a glyph (.bin: 512, 768 or 2048). Sets record.png and
+// record.bytes; on failure says why.
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem);
 
 }  // namespace bytemosaic

@@ -1,6 +1,10 @@
 #include "output/picture.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
@@ -19,17 +23,98 @@ Picture ShrinkFrame(std::span<const std::uint32_t, kFramePixels> frame) {
   return picture;
 }
 
+namespace {
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// Each byte's eight bits as eight bytes of 0xFF or 0, the leftmost pixel
+// (bit 7) first in memory.
+constexpr std::array<std::uint64_t, 256> SpreadBits() {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    std::uint8_t bytes[8] = {};
+    for (unsigned bit = 0; bit < 8; ++bit) bytes[bit] = ((bits >> (7 - bit)) & 1U) != 0 ? 0xFF : 0;
+    std::uint64_t word = 0;
+    // Built in memory order, so the table is right whatever the byte order.
+    for (unsigned i = 0; i < 8; ++i)
+      word |= std::uint64_t{bytes[i]} << (std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i);
+    table[bits] = word;
+  }
+  return table;
+}
+constexpr std::array<std::uint64_t, 256> kSpreadBits = SpreadBits();
+
+}  // namespace
+
+IndexedPicture ScreenIndexedPicture(const ViewerState& state, const Palette& palette) {
+  IndexedPicture picture{kSpectrumWidth, kSpectrumHeight, {}, {}, std::nullopt};
+  picture.indices.resize(std::size_t{kSpectrumWidth} * kSpectrumHeight);
+  const std::uint8_t* screen = state.FileBuffer.data() + state.Position;
+  const bool colour = HasFlag(state, FlagColor);
+  const bool inverse = HasFlag(state, FlagInverse);
+  // Palette position of each of the sixteen colours once used; two colours
+  // of one value (black and bright black) share an entry.
+  std::array<int, 16> entry{};
+  entry.fill(-1);
+  const auto use = [&](unsigned spectrumColour) {
+    if (entry[spectrumColour] >= 0) return;
+    const std::uint32_t value = palette[spectrumColour];
+    const auto found = std::find(picture.colours.begin(), picture.colours.end(), value);
+    entry[spectrumColour] = static_cast<int>(found - picture.colours.begin());
+    if (found == picture.colours.end()) picture.colours.push_back(value);
+  };
+  unsigned ink = 0;
+  unsigned paper = 7;
+  std::uint8_t* out = picture.indices.data();
+  for (unsigned row = 0; row < kSpectrumHeight; ++row) {
+    for (unsigned column = 0; column < 32; ++column, out += 8) {
+      if (colour) {
+        // FLASH (bit 7) is left out, as in the window: a still image.
+        const unsigned attribute = screen[AttributeAddress(column, row)];
+        const unsigned bright = (attribute >> 6) & 1;
+        ink = 8 * bright + (attribute & 7);
+        paper = 8 * bright + ((attribute >> 3) & 7);
+      }
+      const unsigned set = inverse ? paper : ink;
+      const unsigned clear = inverse ? ink : paper;
+      const unsigned bits = screen[ScreenAddress(column, row)];
+      // The leftmost pixel's colour is used first, then the other one.
+      use((bits & 0x80U) != 0 ? set : clear);
+      if (bits != 0 && bits != 0xFF) use((bits & 0x80U) != 0 ? clear : set);
+      const auto setEntry = static_cast<std::uint8_t>(entry[set] < 0 ? 0 : entry[set]);
+      const auto clearEntry = static_cast<std::uint8_t>(entry[clear] < 0 ? 0 : entry[clear]);
+      // Eight pixels in one store: the byte's bits spread to eight bytes.
+      const std::uint64_t mask = kSpreadBits[bits];
+      const std::uint64_t eight = (mask & (kEachByte * setEntry)) | (~mask & (kEachByte * clearEntry));
+      std::memcpy(out, &eight, sizeof eight);
+    }
+  }
+  return picture;
+}
+
+namespace {
+
+// The screen mode at one pixel per Spectrum pixel, drawn straight from the
+// bytes: the same colours RenderScreenMode gives each 3x3 block, without
+// drawing nine pixels to keep one.
+Picture ScreenPicture(const ViewerState& state, const Palette& palette) {
+  const IndexedPicture indexed = ScreenIndexedPicture(state, palette);
+  Picture picture{indexed.width, indexed.height, {}, std::nullopt};
+  picture.pixels.reserve(indexed.indices.size());
+  for (const std::uint8_t index : indexed.indices) picture.pixels.push_back(indexed.colours[index]);
+  return picture;
+}
+
+}  // namespace
+
 Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int scale) {
+  if (scale == 1 && !HasFlag(state, FlagSprite)) return ScreenPicture(state, palette);
   if (scale == 1) {
     // The renderers write every pixel, so one frame per thread serves every
     // picture of a rip, without a fresh 1.7 MB to fault in and clear each time.
     thread_local std::vector<std::uint32_t> scratch(kFramePixels);
     const FrameBuffer frame(scratch.data(), kFramePixels);
-    if (HasFlag(state, FlagSprite)) {
-      RenderSpriteMode(state, palette, frame);
-    } else {
-      RenderScreenMode(state, palette, frame);
-    }
+    RenderSpriteMode(state, palette, frame);
     return ShrinkFrame(frame);
   }
   std::vector<std::uint32_t> pixels(kFramePixels);
@@ -44,11 +129,12 @@ Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int 
 
 Picture FontSheetPicture(std::span<const std::uint8_t> glyphs, const Palette& palette) {
   constexpr int kColumns = 16;
-  constexpr int kRows = 6;
   constexpr int kCell = 8;
-  Picture picture{kColumns * kCell, kRows * kCell, {}, std::nullopt};
+  // As many rows of 16 as the glyphs fill: 4 for 64, 6 for 96, 16 for 256.
+  const int rows = std::max(1, static_cast<int>((glyphs.size() / kCell + kColumns - 1) / kColumns));
+  Picture picture{kColumns * kCell, rows * kCell, {}, std::nullopt};
   picture.pixels.assign(std::size_t(picture.width) * std::size_t(picture.height), palette[7]);
-  for (int glyph = 0; glyph < kColumns * kRows; ++glyph) {
+  for (int glyph = 0; glyph < kColumns * rows; ++glyph) {
     const int left = (glyph % kColumns) * kCell;
     const int top = (glyph / kColumns) * kCell;
     for (int line = 0; line < kCell; ++line) {

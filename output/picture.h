@@ -20,6 +20,23 @@ struct Picture {
   std::optional<std::uint32_t> transparent;
 };
 
+// A picture of at most 256 colours as palette entries: one byte a pixel,
+// each an index into `colours`, which lists every colour once in the order
+// of first use (row after row), so equal pictures give equal palettes.
+// `transparent`, when set, is the entry that stands for "no pixel".
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> colours;
+  std::vector<std::uint8_t> indices;
+  std::optional<std::uint8_t> transparent;
+};
+
+// The screen mode's picture at 1x (256x192), drawn straight from the bytes
+// as palette entries: what RenderViewPicture gives at 1x, ready for a PNG
+// without a pass to find the colours.
+IndexedPicture ScreenIndexedPicture(const ViewerState& state, const Palette& palette);
+
 // The display area as the window shows it: the frame the window draws
 // (RenderScreenMode or RenderSpriteMode), at 3x as it is on screen, or at 1x
 // with one pixel for each 3x3 block. `scale` is 1 or 3.
@@ -29,8 +46,9 @@ Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int 
 // 256x192 picture.
 Picture ShrinkFrame(std::span<const std::uint32_t, kFramePixels> frame);
 
-// A character set of 96 glyphs of eight bytes each, as a 16x6 grid of glyphs:
-// 128x48 pixels, black ink on white paper. Missing bytes read as zero.
+// A character set of glyphs of eight bytes each, as a grid 16 glyphs wide and
+// as many rows as they fill (6 for 96 glyphs: 128x48 pixels), black ink on
+// white paper. Missing bytes of the last row read as zero.
 Picture FontSheetPicture(std::span<const std::uint8_t> glyphs, const Palette& palette);
 
 }  // namespace bytemosaic

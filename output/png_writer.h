@@ -13,4 +13,10 @@ namespace bytemosaic {
 // fixed compression). Empty when libpng refuses (no memory).
 std::vector<std::uint8_t> EncodePng(const Picture& picture);
 
+// A picture already given as palette entries (every index below the
+// palette's size), at 1, 2, 4 or 8 bits a pixel by the number of colours. Empty when the picture does not hold together
+// (sizes, an empty palette or one of more than 256 entries) or libpng
+// refuses.
+std::vector<std::uint8_t> EncodePng(const IndexedPicture& picture);
+
 }  // namespace bytemosaic

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "core/screen_renderer.h"
 #include "core/sprite_layout.h"
@@ -95,11 +98,47 @@ std::vector<std::uint8_t> BuildScreenFile(const ViewerState& state) {
   return image;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts with `lead`, or 0 when it is
+// no lead byte.
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Where each code point of a valid UTF-8 text begins; nothing when it is not
+// valid UTF-8 (overlong forms and surrogates are let through: a name is not
+// checked here, only cut where its characters begin).
+std::optional<std::vector<std::size_t>> CodePointStarts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+    }
+    starts.push_back(i);
+    i += length;
+  }
+  return starts;
+}
+
+}  // namespace
+
 std::string DefaultExportName(const std::string& currentFile) {
-  // Byte-wise: a path's last three bytes need not be whole characters, and
-  // the file system takes the path as bytes anyway.
-  if (currentFile.size() < 3) return "scr";
-  return currentFile.substr(0, currentFile.size() - 3) + "scr";
+  // The last three characters give way to "scr". A path that is not valid
+  // UTF-8 has no characters to count, so its last three bytes go instead.
+  const auto starts = CodePointStarts(currentFile);
+  if (!starts) {
+    if (currentFile.size() < 3) return "scr";
+    return currentFile.substr(0, currentFile.size() - 3) + "scr";
+  }
+  if (starts->size() < 3) return "scr";
+  return currentFile.substr(0, (*starts)[starts->size() - 3]) + "scr";
 }
 
 }  // namespace bytemosaic

@@ -1,7 +1,9 @@
 #include "platform/display_widget.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace bytemosaic {
 
@@ -13,6 +15,41 @@ DisplayWidget::DisplayWidget(QWidget* parent)
   setFixedSize(kFrameWidth, kFrameHeight);
   // Every pixel is painted from the buffer; Qt need not clear first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The pointer is followed without a button down, for the read-out of the
+  // byte under it.
+  setMouseTracking(true);
+}
+
+int DisplayWidget::TakeWheelNotches(bool& shift) {
+  // A notch is whole at 120; the rest of a touchpad's small steps waits.
+  const int notches = wheelEighths_ / 120;
+  wheelEighths_ -= notches * 120;
+  shift = wheelShift_;
+  return notches;
+}
+
+void DisplayWidget::wheelEvent(QWheelEvent* event) {
+  // Turning the wheel towards oneself goes on through the file, as Down.
+  const QPoint delta = event->angleDelta();
+  wheelEighths_ -= delta.y() != 0 ? delta.y() : delta.x();
+  wheelShift_ = (event->modifiers() & Qt::ShiftModifier) != 0;
+  event->accept();
+  if (onWheel_) onWheel_();
+}
+
+void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (rect().contains(at)) {
+    pointer_ = std::make_pair(at.x(), at.y());
+  } else {
+    pointer_.reset();
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void DisplayWidget::leaveEvent(QEvent* event) {
+  pointer_.reset();
+  QWidget::leaveEvent(event);
 }
 
 void DisplayWidget::paintEvent(QPaintEvent* event) {

@@ -4,6 +4,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/frame_buffer.h"
@@ -19,14 +22,27 @@ class DisplayWidget : public QWidget {
 
   FrameBuffer Frame() { return FrameBuffer(pixels_.data(), kFramePixels); }
 
+  // Told of every wheel turn, which it keeps until taken.
+  void SetOnWheel(std::function<void()> onWheel) { onWheel_ = std::move(onWheel); }
+  int TakeWheelNotches(bool& shift);
+  // The frame pixel under the pointer, while it is over the picture.
+  std::optional<std::pair<int, int>> Pointer() const { return pointer_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   // 0x00RRGGBB words; Format_RGB32 ignores the top byte, so no conversion is
   // needed on the way to the screen.
   std::vector<std::uint32_t> pixels_;
   QImage image_;  // wraps pixels_, which lives exactly as long
+  std::function<void()> onWheel_;
+  int wheelEighths_ = 0;  // Qt's unit: an eighth of a degree; a notch is 120
+  bool wheelShift_ = false;
+  std::optional<std::pair<int, int>> pointer_;
 };
 
 }  // namespace bytemosaic

@@ -43,6 +43,8 @@ std::uint8_t KeyCodeFromQtKey(int key, bool keypad) {
       return KeyF;
     case Qt::Key_Shift:
       return KeyLeftShift;
+    case Qt::Key_Control:
+      return KeyLeftCtrl;
     case Qt::Key_Z:
       return KeyZ;
     case Qt::Key_X:
@@ -85,7 +87,7 @@ bool KeyTracker::Read(std::span<std::uint8_t, 256> states) {
     std::fill(states.begin(), states.end(), std::uint8_t{0});
     return false;
   }
-  std::copy(table_.begin(), table_.end(), states.begin());
+  table_.Read(states);
   return true;
 }
 
@@ -98,12 +100,12 @@ bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
       const std::uint8_t code = KeyCodeOf(*key);
       if (code == 0) break;
       if (event->type() == QEvent::KeyRelease) {
-        table_[code] = 0;
+        table_.Release(code);
         break;
       }
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget != nullptr && mainWindow_ != nullptr && widget->window() == mainWindow_) {
-        table_[code] = 0x80;
+        table_.Press(code, (key->modifiers() & Qt::ControlModifier) != 0);
       }
       break;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/key_events.h"
 #include "core/keyboard.h"
 
 class QKeyEvent;
@@ -37,10 +38,10 @@ class KeyTracker : public QObject {
 
  private:
   bool MainWindowActive() const;
-  void Clear() { table_.fill(0); }
+  void Clear() { table_.Clear(); }
 
   QPointer<QWidget> mainWindow_;
-  KeyTable table_{};
+  KeyEventTable table_;
 };
 
 }  // namespace bytemosaic

@@ -45,6 +45,7 @@ QSize TextBoxSize(const QPlainTextEdit& view, const QString& text) {
 }  // namespace
 
 void QtPlatform::ShowTextBox(std::string_view title, std::string_view text) {
+  if (terminating_) return;
   if (!application_) {
     ShowMessageBox(title, text);
     return;
@@ -69,7 +70,7 @@ void QtPlatform::ShowTextBox(std::string_view title, std::string_view text) {
 }
 
 bool QtPlatform::AskYesNo(std::string_view title, std::string_view text) {
-  if (!application_) return false;
+  if (!application_ || terminating_) return false;
   QMessageBox box(QMessageBox::Question, FromUtf8(title), FromUtf8(text), QMessageBox::Yes | QMessageBox::No,
                   window_.get());
   box.setTextFormat(Qt::PlainText);

@@ -4,19 +4,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 
@@ -33,6 +38,7 @@
 #include <thread>
 
 #include "app/view_menu.h"
+#include "platform/dialogs.h"
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
@@ -90,14 +96,48 @@ void OnMessageWhileStarting(QtMsgType type, const QMessageLogContext& context, c
   std::_Exit(0);
 }
 
-// SIGINT and SIGTERM become a close request through a pipe, since a signal
-// handler may do little more than write a byte.
+// SIGINT, SIGTERM and SIGHUP become a close request through a pipe, since a
+// signal handler may do little more than write a byte.
 int gSignalPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int) {
   const char byte = 1;
   const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
   (void)ignored;
+}
+
+// Check boxes and push buttons pass the focus on when an arrow key is
+// pressed, and a scroll area scrolls on the arrows and page keys, while the
+// same keys move the view: held for a moment, they would walk the focus
+// into the tree, which loads every file it lands on. The keys stop here; the
+// key tracker, which sees them first, still does.
+class NavigationKeysStay : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    switch (static_cast<const QKeyEvent*>(event)->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+// A click on a toggle leaves the focus where it was; Tab still reaches it,
+// and Space then toggles it.
+void KeepFocusOffToggle(QAbstractButton* button) {
+  button->setFocusPolicy(Qt::TabFocus);
+  button->installEventFilter(new NavigationKeysStay(button));
 }
 
 QRect PlaceOf(int id) {
@@ -139,13 +179,30 @@ void QtPlatform::WatchTerminationSignals() {
     while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
     }
     Queue({EventKind::Close, 0});
+    // A dialog or box left open would hold the pass, and with it the
+    // shutdown, until someone closed it by hand; a logout does not wait.
+    // Every one open now is cancelled, and none opens from here on.
+    terminating_ = true;
+    CloseModalWindows();
   });
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // SIGHUP is the terminal closing or a logout: the same end as SIGTERM.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void QtPlatform::CloseModalWindows() {
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    // A window that will not go would hold this loop for ever.
+    if (QApplication::activeModalWidget() == modal) break;
+  }
 }
 
 void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
@@ -155,6 +212,7 @@ void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
                  text.data());
     return;
   }
+  if (terminating_) return;
   QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok, window_.get());
   // Help texts and file names are shown as they are, never read as markup.
   box.setTextFormat(Qt::PlainText);
@@ -166,11 +224,6 @@ bool QtPlatform::OpenMainWindow() {
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
   window_->setWindowTitle(QStringLiteral("Bytemosaic"));
-  // The controls' boxes are sized for the classic dialog font of 11 pixels;
-  // the larger default of Linux desktops would clip their texts.
-  QFont font = window_->font();
-  font.setPixelSize(11);
-  window_->setFont(font);
   window_->setObjectName(NameOf(layout::kMainWindowName));
   client_ = new QWidget(window_.get());
   client_->setObjectName(NameOf(layout::kClientName));
@@ -195,7 +248,8 @@ void QtPlatform::CreateStatusBar() {
                                                         : layout::kClockFieldName));
     label->setTextFormat(Qt::PlainText);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    if (field == StatusPosition) label->setFixedWidth(150);
+    // The position grows with its numbers rather than cut them off.
+    if (field == StatusPosition) label->setMinimumWidth(150);
     if (field == StatusClock) label->setFixedWidth(70);
     // The path field takes whatever width the other two leave. The clock
     // stays in sight while a passing note covers the other two.
@@ -238,8 +292,8 @@ void QtPlatform::CreateMenuBar() {
   };
   addFind("Next screen", MenuNextScreen, QKeySequence(Qt::Key_F3));
   addFind("Previous screen", MenuPreviousScreen, QKeySequence(Qt::SHIFT | Qt::Key_F3));
-  addFind("Next font", MenuNextFont, QKeySequence());
-  addFind("Previous font", MenuPreviousFont, QKeySequence());
+  addFind("Next font", MenuNextFont, QKeySequence(Qt::Key_F4));
+  addFind("Previous font", MenuPreviousFont, QKeySequence(Qt::SHIFT | Qt::Key_F4));
 
   CreateViewMenu(bar->addMenu(QStringLiteral("View")));
 
@@ -253,8 +307,9 @@ void QtPlatform::CreateMenuBar() {
 void QtPlatform::CreateViewMenu(QMenu* menu) {
   // Built from the shell's table. Each run of choices between separators is
   // one exclusive group; the check marks follow the view through
-  // SetMenuChecked, whatever was clicked. A shortcut only stands beside the
-  // text: the viewer's polled key does the work, so Qt must not take it.
+  // SetMenuChecked, whatever was clicked. A plain key only stands beside the
+  // text: the viewer's polled key does the work, so Qt must not take it. A
+  // shortcut with Ctrl is Qt's, since the viewer's keys never hold Ctrl.
   menu->setObjectName(QStringLiteral("viewMenu"));
   QActionGroup* group = nullptr;
   for (const MenuEntry& entry : ViewMenuEntries()) {
@@ -264,8 +319,14 @@ void QtPlatform::CreateViewMenu(QMenu* menu) {
       continue;
     }
     QString text = QString::fromLatin1(entry.text);
-    if (entry.shortcut[0] != '\0') text += QLatin1Char('\t') + QString::fromLatin1(entry.shortcut);
+    const QString shortcut = QString::fromLatin1(entry.shortcut);
+    const bool withCtrl = shortcut.startsWith(QStringLiteral("Ctrl+"));
+    if (!shortcut.isEmpty() && !withCtrl) text += QLatin1Char('\t') + shortcut;
     QAction* action = menu->addAction(text);
+    if (withCtrl) {
+      action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
+      action->setShortcutContext(Qt::WindowShortcut);
+    }
     if (entry.kind != MenuEntryKind::Command) action->setCheckable(true);
     if (entry.kind == MenuEntryKind::Choice) {
       if (group == nullptr) group = new QActionGroup(menu);
@@ -328,6 +389,7 @@ bool QtPlatform::CopyPictureToClipboard(std::span<const std::uint8_t> png) {
 bool QtPlatform::OpenDisplayArea() {
   display_ = new DisplayWidget(client_);
   display_->setObjectName(NameOf(layout::kDisplayName));
+  display_->SetOnWheel([this] { Queue({EventKind::Control, ControlPicture}); });
   display_->move(layout::kDisplayArea.x, layout::kDisplayArea.y);
   display_->show();
   return true;
@@ -336,6 +398,16 @@ bool QtPlatform::OpenDisplayArea() {
 void QtPlatform::CreateControls() {
   const auto place = [this](int id, QWidget* widget) {
     widget->setObjectName(ControlName(id));
+    // The row under the picture was measured for the classic dialog font of
+    // 11 pixels; the larger default of Linux desktops would clip its texts.
+    // Everything else keeps the desktop's font.
+    constexpr int kMeasuredRow[] = {ControlColor,      ControlInverse,     ControlMode,
+                                    ControlWidthLabel, ControlHeightLabel, ControlFill};
+    if (std::find(std::begin(kMeasuredRow), std::end(kMeasuredRow), id) != std::end(kMeasuredRow)) {
+      QFont font = widget->font();
+      font.setPixelSize(11);
+      widget->setFont(font);
+    }
     widget->setGeometry(PlaceOf(id));
     widget->show();
     controls_[id] = widget;
@@ -344,6 +416,7 @@ void QtPlatform::CreateControls() {
     auto* box = new QCheckBox(QString::fromLatin1(text), client_);
     // clicked, unlike toggled, comes only from the user, not from the refresh.
     QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    KeepFocusOffToggle(box);
     place(id, box);
     // The boxes were measured for a smaller tick mark than today's styles
     // draw, which cuts their texts off. They grow to what they need about
@@ -362,6 +435,7 @@ void QtPlatform::CreateControls() {
     auto* button = new QPushButton(QString::fromLatin1(text), client_);
     button->setCheckable(true);
     QObject::connect(button, &QPushButton::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    KeepFocusOffToggle(button);
     place(id, button);
   };
   const auto label = [this, &place](int id, const char* text) {
@@ -392,6 +466,35 @@ void QtPlatform::CreateControls() {
   label(ControlLocation, "");
   overview_ = new OverviewStrip(client_, [this] { Queue({EventKind::Control, ControlOverview}); });
   place(ControlOverview, overview_);
+  FitToScreen();
+}
+
+void QtPlatform::FitToScreen() {
+  // The client area has a fixed size of its own. On a screen too small for
+  // it with the menu and status bar (a 1366x768 laptop), it scrolls inside
+  // a window that fits the screen, so the status bar and the menu stay in
+  // sight; on a larger screen nothing changes.
+  QScreen* screen = window_->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const QSize decoration = window_->frameGeometry().size() - window_->geometry().size();
+  const QSize room = available.size() - decoration;
+  // The menu and status bar come on top of the client area's own size.
+  const QSize wanted(layout::kClientWidth, layout::kClientHeight + window_->menuBar()->sizeHint().height() +
+                                               window_->statusBar()->sizeHint().height());
+  if (wanted.width() <= room.width() && wanted.height() <= room.height()) return;
+  auto* scroll = new QScrollArea(window_.get());
+  scroll->setObjectName(QStringLiteral("clientScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  // Never a place for the focus, nor for the keys that move the view.
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->installEventFilter(new NavigationKeysStay(scroll));
+  scroll->setWidget(window_->takeCentralWidget());
+  window_->setCentralWidget(scroll);
+  // Room for the scroll bars too, where the screen has it.
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  window_->resize((wanted + QSize(bar, bar)).boundedTo(room));
+  window_->move(available.topLeft());
 }
 
 void QtPlatform::CreateFileTree() {
@@ -536,11 +639,18 @@ void QtPlatform::SetOverviewView(const OverviewView& view) {
 
 std::int64_t QtPlatform::OverviewClickOffset() { return overview_ != nullptr ? overview_->ClickOffset() : 0; }
 
+int QtPlatform::TakeWheelNotches(bool& shift) { return display_ != nullptr ? display_->TakeWheelNotches(shift) : 0; }
+
+std::optional<std::pair<int, int>> QtPlatform::PointerOverPicture() {
+  return display_ != nullptr ? display_->Pointer() : std::nullopt;
+}
+
 void QtPlatform::ShowStatusMessage(std::string_view text) {
   if (window_) window_->statusBar()->showMessage(FromUtf8(text), 4000);
 }
 
 SaveDialogAnswer QtPlatform::RunFileDialog(const FileDialogRequest& request, bool save) {
+  if (terminating_) return {};
   QFileDialog dialog(window_.get(), FromUtf8(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -565,6 +675,17 @@ SaveDialogAnswer QtPlatform::RunFileDialog(const FileDialogRequest& request, boo
   if (chosen.isEmpty()) return {};
   return {QFile::encodeName(chosen.first()).toStdString(),
           std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())))};
+}
+
+bool QtPlatform::AskText(std::string_view title, std::string_view prompt,
+                         const std::function<std::string(std::string_view)>& check, std::string& text) {
+  if (terminating_) return false;
+  return RunTextDialog(window_.get(), FromUtf8(title), FromUtf8(prompt), check, text);
+}
+
+bool QtPlatform::AskNumbers(std::string_view title, std::vector<NumberField>& fields) {
+  if (terminating_) return false;
+  return RunNumbersDialog(window_.get(), FromUtf8(title), fields);
 }
 
 std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false).path; }

@@ -75,9 +75,14 @@ class QtPlatform : public Platform {
   void SetOverviewView(const OverviewView& view) override;
   std::int64_t OverviewClickOffset() override;
   void ShowStatusMessage(std::string_view text) override;
+  int TakeWheelNotches(bool& shift) override;
+  std::optional<std::pair<int, int>> PointerOverPicture() override;
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
   std::string SaveFileDialog(const FileDialogRequest& request) override;
+  bool AskText(std::string_view title, std::string_view prompt,
+               const std::function<std::string(std::string_view)>& check, std::string& text) override;
+  bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) override;
   SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override;
   bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
@@ -100,6 +105,8 @@ class QtPlatform : public Platform {
   // "Export picture...", "Export bytes..." and the "Edit" menu.
   void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
+  void CloseModalWindows();
+  void FitToScreen();
 
   int argc_ = 1;
   std::string programName_;
@@ -119,6 +126,7 @@ class QtPlatform : public Platform {
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;
+  bool terminating_ = false;  // a signal asked for the end: no more dialogs
 };
 
 }  // namespace bytemosaic

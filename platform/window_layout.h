@@ -49,9 +49,11 @@ inline constexpr ControlPlace kControlPlaces[] = {
     {ControlHeightLabel, "heightLabel", {338, 582, 64, 18}},
     {ControlFill, "fillButton", {404, 580, 96, 18}},
     // The free space under the tree, down to the bottom of the client area:
-    // a line for the place in a snapshot or tape, then the overview strip.
-    {ControlLocation, "locationLabel", {784, 392, 232, 18}},
-    {ControlOverview, "overviewStrip", {784, 412, 232, 356}},
+    // three lines for the view's offset, the sprite view's choice, and its
+    // place in a snapshot or tape or the byte under the pointer; then the
+    // overview strip.
+    {ControlLocation, "locationLabel", {784, 386, 232, 48}},
+    {ControlOverview, "overviewStrip", {784, 436, 232, 332}},
 };
 
 constexpr const ControlPlace* FindPlace(int id) {
@@ -68,7 +70,7 @@ constexpr Rect PlaceOf(int id) {
 
 // The widgets that are not controls of the shell.
 inline constexpr std::string_view kMainWindowName = "mainWindow";
-inline constexpr std::string_view kClientName = "clientArea";
+inline constexpr std::string_view kClientName = "client";
 inline constexpr std::string_view kDisplayName = "displayArea";
 inline constexpr std::string_view kMenuBarName = "menuBar";
 inline constexpr std::string_view kStatusBarName = "statusBar";

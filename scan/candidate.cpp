@@ -16,6 +16,11 @@ std::int64_t CandidateLength(CandidateKind kind) {
   return 0;
 }
 
+std::int64_t CandidateLength(const Candidate& candidate) {
+  if (candidate.kind == CandidateKind::Font && candidate.glyphs > 0) return std::int64_t{8} * candidate.glyphs;
+  return CandidateLength(candidate.kind);
+}
+
 bool PassesFilter(CandidateKind kind, CandidateFilter filter) {
   switch (filter) {
     case CandidateFilter::Screens:

@@ -7,7 +7,7 @@
 namespace bytemosaic {
 
 // What a stretch of a file looks like: a screen with its attributes, a bare
-// bitmap, or a character set of 96 glyphs.
+// bitmap, or a character set of 64, 96 or 256 glyphs.
 enum class CandidateKind : std::uint8_t { ColorScreen, MonoScreen, Font };
 
 // One find of the scanner. The score runs from 0 (no evidence) to 1 (as
@@ -18,6 +18,9 @@ struct Candidate {
   CandidateKind kind = CandidateKind::ColorScreen;
   std::int64_t offset = 0;
   float score = 0.0f;
+  // Fonts: how many glyphs of 8 bytes the character set holds (64, 96 or
+  // 256); 0 for screens.
+  std::int32_t glyphs = 0;
 
   friend bool operator==(const Candidate&, const Candidate&) = default;
 };
@@ -26,8 +29,11 @@ struct Candidate {
 // kinds: the user asks for the next picture, not for the next mono one.
 enum class CandidateFilter : std::uint8_t { Screens, Fonts, Any };
 
-// Bytes a candidate covers from its offset: 6912, 6144 or 768.
+// Bytes a candidate of a kind covers from its offset: 6912, 6144, or 768
+// for a font of 96 glyphs.
 std::int64_t CandidateLength(CandidateKind kind);
+// Bytes this candidate covers: a font's are 8 per glyph.
+std::int64_t CandidateLength(const Candidate& candidate);
 
 bool PassesFilter(CandidateKind kind, CandidateFilter filter);
 

@@ -24,7 +24,7 @@ std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
   std::vector<Candidate> result;
   for (const Candidate& c : candidates) {
     auto& family = accepted[IsFont(c) ? 1 : 0];
-    const std::int64_t end = c.offset + CandidateLength(c.kind);
+    const std::int64_t end = c.offset + CandidateLength(c);
     auto after = family.lower_bound(c.offset);
     if (after != family.end() && after->first < end) continue;
     if (after != family.begin() && std::prev(after)->second > c.offset) continue;

@@ -28,13 +28,15 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
     window = window_;
   }
   screens_.Score(window, count, fileBytes, out);
-  fonts_.Score(window, count, fileBytes, out);
+  // The screen scorer counted each block's non-zero bytes on its way; the
+  // font scorer takes them instead of reading the bytes again.
+  fonts_.Score(window, count, fileBytes, out, screens_.DrawnByBlock());
 }
 
 void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
                    LikenessProfile& profile) {
   for (const ScoredOffset& s : scored) {
-    const Candidate candidate{s.kind, start + s.offset, s.score};
+    const Candidate candidate{s.kind, start + s.offset, s.score, s.glyphs};
     merger.Add(candidate);
     RecordLikeness(profile, candidate.offset, candidate.score);
   }

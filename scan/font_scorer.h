@@ -8,51 +8,73 @@
 
 namespace bytemosaic {
 
-// What makes 768 bytes a character set: 96 glyphs of 8 bytes from the space
-// on, the way the Spectrum and most 8x8 fonts store them. The space is blank;
-// the other 95 glyphs are nearly all drawn, nearly all different, leave their
-// top row blank (the gap between text lines) and mostly their bottom row and
-// outer columns too (the gap between letters). The glyph grid's phase is what
-// these tests see: one byte off, the top rows are drawn lines and the "space"
-// holds ink; eight bytes off, the space is a letter.
+// What makes bytes a character set: glyphs of 8 bytes from the space on, the
+// way the Spectrum and most 8x8 fonts store them. The space is blank; the
+// glyphs after it are nearly all drawn, nearly all different, leave the same
+// row blank (the top row, or in some fonts the bottom row: the gap between
+// text lines) and mostly the other one and their outer columns too (the gap
+// between letters). The glyph grid's phase is what these tests see: one byte
+// off, the blank rows are drawn lines and the "space" holds ink; eight bytes
+// off, the space is a letter.
+//
+// Every font has the 64 glyphs from the space to the underscore (digits,
+// capitals, punctuation): that core is what is looked for. A font of 96 goes
+// on with 32 more glyphs of the same kind (the small letters); a full
+// character set of 256 has 32 glyphs before the space (blank or drawn like
+// the rest) and 128 after the 96 that are drawn glyphs too (letters of
+// another alphabet, block graphics), and starts 256 bytes before its space.
 
-// Glyphs 1-95 with a blank top row needed; fonts have all or nearly all.
-inline constexpr std::int32_t kMinBlankTopRows = 80;
-// Of the 190 bytes in rows 3 and 4 of glyphs 1-95 (the middle of a letter),
-// at most this many may be blank; it keeps runs of zeros out quickly.
-inline constexpr std::int32_t kMaxBlankMiddleBytes = 60;
-// Glyphs 1-95 that must hold ink and that must differ from each other.
-inline constexpr std::int32_t kMinDrawnGlyphs = 88;
-inline constexpr std::int32_t kMinDistinctGlyphs = 85;
-// Glyphs with a blank row between two drawn ones: few in a font (the dots of
-// i, j, colon and the like), most in tables of 8-byte records, whose bytes
-// of zeros lie between the bytes of value.
-inline constexpr std::int32_t kMaxGappedGlyphs = 24;
-// Letters fill the rows between cap height and baseline: rows 2 and 5 each
-// hold ink in most glyphs. Tables of 8-byte pointers, whose few bytes of
-// value sit at the same place in every record, ink only some rows.
-inline constexpr std::int32_t kMinGlyphsInkingRows2And5 = 60;
+// The glyphs after the space of the core.
+inline constexpr std::int32_t kCoreGlyphs = 63;
+// The bars the glyphs after the space must clear, in 64ths of their number:
+// glyphs with the font's blank row (top or bottom) blank; glyphs with the
+// other row blank (a glyph grid seen a row off has drawn lines in both);
+// drawn glyphs; different ones (fonts for two alphabets share some shapes);
+// glyphs with a blank row between two drawn ones, at most (the dots of i, j
+// and the colon; tables of 8-byte records have their zeros between bytes of
+// value); glyphs inking both rows 2 and 5, the body of a letter (tables of
+// pointers ink only some rows).
+inline constexpr std::int32_t kBlankRowShare = 54;
+inline constexpr std::int32_t kOtherBlankRowShare = 32;
+inline constexpr std::int32_t kDrawnShare = 58;
+inline constexpr std::int32_t kDistinctShare = 51;
+inline constexpr std::int32_t kGappedShare = 16;
+inline constexpr std::int32_t kRows2And5Share = 40;
+// The same bars on the core, as counts, for the quick tests: blank-row
+// glyphs, and the blank bytes of rows 3 and 4 (the middle of a letter) that
+// keep runs of zeros out.
+inline constexpr std::int32_t kMinBlankRowGlyphs = kBlankRowShare * kCoreGlyphs / 64;
+inline constexpr std::int32_t kMaxBlankMiddleBytes = 40;
 // Score a font needs: the weighted share of glyphs and bytes that behave.
 inline constexpr float kMinFontScore = 0.8f;
 
 class FontScorer {
  public:
-  // Bytes beyond the last offset of a stretch that scoring reads (plus kPad
-  // more for the per-byte passes).
-  static constexpr std::int32_t kLookahead = 768;
+  // Bytes beyond the last offset of a stretch that scoring reads: a full
+  // character set from its first byte (plus kPad more for the per-byte
+  // passes).
+  static constexpr std::int32_t kLookahead = 2048;
   static constexpr std::int32_t kPad = 16;
 
   // window holds count + kLookahead + kPad bytes, zero where the file has
   // ended; fileBytes: how many of them belong to the file. Appends every
-  // offset in 0..count-1 where a font starts.
+  // offset in 0..count-1 where a font starts, with its glyph count.
+  // drawnByBlock may hand in the window's running count of non-zero bytes by
+  // blocks of eight (the screen scorer's, as it read the same bytes); where
+  // it is too short the scorer counts them itself.
   void Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
-             std::vector<ScoredOffset>& out);
+             std::vector<ScoredOffset>& out, std::span<const std::uint32_t> drawnByBlock = {});
 
-  // The detailed score of a font at bytes[0..767], 0 when it is none.
-  static float ScoreFontAt(const std::uint8_t* bytes);
+  // The detailed score of a font of glyphs (64 or 96) whose space is at
+  // bytes[0], 0 when it is none.
+  static float ScoreGlyphsAt(const std::uint8_t* bytes, std::int32_t glyphs);
+
+  // Whether the 32 glyphs before space[0] and the 128 after its 96 complete
+  // a full character set of 256; space - 256 .. space + 1792 must be
+  // readable.
+  static bool CompletesFullSet(const std::uint8_t* space);
 
  private:
-  std::vector<std::uint8_t> zerosByPhase_;
   std::vector<std::uint32_t> drawnByBlock_;
 };
 

@@ -12,6 +12,8 @@ struct ScoredOffset {
   std::int32_t offset = 0;
   CandidateKind kind = CandidateKind::ColorScreen;
   float score = 0.0f;
+  // Fonts: the glyphs of the character set; 0 for screens.
+  std::int32_t glyphs = 0;
 };
 
 }  // namespace bytemosaic

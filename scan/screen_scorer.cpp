@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bytemosaic {
 namespace {
 
@@ -13,6 +17,13 @@ constexpr std::int32_t kAttributes = 768;
 constexpr std::int32_t kThird = 2048;
 // Bytes per pixel line of a third (8 character rows of 32 columns).
 constexpr std::int32_t kLine = 256;
+// Attributes per character row.
+constexpr std::int32_t kRow = 32;
+// What each foreign-looking byte at the ends of a reading costs, as a share
+// of its score.
+constexpr float kForeignByteCost = 1.0f / 128;
+// Inked bytes in a reading's first line from which its head is judged.
+constexpr std::int32_t kMinHeadInk = 32;
 // The bitmap bytes that have a byte one pixel line down inside the bitmap.
 constexpr std::int32_t kPairStarts = kBitmap - kLine;
 
@@ -27,12 +38,91 @@ inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((att
 constexpr std::int32_t kBlock = 8;
 constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
 static_assert(kPairStarts % kBlock == 0);
-constexpr std::int32_t kMaxAlikeStep = 6;
+constexpr std::int32_t kMaxAlikeStep = 8;
+// A byte's value as the cheap pass sums it: alike pairs beyond chance plus
+// this (so never negative) in bits 0-3, ink in bit 4. Blank bytes add
+// nothing either way.
+constexpr std::uint8_t kBlankValue = 4;
+constexpr std::uint8_t kInkBit = 16;
+// The chance baseline compares a byte with the one a line down and this many
+// columns right: a whole number of 2- to 16-byte records away, so tables of
+// such records (UTF-16 text, 16-bit words) and machine code aligned to 16
+// bytes are as alike there as straight down, while in a picture bytes
+// sixteen columns apart are no more alike than chance. Bytes equal to it
+// shifted by a pixel count against the pixel-shifted alike pairs the same
+// way.
+constexpr std::int32_t kBaselineStep = 16;
 
-// Sum of the eight bytes of a word, each at most 31.
-inline std::uint32_t ByteSum(std::uint64_t word) {
-  return static_cast<std::uint32_t>((word * 0x0101010101010101ull) >> 56);
+// Line art changes from one pixel line to the next by a pixel: the byte
+// below is this one shifted by a bit (a 0 below says nothing).
+inline bool ShiftedBy1(std::uint8_t x, std::uint8_t below) {
+  return below != 0 && (static_cast<std::uint8_t>(x >> 1) == below || static_cast<std::uint8_t>(x << 1) == below);
 }
+
+// A byte's alike pairs beyond chance, raised by 4 so that it is never
+// negative (0..8, bits 0-3), and whether it counts as ink (bit 4).
+inline std::uint8_t ByteValue(const std::uint8_t* b, std::int32_t i) {
+  const std::uint8_t x = b[i];
+  const std::uint8_t down = b[i + kLine];
+  const std::uint8_t chance = b[i + kLine + kBaselineStep];
+  const auto alike = static_cast<std::uint8_t>((x == down) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
+                                               ShiftedBy1(x, down) + 3 * (x != chance) + !ShiftedBy1(x, chance));
+  // A solid byte with no solid byte under it is ink that nothing continues,
+  // like the flag byte 0xFF in front of a screen in a tape block: it adds to
+  // the ink without likeness, so the offset that takes it in scores below the
+  // screen's own start.
+  const bool lonelySolid = x == 0xFF && down != 0xFF;
+  return Inked(x) ? static_cast<std::uint8_t>(alike | kInkBit)
+                  : static_cast<std::uint8_t>(kBlankValue | (lonelySolid ? kInkBit : 0));
+}
+
+#if defined(__SSE2__)
+// ByteValue summed over the two blocks of eight bytes at b, sixteen bytes at
+// once: the low half of the result holds the first block's sum (alike in bits
+// 0-15, ink from bit 16), the high half the second's. The non-zero bytes of
+// each block, which the font scorer counts, come out on the side.
+inline std::uint64_t TwoBlockSums(const std::uint8_t* b, std::uint32_t& drawnFirst, std::uint32_t& drawnSecond) {
+  auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i x = load(b);
+  const __m128i down = load(b + kLine);
+  const __m128i chance = load(b + kLine + kBaselineStep);
+  // x shifted a bit right and left, byte by byte.
+  const __m128i right = _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x7F));
+  const __m128i left = _mm_add_epi8(x, x);
+  const __m128i shifted = _mm_andnot_si128(_mm_cmpeq_epi8(down, zero),
+                                           _mm_or_si128(_mm_cmpeq_epi8(right, down), _mm_cmpeq_epi8(left, down)));
+  // Each compare is 0xFF where true; subtracting it from 0 counts 1.
+  __m128i alike = _mm_sub_epi8(zero, _mm_cmpeq_epi8(x, down));
+  alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 2 * kLine)));
+  alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 4 * kLine)));
+  alike = _mm_sub_epi8(alike, shifted);
+  const __m128i unlike = _mm_andnot_si128(_mm_cmpeq_epi8(x, chance), one);
+  alike = _mm_add_epi8(alike, _mm_add_epi8(unlike, _mm_add_epi8(unlike, unlike)));
+  // The chance baseline, shifted by a pixel too.
+  const __m128i chanceShifted = _mm_andnot_si128(
+      _mm_cmpeq_epi8(chance, zero), _mm_or_si128(_mm_cmpeq_epi8(right, chance), _mm_cmpeq_epi8(left, chance)));
+  alike = _mm_add_epi8(alike, _mm_andnot_si128(chanceShifted, one));
+  const __m128i isSolid = _mm_cmpeq_epi8(x, solid);
+  const __m128i isZero = _mm_cmpeq_epi8(x, zero);
+  const __m128i blank = _mm_or_si128(isZero, isSolid);
+  const __m128i drawn = _mm_sad_epu8(_mm_andnot_si128(isZero, one), zero);
+  drawnFirst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(drawn));
+  drawnSecond = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(drawn, drawn)));
+  const __m128i value = _mm_or_si128(_mm_andnot_si128(blank, alike), _mm_and_si128(blank, _mm_set1_epi8(kBlankValue)));
+  const __m128i lonely = _mm_andnot_si128(_mm_cmpeq_epi8(down, solid), isSolid);
+  const __m128i ink = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(blank, solid), lonely), one);
+  // psadbw sums each half's eight bytes.
+  const __m128i alikeSums = _mm_sad_epu8(value, zero);
+  const __m128i inkSums = _mm_sad_epu8(ink, zero);
+  const __m128i sums = _mm_add_epi64(alikeSums, _mm_slli_epi64(inkSums, 16));
+  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums));
+  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  return low | (high << 32);
+}
+#endif
 
 // Passing offsets closer than this share one feature pass.
 constexpr std::int32_t kClusterGap = kScreen;
@@ -50,11 +140,17 @@ enum Feature : int {
   kInkByColumn,  // non-blank, summed per column class: the sum runs 8 apart
   kFlash,        // bit 7 set, read as an attribute
   kSameColour,   // equal to the next byte, read as an attribute
-  kInkIsPaper,   // ink and paper alike, read as an attribute
+  kSameBelow,    // equal to the attribute of the cell below
   kInkedCell,    // the cell whose top line is this byte has ink
   kHiddenInk0,   // ... and its attribute, for a cell of third 0, hides it
   kHiddenInk1,
   kHiddenInk2,
+  kColourRight,   // it or the next byte, read as attributes, is not 0
+  kColourBelow,   // it or the attribute of the cell below is not 0
+  kColoured,      // not 0, read as an attribute
+  kAlikeValue,    // the cheap pass's alike pairs beyond chance, plus 4
+  kUnalikeBelow,  // ink with no alike byte below it
+  kUnalikeAbove,  // ink with no alike byte above it
   kFeatureCount
 };
 
@@ -64,35 +160,47 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
                          std::vector<ScoredOffset>& out) {
   // Offsets with at least half a bitmap left in the file; past its end the
   // window holds zeros, which count as blank.
+  drawnByBlock_.clear();
   const std::int64_t starts = std::min<std::int64_t>(count, fileBytes - kMinBitmapBytesPresent + 1);
   if (starts <= 0) return;
   const auto n = static_cast<std::int32_t>(starts);
   const std::uint8_t* b = window.data();
 
-  // One pass over the bytes: each byte's alike pairs beyond chance, raised by
-  // 3 so that it is never negative (0..6, bits 0-2), and whether it is
-  // non-blank (bit 3).
+  // One pass over the bytes: each block of eight bytes' alike pairs beyond
+  // chance (each byte's raised by 3, so that it is never negative) and its
+  // non-blank bytes, as one running sum over the blocks with the ink count in
+  // the upper half: a window's alike sum (at most 6 x 5888) stays below 2^16.
   const std::int32_t blocks = (n + kPairStarts + kBlock - 1) / kBlock;
-  const std::int32_t span = blocks * kBlock;
-  values_.resize(static_cast<std::size_t>(span));
-  std::uint8_t* values = values_.data();
-  for (std::int32_t i = 0; i < span; ++i) {
-    const std::uint8_t x = b[i];
-    const auto alike = static_cast<std::uint8_t>((x == b[i + kLine]) + (x == b[i + 2 * kLine]) +
-                                                 (x == b[i + 4 * kLine]) + 3 * (x != b[i + kLine + 1]));
-    values[i] = Inked(x) ? static_cast<std::uint8_t>(alike | 8) : std::uint8_t{3};
-  }
-
-  // One running sum over whole blocks of both counts, the ink count in the
-  // upper half: a window's alike sum (at most 6 x 5888) stays below 2^16.
   blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
+  drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
   std::uint32_t* blockSums = blockSums_.data();
+  std::uint32_t* drawn = drawnByBlock_.data();
   blockSums[0] = 0;
-  for (std::int32_t k = 0; k < blocks; ++k) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, values + k * kBlock, sizeof word);
-    blockSums[k + 1] =
-        blockSums[k] + ByteSum(word & 0x0707070707070707ull) + (ByteSum((word >> 3) & 0x0101010101010101ull) << 16);
+  drawn[0] = 0;
+  std::int32_t block = 0;
+#if defined(__SSE2__)
+  for (; block + 2 <= blocks; block += 2) {
+    std::uint32_t drawnFirst = 0;
+    std::uint32_t drawnSecond = 0;
+    const std::uint64_t both = TwoBlockSums(b + block * kBlock, drawnFirst, drawnSecond);
+    blockSums[block + 1] = blockSums[block] + static_cast<std::uint32_t>(both);
+    blockSums[block + 2] = blockSums[block + 1] + static_cast<std::uint32_t>(both >> 32);
+    drawn[block + 1] = drawn[block] + drawnFirst;
+    drawn[block + 2] = drawn[block + 1] + drawnSecond;
+  }
+#endif
+  for (; block < blocks; ++block) {
+    std::uint32_t alike = 0;
+    std::uint32_t ink = 0;
+    std::uint32_t nonZero = 0;
+    for (std::int32_t i = block * kBlock; i < (block + 1) * kBlock; ++i) {
+      const std::uint8_t value = ByteValue(b, i);
+      alike += value & 15;
+      ink += value >> 4;
+      nonZero += b[i] != 0;
+    }
+    blockSums[block + 1] = blockSums[block] + alike + (ink << 16);
+    drawn[block + 1] = drawn[block] + nonZero;
   }
 
   // The cheap test on every offset, which already is the final likeness
@@ -106,9 +214,28 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   };
   constexpr std::int32_t kSlackAlike = kMaxAlikeStep * (kBlock - 1);
   constexpr std::int32_t kSlackInk = kBlock - 1;
-  for (std::int32_t k = 0; k * kBlock < n; ++k) {
+  const std::int32_t testedBlocks = (n + kBlock - 1) / kBlock;
+  for (std::int32_t k = 0; k < testedBlocks; ++k) {
+#if defined(__SSE2__)
+    // Four blocks at a time, as long as none of them can pass: most data.
+    if ((k & 3) == 0) {
+      while (k + 4 <= testedBlocks) {
+        const __m128i sums4 =
+            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blockSums + k + kBlocksPerWindow)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blockSums + k)));
+        const __m128i alikeField = _mm_and_si128(sums4, _mm_set1_epi32(0xFFFF));
+        const __m128i enough = _mm_cmpgt_epi32(
+            alikeField, _mm_set1_epi32(kBlankValue * kPairStarts + kMinScreenAlikePairs - kSlackAlike - 1));
+        if (_mm_movemask_epi8(enough) != 0) break;
+        k += 4;
+      }
+      if (k >= testedBlocks) break;
+    }
+#endif
     const std::uint32_t sums = blockSums[k + kBlocksPerWindow] - blockSums[k];
-    std::int32_t alike = static_cast<std::int32_t>(sums & 0xFFFF) - 3 * kPairStarts;
+    std::int32_t alike = static_cast<std::int32_t>(sums & 0xFFFF) - kBlankValue * kPairStarts;
+    // Most data fails on the count of alike pairs alone.
+    if (alike + kSlackAlike < kMinScreenAlikePairs) continue;
     auto ink = static_cast<std::int32_t>(sums >> 16);
     if (!passes(alike + kSlackAlike, std::max(ink - kSlackInk, kMinScreenInkBytes)) ||
         ink + kSlackInk < kMinScreenInkBytes) {
@@ -117,10 +244,10 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
     const std::int32_t end = std::min(n, (k + 1) * kBlock);
     for (std::int32_t p = k * kBlock; p < end; ++p) {
       if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
-      const std::uint8_t leaving = values[p];
-      const std::uint8_t entering = values[p + kPairStarts];
-      alike += (entering & 7) - (leaving & 7);
-      ink += (entering >> 3) - (leaving >> 3);
+      const std::uint8_t leaving = ByteValue(b, p);
+      const std::uint8_t entering = ByteValue(b, p + kPairStarts);
+      alike += (entering & 15) - (leaving & 15);
+      ink += (entering >> 4) - (leaving >> 4);
     }
   }
 
@@ -152,6 +279,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     std::uint16_t running = 0;
     sums[0] = 0;
     for (std::int32_t j = 0; j < count; ++j) {
+      running = static_cast<std::uint16_t>(running + value(j));
+      sums[j + 1] = running;
+    }
+  };
+  // The same over from .. to - 1 only, for features read there alone (the
+  // attributes from the bitmap's end on).
+  auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
+    std::uint16_t* sums = column(feature);
+    std::uint16_t running = 0;
+    sums[from] = 0;
+    for (std::int32_t j = from; j < to; ++j) {
       running = static_cast<std::uint16_t>(running + value(j));
       sums[j + 1] = running;
     }
@@ -221,6 +359,18 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   accumulate(kRepeat2, bitmapSpan - 2, inkAndEqual(2));
   accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
   accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
+  accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return ByteValue(base, j) & 15; });
+  // Ink that no byte one, two or four lines away in one direction is like,
+  // nor the byte next to it shifted by a pixel (a solid byte: no solid one).
+  auto unalike = [=](std::int32_t j, std::int32_t step) {
+    const std::uint8_t x = base[j];
+    const std::uint8_t next = base[j + step];
+    if (x == 0xFF) return static_cast<int>(next != 0xFF);
+    return static_cast<int>(x != 0 && x != next && x != base[j + 2 * step] && x != base[j + 4 * step] &&
+                            !ShiftedBy1(x, next));
+  };
+  accumulate(kUnalikeBelow, pairSpan, [=](std::int32_t j) { return unalike(j, kLine); });
+  accumulateFrom(kUnalikeAbove, kBitmap - kRow, bitmapSpan, [=](std::int32_t j) { return unalike(j, -kLine); });
   const bool picturesLeft = keepIf([&](const Passed& passed) {
     const std::int32_t r = passed.offset - first;
     const float perPairInk = 1.0f / static_cast<float>(passed.ink);
@@ -241,29 +391,61 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   if (!picturesLeft) return;
 
   // Round 3: the attributes.
-  accumulate(kFlash, length, [=](std::int32_t j) { return base[j] >> 7; });
-  accumulate(kSameColour, length, [=](std::int32_t j) { return static_cast<int>(base[j] == base[j + 1]); });
-  accumulate(kInkIsPaper, length, [=](std::int32_t j) { return static_cast<int>(InkIsPaper(base[j])); });
-  auto cellInk = [=](std::int32_t j) {
+  accumulateFrom(kFlash, kBitmap, length, [=](std::int32_t j) { return base[j] >> 7; });
+  // Attribute 0 (black on black) is as common in zeroed memory as in
+  // screens, so pairs of it say nothing, as blank bytes in the bitmap.
+  accumulateFrom(kSameColour, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + 1]); });
+  accumulateFrom(kSameBelow, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + kRow]); });
+  accumulateFrom(kColoured, kBitmap, length, [=](std::int32_t j) { return static_cast<int>(base[j] != 0); });
+  accumulateFrom(kColourRight, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + 1]) != 0); });
+  accumulateFrom(kColourBelow, kBitmap, length,
+                 [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + kRow]) != 0); });
+  // Whether the cell whose top line is at j has ink, once for every j.
+  const std::int32_t cellSpan = width + 2 * kThird + kLine;
+  cellInk_.resize(static_cast<std::size_t>(cellSpan));
+  for (std::int32_t j = 0; j < cellSpan; ++j) {
     std::uint8_t any = 0;
     for (std::int32_t line = 0; line < 8; ++line) any |= base[j + line * kLine];
-    return any != 0;
-  };
-  accumulate(kInkedCell, width + 2 * kThird + kLine, [=](std::int32_t j) { return static_cast<int>(cellInk(j)); });
+    cellInk_[static_cast<std::size_t>(j)] = any != 0;
+  }
+  const std::uint8_t* cellInk = cellInk_.data();
+  accumulate(kInkedCell, cellSpan, [=](std::int32_t j) { return cellInk[j]; });
   for (int third = 0; third < 3; ++third) {
     // The attribute of the cell whose top line is at distance d into third t
     // lies at d + 6144 - 1792 t: column and character row pick it out of the
     // 768 the same way, only the third's stride differs.
     const std::int32_t toAttribute = kBitmap - (kThird - kLine) * third;
-    accumulate(kHiddenInk0 + third, width + third * kThird + kLine,
-               [=](std::int32_t j) { return static_cast<int>(cellInk(j) && InkIsPaper(base[j + toAttribute])); });
+    accumulateFrom(kHiddenInk0 + third, third * kThird, width + third * kThird + kLine,
+                   [=](std::int32_t j) { return static_cast<int>(cellInk[j] && InkIsPaper(base[j + toAttribute])); });
   }
 
   for (const Passed& passed : survivors_) {
     const std::int32_t p = passed.offset;
     const std::int32_t r = p - first;
     const float likeness = static_cast<float>(passed.alike) / static_cast<float>(passed.ink);
-    const float bitmapScore = likeness / (likeness + kLikenessHalfScore);
+    // The rate says how picture-like the bytes are, the count how much of a
+    // picture there is: a reading that holds a piece of a picture among
+    // zeros may have the higher rate, but the whole picture is the find.
+    const auto evidence = static_cast<float>(passed.alike);
+    float bitmapScore = likeness / (likeness + kLikenessHalfScore) * (evidence / (evidence + kEvidenceHalfScore));
+    // Other data runs into a reading that starts too early through its first
+    // line: ink there that the lines below do not continue. A reading whose
+    // first line is far less alike than the rest loses up to half its score.
+    // Where a reading starts early or ends late, foreign bytes come into its
+    // first or last row of bytes: ink that nothing in the lines next to it
+    // is like. Each such byte at either end costs a little.
+    const std::int32_t lastRow = r + kBitmap - kRow;
+    const std::int32_t foreignAtEnds = sum(kUnalikeBelow, r, r + kRow) + sum(kUnalikeAbove, lastRow, lastRow + kRow);
+    bitmapScore *= 1.0f - static_cast<float>(foreignAtEnds) * kForeignByteCost;
+    const std::int32_t headInk = sum(kInk, r, r + kLine);
+    if (headInk >= kMinHeadInk) {
+      const std::int32_t headAlike = sum(kAlikeValue, r, r + kLine) - kBlankValue * kLine;
+      const float headLikeness = static_cast<float>(std::max(headAlike, 0)) / static_cast<float>(headInk);
+      bitmapScore *= 0.5f + 0.5f * std::min(1.0f, headLikeness / likeness);
+    }
 
     float attributeScore = 0.0f;
     const auto present = static_cast<std::int32_t>(std::clamp<std::int64_t>(fileBytes - p - kBitmap, 0, kAttributes));
@@ -271,9 +453,14 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
       const std::int32_t attributes = r + kBitmap;
       const auto perAttribute = 1.0f / static_cast<float>(present);
       const float flash = static_cast<float>(sum(kFlash, attributes, attributes + present)) * perAttribute;
-      const float sameColour =
-          static_cast<float>(sum(kSameColour, attributes, attributes + present - 1)) / static_cast<float>(present - 1);
-      const float inkIsPaper = static_cast<float>(sum(kInkIsPaper, attributes, attributes + present)) * perAttribute;
+      // Attributes come in areas: a cell mostly has the colour of the cell
+      // beside it or below it. Bitmap, code, text or random bytes taken for
+      // attributes have far fewer such pairs.
+      const std::int32_t pairs = sum(kColourRight, attributes, attributes + present - 1) +
+                                 (present > kRow ? sum(kColourBelow, attributes, attributes + present - kRow) : 0);
+      const std::int32_t samePairs = sum(kSameColour, attributes, attributes + present - 1) +
+                                     (present > kRow ? sum(kSameBelow, attributes, attributes + present - kRow) : 0);
+      const float coherence = static_cast<float>(samePairs) / static_cast<float>(std::max(pairs, 1));
       // Cells of third t are the attributes 256 t .. 256 t + 255; only those
       // with an attribute in the file count.
       std::int32_t inkedCells = 0;
@@ -284,13 +471,24 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
         inkedCells += sum(kInkedCell, top, top + cells);
         hidden += sum(kHiddenInk0 + third, top, top + cells);
       }
-      const float hiddenShare = static_cast<float>(hidden) / static_cast<float>(std::max(inkedCells, 1));
-      attributeScore = (1.0f - std::min(1.0f, 4.0f * flash)) * (1.0f - std::min(1.0f, 2.0f * hiddenShare)) *
-                       (0.5f + 0.5f * sameColour) * (1.0f - 0.5f * inkIsPaper);
+      // Loading screens often hide most of their picture under ink-on-ink
+      // cells until the game shows it, so hidden cells do not count against
+      // the attributes; but they must show some of the picture, or the
+      // bitmap is better seen without them (768 zeros after a bitmap are no
+      // attributes of it).
+      const std::int32_t visible = inkedCells - hidden;
+      const bool showsPicture = visible > 0 && visible * kMinVisibleShare >= inkedCells;
+      if (showsPicture && flash * kMaxFlashShare <= 1.0f && coherence >= kMinAttributeCoherence) {
+        // Of readings alike in every other way (a screen in zeroed memory
+        // seen a few bytes early or late), the one that takes in the most
+        // coloured attributes holds them all.
+        const float coloured = static_cast<float>(sum(kColoured, attributes, attributes + present)) * perAttribute;
+        attributeScore = coherence * (1.0f - flash * kMaxFlashShare) * (0.9f + 0.1f * coloured);
+      }
     }
     ScoredOffset scored;
     scored.offset = p;
-    if (attributeScore >= kMinAttributeScore) {
+    if (attributeScore > 0.0f) {
       scored.kind = CandidateKind::ColorScreen;
       scored.score = bitmapScore * (kMonoScoreWeight + (1.0f - kMonoScoreWeight) * attributeScore);
     } else {

@@ -14,12 +14,15 @@ namespace bytemosaic {
 // cell lie 256 bytes apart, so a real picture has equal bytes 256, 512 and
 // 1024 bytes apart (1, 2 and 4 lines down: plain drawing repeats from one line
 // to the next, dithering every second or fourth line). Any data has some such
-// equal pairs by chance, and as many one byte further on; the byte one line
-// down and one column right serves as that baseline. So the vertical likeness
+// equal pairs by chance, and as many sixteen bytes further on; the byte one
+// line down and sixteen columns right serves as that baseline. Line art
+// changes by a pixel from line to line, so a byte equal to the one below
+// shifted by a pixel counts as alike too. So the vertical likeness
 // of an offset is
 //
-//   (equal pairs 1, 2 and 4 lines down  -  3 x equal pairs 1 line down and
-//    1 column right) / non-blank bytes,
+//   (equal pairs 1, 2 and 4 lines down + pixel-shifted pairs 1 line down
+//    - 3 x equal pairs - pixel-shifted pairs 1 line down and 16 columns
+//    right) / non-blank bytes,
 //
 // counted for the first 5888 bytes of the bitmap (all that have a byte one
 // line down in the bitmap) and for non-blank bytes only: 0x00 is paper and
@@ -75,21 +78,28 @@ inline constexpr int kMinInkedColumnClasses = 5;
 // Likewise a picture inks at least this many of the eight pixel lines of its
 // cells, where a short run of other data (a font, a table) lying among zeros
 // fills only the two or three lines its few hundred bytes cover.
-inline constexpr int kMinInkedLineClasses = 4;
-// Attributes look like attributes when FLASH is rare (each flashing cell
-// costs), neighbouring cells mostly share a colour, no cell with ink has ink
-// and paper the same, and few cells at all do (a little for each: a screen
-// seen a few bytes early takes bitmap or foreign zeros for attributes, black
-// on black). Below this attribute score the bitmap is reported as a mono
-// screen.
-inline constexpr float kMinAttributeScore = 0.5f;
+inline constexpr int kMinInkedLineClasses = 6;
+// The 768 bytes after a bitmap are its attributes when they look like
+// attributes and show the picture: FLASH is rare (this many times the share
+// of flashing cells must stay below 1, and each costs), cells mostly share
+// the colour of the cell beside or below them (at least this share of such
+// pairs), and at least one inked cell in this many has ink unlike paper.
+// Otherwise the bitmap is reported as a mono screen. The share of alike
+// pairs also ranks neighbouring offsets: taken a few bytes early or late the
+// attributes include foreign bytes and fall out of their areas.
+inline constexpr float kMaxFlashShare = 8.0f;
+inline constexpr float kMinAttributeCoherence = 0.3f;
+inline constexpr std::int32_t kMinVisibleShare = 16;
 // A mono screen's score is its bitmap score times this, so a bitmap with
 // believable attributes always ranks above the same bitmap without them.
-inline constexpr float kMonoScoreWeight = 0.5f;
+inline constexpr float kMonoScoreWeight = 0.7f;
 // The bitmap score is likeness / (likeness + this): 0.5 at this likeness,
 // rising towards 1, and strictly rising, so that equal-looking neighbours of a
 // peak never tie with it.
 inline constexpr float kLikenessHalfScore = 0.25f;
+// It is weighed by the alike pairs beyond chance, n / (n + this), so that of
+// two overlapping readings the one with more of the picture ranks higher.
+inline constexpr float kEvidenceHalfScore = 30.0f;
 
 // Scores every offset of one stretch of a file as the start of a screen. It
 // keeps its scratch buffers between calls, so one scorer serves a whole scan
@@ -108,6 +118,11 @@ class ScreenScorer {
   void Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
              std::vector<ScoredOffset>& out);
 
+  // What the last Score counted on the side for the font scorer, so that the
+  // bytes are read once for both: entry k is the number of non-zero bytes in
+  // the window's first 8 k bytes. Empty when it scored nothing.
+  std::span<const std::uint32_t> DrawnByBlock() const { return drawnByBlock_; }
+
  private:
   void ScoreCluster(const std::uint8_t* bytes, std::size_t firstPassed, std::size_t lastPassed, std::int64_t fileBytes,
                     std::vector<ScoredOffset>& out);
@@ -118,11 +133,12 @@ class ScreenScorer {
     std::int32_t alike = 0;
     std::int32_t ink = 0;
   };
-  std::vector<std::uint8_t> values_;
   std::vector<std::uint32_t> blockSums_;
+  std::vector<std::uint32_t> drawnByBlock_;
   std::vector<Passed> passing_;
   std::vector<Passed> survivors_;
   std::vector<std::uint16_t> features_;
+  std::vector<std::uint8_t> cellInk_;
 };
 
 }  // namespace bytemosaic

@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core xclip
   clang libclang-rt-dev
   libspectrum-dev libpng-dev libarchive-dev
+  zlib1g-dev liblzma-dev opense-basic
   desktop-file-utils lintian dpkg-dev file
   clang-format clang-tidy
 )

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform.h"
@@ -26,9 +27,15 @@ class FakePlatform : public Platform {
   std::deque<WindowEvent> events;         // after the last one: a close request
   std::deque<std::string> dialogAnswers;  // after the last one: cancel
   std::deque<bool> yesNoAnswers;          // after the last one: No
-  int dialogFilter = 0;                   // the type a save dialog answers with
+  std::deque<KeyTable> keySnapshots;      // empty: no key down
+  // Texts typed into AskText one after another until one is taken; after
+  // the last one: cancel.
+  std::deque<std::string> typedTexts;
+  std::vector<std::string> textReasons;       // what AskText showed for each refused text
+  std::deque<std::vector<int>> typedNumbers;  // AskNumbers answers; after the last one: cancel
+  std::vector<std::vector<NumberField>> numberDialogs;
+  int dialogFilter = 0;  // the type a save dialog answers with
   bool clipboardWorks = true;
-  std::deque<KeyTable> keySnapshots;  // empty: no key down
   bool keyboardActive = true;
   bool treeIsFile = false;
   std::string treePath;
@@ -55,6 +62,9 @@ class FakePlatform : public Platform {
   OverviewView overviewView;
   std::int64_t overviewClick = 0;
   std::vector<std::string> statusMessages;
+  int wheel = 0;  // notches for the next TakeWheelNotches
+  bool wheelShift = false;
+  std::optional<std::pair<int, int>> pointer;
   std::vector<std::vector<std::uint8_t>> clipboard;  // every picture copied
 
   int Count(const std::string& name) const {
@@ -137,6 +147,11 @@ class FakePlatform : public Platform {
   void SetOverviewData(const OverviewData& data) override { overviewData = data; }
   void SetOverviewView(const OverviewView& view) override { overviewView = view; }
   std::int64_t OverviewClickOffset() override { return overviewClick; }
+  int TakeWheelNotches(bool& shift) override {
+    shift = wheelShift;
+    return std::exchange(wheel, 0);
+  }
+  std::optional<std::pair<int, int>> PointerOverPicture() override { return pointer; }
   void ShowStatusMessage(std::string_view text) override { statusMessages.emplace_back(text); }
 
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
@@ -148,6 +163,30 @@ class FakePlatform : public Platform {
     log.push_back("CopyPictureToClipboard");
     if (clipboardWorks) clipboard.emplace_back(png.begin(), png.end());
     return clipboardWorks;
+  }
+
+  bool AskText(std::string_view, std::string_view, const std::function<std::string(std::string_view)>& check,
+               std::string& text) override {
+    log.push_back("AskText");
+    while (!typedTexts.empty()) {
+      const std::string typed = typedTexts.front();
+      typedTexts.pop_front();
+      const std::string reason = check(typed);
+      if (reason.empty()) {
+        text = typed;
+        return true;
+      }
+      textReasons.push_back(reason);
+    }
+    return false;
+  }
+  bool AskNumbers(std::string_view, std::vector<NumberField>& fields) override {
+    numberDialogs.push_back(fields);
+    if (typedNumbers.empty()) return false;
+    const std::vector<int> answer = typedNumbers.front();
+    typedNumbers.pop_front();
+    for (std::size_t i = 0; i < fields.size() && i < answer.size(); ++i) fields[i].value = answer[i];
+    return true;
   }
 
   std::string DataFolder() override { return dataFolder; }

@@ -85,12 +85,17 @@ TEST_F(FindTest, NextScreenLandsOnTheFirstByteOfAScreenHiddenInRandomBytes) {
   EXPECT_TRUE(app_->state.RedrawPending);
   EXPECT_TRUE(platform_.statusMessages.empty());
 
+  // The only screen is both the next and the previous one, round the end.
+  app_->state.Flag = FlagSprite;
   HandleMenuCommand(*app_, MenuNextScreen);
-  EXPECT_EQ(app_->state.Position, 123457) << "nothing further: nothing moves";
+  EXPECT_EQ(app_->state.Position, 123457);
+  EXPECT_EQ(app_->state.Flag, FlagColor);
   ASSERT_EQ(platform_.statusMessages.size(), 1u);
-  EXPECT_EQ(platform_.statusMessages[0], "No further screen");
-
+  EXPECT_EQ(platform_.statusMessages[0], "Wrapped to the start");
   HandleMenuCommand(*app_, MenuPreviousScreen);
+  EXPECT_EQ(app_->state.Position, 123457);
+  EXPECT_EQ(platform_.statusMessages.back(), "Wrapped to the end");
+
   HandleMenuCommand(*app_, MenuNextFont);
   EXPECT_EQ(app_->state.Position, 123457);
   EXPECT_EQ(platform_.statusMessages.back(), "No further font");
@@ -99,6 +104,58 @@ TEST_F(FindTest, NextScreenLandsOnTheFirstByteOfAScreenHiddenInRandomBytes) {
   ASSERT_FALSE(platform_.overviewData.marks.empty());
   EXPECT_EQ(platform_.overviewData.marks[0].offset, 123457);
   EXPECT_EQ(platform_.overviewData.fileLength, 300001);
+}
+
+TEST_F(FindTest, FindsGoRoundTheEndsOfTheFile) {
+  // Three screens among random bytes.
+  std::vector<std::uint8_t> bytes = RandomBytes(200000, 11);
+  const std::vector<std::uint8_t> card = TestCard();
+  for (const std::size_t at : {20000u, 90000u, 160000u})
+    std::copy(card.begin(), card.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  Load(WriteFile("three.bin", bytes));
+  ASSERT_TRUE(ScanFinishes());
+  // Where the scan saw them; the wrap is what is tested here.
+  std::vector<std::int64_t> at;
+  for (const Candidate& candidate : app_->found.candidates) {
+    if (PassesFilter(candidate.kind, CandidateFilter::Screens)) at.push_back(candidate.offset);
+  }
+  ASSERT_EQ(at.size(), 3u);
+  struct Step {
+    int menu;
+    std::int64_t position;
+    const char* note;  // the passing note, or none
+  };
+  const Step steps[] = {
+      {MenuNextScreen, at[0], nullptr},
+      {MenuNextScreen, at[1], nullptr},
+      {MenuNextScreen, at[2], nullptr},
+      {MenuNextScreen, at[0], "Wrapped to the start"},
+      {MenuPreviousScreen, at[2], "Wrapped to the end"},
+      {MenuPreviousScreen, at[1], nullptr},
+  };
+  app_->state.Position = 0;
+  for (const Step& step : steps) {
+    const std::size_t notes = platform_.statusMessages.size();
+    HandleMenuCommand(*app_, step.menu);
+    EXPECT_EQ(app_->state.Position, step.position);
+    if (step.note != nullptr) {
+      ASSERT_EQ(platform_.statusMessages.size(), notes + 1);
+      EXPECT_EQ(platform_.statusMessages.back(), step.note);
+    } else {
+      EXPECT_EQ(platform_.statusMessages.size(), notes);
+    }
+  }
+  // From past the end, the next one is the first again.
+  app_->state.Position = app_->state.FileLength;
+  HandleMenuCommand(*app_, MenuNextScreen);
+  EXPECT_EQ(app_->state.Position, at[0]);
+}
+
+TEST_F(FindTest, NoWrapWhileTheScanIsStillRunning) {
+  Load(WriteFile("data.bin", RandomBytes(100000, 5)));
+  app_->found.complete = false;
+  HandleMenuCommand(*app_, MenuNextScreen);
+  EXPECT_EQ(platform_.statusMessages.back(), "No further screen yet: still scanning");
 }
 
 TEST_F(FindTest, AClickOnTheStripMovesTheView) {
@@ -215,10 +272,15 @@ TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
   EXPECT_EQ(platform_.windowTitle, "Bytemosaic: " + tape + " (memory)");
 
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Block 1 of 2, byte 0");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)\nBlock 1 of 2, byte 0");
   app_->state.Position = 17 + 120;
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Block 2 of 2, byte 120");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 137 (0x0089)\nBlock 2 of 2, byte 120");
+  // Over the picture: the byte under the pointer and its block.
+  platform_.pointer = std::make_pair(0, 3);  // pixel line 1: 256 bytes on
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 137 (0x0089)\nPointer 393 (0x0189) block 2");
+  platform_.pointer.reset();
   EXPECT_EQ(platform_.overviewData.boundaries, (std::vector<std::int64_t>{17}));
 
   // A raw load from the tree ends the memory view.
@@ -228,7 +290,7 @@ TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
   EXPECT_EQ(app_->state.FileLength, 17 + 2 + 2 + 6912 + 2 + 2);
   EXPECT_FALSE(app_->memory.has_value());
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)") << "raw bytes again: the plain offset";
   EXPECT_EQ(platform_.windowTitle, "Bytemosaic: " + tape);
 }
 
@@ -272,6 +334,177 @@ TEST_F(FindTest, ARestartShowsTheUnpackedViewAgainAndSixLinesStaySix) {
   ASSERT_EQ(StartUp(raw), StartResult::Running);
   EXPECT_FALSE(raw.memory.has_value());
   EXPECT_EQ(raw.state.FileLength, 17 + 4 + 6912 + 4);
+}
+
+// "Go to": the typed text, where the view ends up, and the reasons given on
+// the way. Each row starts at Position 1000 of the bytes shown.
+struct GoToCase {
+  std::vector<std::string> typed;
+  std::int64_t position;  // -1: cancelled, the view stays
+  std::vector<std::string> reasons;
+};
+
+void CheckGoTo(App& app, FakePlatform& platform, const std::vector<GoToCase>& cases) {
+  for (const GoToCase& c : cases) {
+    SCOPED_TRACE(c.typed.empty() ? std::string("cancel") : c.typed.back());
+    app.state.Position = 1000;
+    app.state.RedrawPending = false;
+    const std::uint8_t flag = app.state.Flag;
+    platform.typedTexts.assign(c.typed.begin(), c.typed.end());
+    platform.textReasons.clear();
+    HandleMenuCommand(app, MenuGoTo);
+    EXPECT_EQ(app.state.Position, c.position < 0 ? 1000 : c.position);
+    EXPECT_EQ(app.state.RedrawPending, c.position >= 0);
+    EXPECT_EQ(app.state.Flag, flag) << "the view keeps its mode";
+    EXPECT_EQ(platform.textReasons, c.reasons);
+  }
+}
+
+TEST_F(FindTest, GoToTakesOffsetsAndMovesAndClampsToTheFile) {
+  Load(WriteFile("data.bin", RandomBytes(300001, 3)));
+  app_->state.Flag = FlagSprite | FlagColor;
+  CheckGoTo(*app_, platform_,
+            {
+                {{"16384"}, 16384, {}},
+                {{"0x1F00"}, 0x1F00, {}},
+                {{"$1F00"}, 0x1F00, {}},
+                {{"#1f00"}, 0x1F00, {}},
+                {{"+256"}, 1256, {}},
+                {{"-0x100"}, 1000 - 256, {}},
+                {{"-5000"}, 0, {}},
+                {{"+9223372036854775807"}, 300001, {}},
+                {{"999999999"}, 300001, {}},
+                {{"zz", "", "4000"}, 4000, {"Not a number: zz", "Type an offset such as 16384, 0x4000, $4000 or +256"}},
+                {{"@32768"}, -1, {"@ addresses need a snapshot opened as Spectrum memory"}},
+                {{"block 2"}, -1, {"block numbers need a tape opened as Spectrum memory"}},
+                {{}, -1, {}},
+            });
+}
+
+TEST_F(FindTest, GoToTakesZ80AddressesInASnapshot) {
+  // A 48K .sna: a 27-byte header, then the RAM from 0x4000 on.
+  std::vector<std::uint8_t> sna(27 + 49152, 0);
+  sna[23] = 0x00;  // SP low
+  sna[24] = 0xFF;  // SP high: in RAM
+  const std::string path = WriteFile("game.sna", sna);
+  std::string error;
+  ASSERT_TRUE(OpenAsMemory(*app_, path, false, error)) << error;
+  CheckGoTo(*app_, platform_,
+            {
+                {{"@32768"}, 16384, {}},
+                {{"@0x4000"}, 0, {}},
+                {{"@0x5B00"}, 0x1B00, {}},
+                {{"@0xFFFF"}, 49151, {}},
+                {{"@100", "8"}, 8, {"That address is not in the snapshot's RAM"}},
+                {{"block 1"}, -1, {"block numbers need a tape opened as Spectrum memory"}},
+            });
+  // The pointer's byte is told by the Z80 address Go to takes.
+  app_->state.Position = 0x1B00;
+  platform_.pointer = std::make_pair(3, 0);
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 6912 (0x1B00)\nPointer 6912 (0x1B00) @0x5B00");
+}
+
+TEST_F(FindTest, GoToTakesTapeBlocks) {
+  const std::string path = WriteFile(
+      "game.tap",
+      Tape({std::vector<std::uint8_t>(17, 1), std::vector<std::uint8_t>(6912, 2), std::vector<std::uint8_t>(500, 3)}));
+  std::string error;
+  ASSERT_TRUE(OpenAsMemory(*app_, path, false, error)) << error;
+  CheckGoTo(
+      *app_, platform_,
+      {
+          {{"block 1"}, 0, {}},
+          {{"block 2"}, 17, {}},
+          {{"Block 3"}, 17 + 6912, {}},
+          {{"block 4", "block 0", "block 3"}, 17 + 6912, {"The tape has 3 data blocks", "Blocks are counted from 1"}},
+          {{"@32768"}, -1, {"@ addresses need a snapshot opened as Spectrum memory"}},
+      });
+}
+
+TEST_F(FindTest, SpriteSizeTakesBothNumbersWithinTheirRanges) {
+  Load(WriteFile("data.bin", RandomBytes(10000, 3)));
+  app_->state.Width = 2;
+  app_->state.Height = 192;
+  platform_.typedNumbers = {{16, 24}};
+  HandleMenuCommand(*app_, MenuSpriteSize);
+  ASSERT_EQ(platform_.numberDialogs.size(), 1u);
+  const std::vector<NumberField>& asked = platform_.numberDialogs[0];
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].minimum, 1);
+  EXPECT_EQ(asked[0].maximum, 32);
+  EXPECT_EQ(asked[0].value, 2);
+  EXPECT_EQ(asked[1].minimum, 1);
+  EXPECT_EQ(asked[1].maximum, 192);
+  EXPECT_EQ(asked[1].value, 192);
+  EXPECT_EQ(app_->state.Width, 16);
+  EXPECT_EQ(app_->state.Height, 24);
+  EXPECT_TRUE(app_->state.RedrawPending);
+
+  // A platform that lets more through is held to the ranges; a cancel
+  // changes nothing.
+  platform_.typedNumbers = {{99, 0}};
+  HandleMenuCommand(*app_, MenuSpriteSize);
+  EXPECT_EQ(app_->state.Width, 32);
+  EXPECT_EQ(app_->state.Height, 1);
+  HandleMenuCommand(*app_, MenuSpriteSize);
+  EXPECT_EQ(app_->state.Width, 32);
+}
+
+TEST_F(FindTest, TheLineUnderTheTreeShowsTheOffsetAndTheByteUnderThePointer) {
+  Load(WriteFile("data.bin", RandomBytes(300001, 3)));
+  app_->state.Position = 16384;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)");
+  platform_.pointer = std::make_pair(24, 3);  // byte 1, pixel line 1
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nPointer 16641 (0x4101)");
+  platform_.pointer = std::make_pair(767, 575);  // screen mode: every pixel has its byte
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nPointer 22527 (0x57FF)");
+  app_->state.Flag = FlagSprite;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nRows") << "no byte draws the black there";
+  app_->state.Flag = 0;
+  platform_.pointer.reset();
+  platform_.wheel = 2;
+  HandleControlEvent(*app_, ControlPicture);
+  EXPECT_EQ(app_->state.Position, 16384 + 512);
+  platform_.wheel = -1;
+  platform_.wheelShift = true;
+  HandleControlEvent(*app_, ControlPicture);
+  EXPECT_EQ(app_->state.Position, 16384 + 512 - 6912);
+  platform_.wheel = 1000;
+  HandleControlEvent(*app_, ControlPicture);
+  EXPECT_EQ(app_->state.Position, 300001) << "the wheel stops at the end";
+}
+
+TEST_F(FindTest, GoToFindsAZ80AddressInTheBankPagedThere) {
+  // Eight 16K banks in order; 5, 2 and 7 paged in at 0x4000, 0x8000, 0xC000.
+  SpectrumMemory memory;
+  memory.kind = MemoryKind::Snapshot128;
+  memory.size = 8 * 16384;
+  for (int bank = 0; bank < 8; ++bank) memory.segments.push_back({bank * 16384, 16384, bank});
+  memory.slotBanks = {-1, 5, 2, 7};
+  memory.block = FileBlock::Allocate(static_cast<std::size_t>(memory.size) + kSlack).value();
+  app_->state.FileBuffer = FileBlock::Allocate(static_cast<std::size_t>(memory.size) + kSlack).value();
+  app_->state.FileLength = memory.size;
+  app_->memory = std::move(memory);
+  CheckGoTo(*app_, platform_,
+            {
+                {{"@0x4000"}, 5 * 16384, {}},
+                {{"@0x8001"}, 2 * 16384 + 1, {}},
+                {{"@0xFFFF"}, 7 * 16384 + 16383, {}},
+                {{"@0x0000", "@0xC000"}, 7 * 16384, {"No RAM bank is paged in at that address"}},
+            });
+  // The pointer's byte in a bank paged in, and in one that is not.
+  app_->state.Position = 5 * 16384;
+  platform_.pointer = std::make_pair(0, 0);
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 81920 (0x14000)\nPointer 81920 (0x14000) @0x4000");
+  app_->state.Position = 3 * 16384;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 49152 (0xC000)\nPointer 49152 (0xC000) bank 3");
 }
 
 }  // namespace

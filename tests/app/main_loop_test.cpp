@@ -32,6 +32,16 @@ TEST_F(AppTest, StartsPassesAndShutsDownInOrder) {
   EXPECT_TRUE(Exists("bytemosaic.ini")) << "a normal shutdown writes the settings";
 }
 
+TEST_F(AppTest, TheFocusStartsOnTheCharacterPanel) {
+  // Not on the first control the toolkit would pick, whose arrow keys pass
+  // the focus on towards the tree.
+  FakePlatform platform;
+  App app(platform);
+  ASSERT_EQ(StartUp(app), StartResult::Running);
+  EXPECT_EQ(platform.focused, ControlCharPanel);
+  ShutDown(app);
+}
+
 TEST_F(AppTest, EveryEventMakesExactlyOnePass) {
   FakePlatform platform;
   platform.events = {{EventKind::Other, 0}, {EventKind::Control, 77}, {EventKind::Menu, 55}, {EventKind::Other, 0}};

@@ -44,11 +44,14 @@ class ViewMenuTest : public AppTest {
 };
 
 TEST_F(ViewMenuTest, MenuIdsStayInTheirRange) {
+  // 30..39 for the typed places and sizes (commands), 40..59 for the sprite
+  // view's choices.
   std::set<int> ids;
   for (const MenuEntry& entry : ViewMenuEntries()) {
     if (entry.kind == MenuEntryKind::Separator) continue;
-    EXPECT_GE(entry.id, 40);
-    EXPECT_LE(entry.id, 59);
+    const bool command = entry.kind == MenuEntryKind::Command;
+    EXPECT_GE(entry.id, command ? 30 : 40);
+    EXPECT_LE(entry.id, command ? 39 : 59);
     EXPECT_TRUE(ids.insert(entry.id).second) << "id " << entry.id << " twice";
   }
 }
@@ -88,17 +91,18 @@ TEST_F(ViewMenuTest, EachChoiceSetsTheViewAndItsCheckMarks) {
     EXPECT_EQ(CheckedByGroup(), c.checked) << c.line;
     EXPECT_EQ(platform_.menuChecks[MenuViewSheet], c.view.sheet) << c.line;
     EXPECT_EQ(platform_.menuChecks[MenuMaskOnly], c.view.maskOnly) << c.line;
-    EXPECT_EQ(platform_.controlTexts[ControlLocation], c.line);
+    // Under the offset line.
+    EXPECT_EQ(platform_.controlTexts[ControlLocation], std::string("Offset 0 (0x0000)\n") + c.line);
   }
 }
 
 TEST_F(ViewMenuTest, AChoiceShowsTheSpriteViewAndScreenModeNamesNone) {
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "") << "screen mode";
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)") << "screen mode";
   HandleMenuCommand(*app_, MenuViewCells);
   EXPECT_TRUE(HasFlag(State(), FlagSprite));
   RedrawView(*app_);
-  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Cells");
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)\nCells");
 }
 
 TEST_F(ViewMenuTest, TheChoicesSurviveARestart) {

@@ -294,6 +294,30 @@ std::vector<Script> RedrawAndQuit() {
 
 INSTANTIATE_TEST_SUITE_P(Redraw, HandleKeyboardTest, ::testing::ValuesIn(RedrawAndQuit()), ScriptName);
 
+// Keys with Ctrl are menu shortcuts (Ctrl+G, Ctrl+R, Ctrl+C...): under
+// either Ctrl nothing moves, nothing toggles, nothing quits, and a toggle
+// let go under Ctrl is spent.
+std::vector<Script> CtrlKeys() {
+  const View screen = At(500);
+  const View sprite = SpriteAt(500);
+  return {
+      Passes("CtrlArrowsDoNotMove", screen, {{{KeyLeftCtrl, KeyRight, KeyDown, KeyPageDown, KeyEnd}}}, screen, false),
+      Passes("RightCtrlArrowsDoNotMove", screen, {{{KeyRightCtrl, KeyLeft, KeyUp, KeyHome}}}, screen, false),
+      Passes("CtrlEscDoesNotQuit", screen, {{{KeyLeftCtrl, KeyEsc}}}, screen, false),
+      Passes("CtrlShiftDoesNotResize", sprite, {{{KeyLeftCtrl, KeyLeftShift, KeyRight, KeyDown}}}, sprite, false),
+      Passes("ToggleReleasedUnderCtrl", screen, {{{KeyLeftCtrl, KeyC}}, {{KeyLeftCtrl}}, {}}, screen, false),
+      Passes("ToggleDownBeforeCtrl", screen, {{{KeyC}}, {{KeyC, KeyLeftCtrl}}, {{KeyLeftCtrl}}, {}}, screen, false),
+      Passes("EveryToggleUnderCtrl", sprite, {{{KeyRightCtrl, KeyC, KeyX, KeyZ, KeyF, KeyS}}, {{KeyRightCtrl}}, {}},
+             sprite, false),
+      // Once Ctrl is up the keys are the viewer's again.
+      Passes("MovesAgainAfterCtrl", screen, {{{KeyLeftCtrl, KeyRight}}, {{KeyRight}}}, At(501), true),
+      Passes("TogglesAgainAfterCtrl", screen, {{{KeyLeftCtrl}}, {{KeyC}}, {}}, {.flag = FlagColor, .position = 500},
+             true),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Ctrl, HandleKeyboardTest, ::testing::ValuesIn(CtrlKeys()), ScriptName);
+
 // The sheet and the layouts: S, and the page keys that move by whole
 // sprites or sheet rows of them.
 struct ViewKeyCase {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/random_bytes.h"
 
@@ -41,6 +45,45 @@ TEST_F(FindE2e, F3ShowsTheScreenHiddenInRandomBytesAndTheStripMovesTheView) {
   const int rows = layout::PlaceOf(ControlOverview).height;
   ClickControl(ControlOverview, 100, 10);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, std::int64_t{10} * 300001 / rows))));
+  QuitWithEsc();
+}
+
+// A released game's tape: its loading screen lies raw in its fifth block,
+// right after the block's flag byte. F3 lands on the screen's first byte, in
+// colour, both in the tape file as it is and in the tape's memory view, where
+// the flag bytes and checksums are gone.
+TEST_F(FindE2e, F3OnARealTapeLandsOnItsLoadingScreenInColour) {
+  const std::string tapePath = std::string(BYTEMOSAIC_REAL_DATA) + "/kub-en.tap";
+  std::ifstream in(tapePath, std::ios::binary);
+  if (!in) GTEST_SKIP() << "no real data next to the project";
+  const std::vector<std::uint8_t> tape((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string copy = WriteFile("kub-en.tap", tape);
+  constexpr std::int64_t kScreenInTape = 240;
+
+  // The memory view's bytes: each block's data without its length, flag
+  // byte and checksum; the screen's block starts where the four before end.
+  std::vector<std::uint8_t> memory;
+  std::int64_t screenInMemory = -1;
+  for (std::size_t at = 0; at + 2 <= tape.size();) {
+    const std::size_t length = tape[at] | static_cast<std::size_t>(tape[at + 1]) << 8;
+    if (static_cast<std::int64_t>(at) + 3 == kScreenInTape) screenInMemory = static_cast<std::int64_t>(memory.size());
+    memory.insert(memory.end(), tape.begin() + static_cast<std::ptrdiff_t>(at + 3),
+                  tape.begin() + static_cast<std::ptrdiff_t>(at + 1 + length));
+    at += 2 + length;
+  }
+  ASSERT_GE(screenInMemory, 0);
+
+  Launch({copy});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(tape))));
+  EXPECT_TRUE(PressF3Until(Expected(ViewOf(tape, FlagColor, kScreenInTape))));
+  SaveScreenshot("tape-found");
+
+  // The memory view starts at its first byte, still in colour.
+  ChooseFromMenu(kSpectrumMenu, 0);  // "Spectrum", "Open as Spectrum memory..."
+  AnswerFileDialog("Open as Spectrum memory", copy);
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(memory, FlagColor))));
+  EXPECT_TRUE(PressF3Until(Expected(ViewOf(memory, FlagColor, screenInMemory))));
+  SaveScreenshot("memory-found");
   QuitWithEsc();
 }
 

@@ -129,8 +129,10 @@ TEST_F(HostileFilesTest, AHugeHelpTextOpensInABoxThatFitsAndScrolls) {
   x_->Tap("Return");
   ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(box); }));
   x_->Focus(window_);
+  // Up to the end of the file, where a busy machine's look may first catch
+  // the view: three passes of a held key get there.
   std::vector<ViewerState> later;
-  for (int page = 1; page <= 2; ++page) later.push_back(ViewOf(bytes, 0, page * kScreenBytes));
+  for (int page = 1; page <= 3; ++page) later.push_back(ViewOf(bytes, 0, page * kScreenBytes));
   EXPECT_GE(HoldUntilOneOf("Next", later), 0) << "the keys work after the box";
   QuitWithEsc();
 }

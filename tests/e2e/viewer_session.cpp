@@ -32,7 +32,7 @@ void ViewerTest::SetUp() {
   std::filesystem::create_directory(home_);
   // ctest gives an end-to-end test 120 s.
   ArmHangWatch(90s, scratch_);
-  server_ = std::make_unique<XvfbServer>();
+  server_ = std::make_unique<XvfbServer>(screen_);
   ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
   x_ = std::make_unique<XClient>(server_->DisplayName());
   ASSERT_TRUE(x_->Connected());

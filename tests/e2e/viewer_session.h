@@ -89,6 +89,7 @@ class ViewerTest : public ::testing::Test {
   // test's own file, never a row of the folders above.
   ::testing::AssertionResult ChooseInTree(const std::string& name, const std::vector<std::uint32_t>& picture);
 
+  std::string screen_ = "1280x1024x24";  // what the private X server shows
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> x_;
   ViewerProcess viewer_;

@@ -103,7 +103,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadli
   }
 }
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::string& screen) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return;
   pid_ = ::fork();
@@ -111,7 +111,7 @@ XvfbServer::XvfbServer() {
     ::close(pipeFds[0]);
     const std::string fd = std::to_string(pipeFds[1]);
     // -displayfd picks a free display number and tells it through the pipe.
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -235,6 +235,14 @@ bool XClient::WindowExists(unsigned long window) {
 bool XClient::WindowOrigin(unsigned long window, int& x, int& y) {
   Window child;
   return XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child) != 0;
+}
+
+bool XClient::WindowSize(unsigned long window, int& width, int& height) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
 }
 
 void XClient::Focus(unsigned long window) {

@@ -22,7 +22,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadli
 // A private X server on a free display number, stopped by its process id.
 class XvfbServer {
  public:
-  XvfbServer();
+  // A screen of this size and depth, as Xvfb's -screen takes it.
+  explicit XvfbServer(const std::string& screen = "1280x1024x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -62,6 +63,7 @@ class XClient {
   bool WindowExists(unsigned long window);
   // Where the window's top-left corner is on the screen.
   bool WindowOrigin(unsigned long window, int& x, int& y);
+  bool WindowSize(unsigned long window, int& width, int& height);
   void Focus(unsigned long window);
   // What a window manager's close box sends.
   void RequestClose(unsigned long window);

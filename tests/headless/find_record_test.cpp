@@ -64,5 +64,12 @@ TEST(FindJson, OneObjectPerLineWithEscapedNames) {
             "{\"file\":\"a\\\"b\\\\c\\u0009.tap\",\"offset\":17,\"kind\":\"screen\",\"score\":0.750,\"block\":2}\n");
 }
 
+TEST(FindJson, AFontTellsItsGlyphs) {
+  FindRecord record = Record("charset.bin", 256, CandidateKind::Font, 0.5f);
+  record.glyphs = 256;
+  EXPECT_EQ(FindJson(record),
+            "{\"file\":\"charset.bin\",\"offset\":256,\"kind\":\"font\",\"score\":0.500,\"glyphs\":256}\n");
+}
+
 }  // namespace
 }  // namespace bytemosaic

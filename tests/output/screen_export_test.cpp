@@ -232,7 +232,7 @@ TEST(ScreenExport, SizesOutsideTheirRangeStayInsideTheImage) {
   EXPECT_EQ(BuildScreenFile(state), std::vector<std::uint8_t>(kBitmap, 0));
 }
 
-TEST(DefaultExportName, ReplacesTheLastThreeBytes) {
+TEST(DefaultExportName, ReplacesTheLastThreeCharacters) {
   const struct {
     const char* current;
     const char* expected;
@@ -245,8 +245,20 @@ TEST(DefaultExportName, ReplacesTheLastThreeBytes) {
       {"ab", "scr"},
       {"abc", "scr"},
       {"abcd", "ascr"},
-      // Bytes, not characters: the last three bytes go even inside a letter.
-      {"/data/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB", "/data/\xD1\x84\xD0\xB0\xD0scr"},
+      // Characters (UTF-8 code points), not bytes: "Жук.бин" offers "Жук.scr".
+      {"/data/\xD0\x96\xD1\x83\xD0\xBA.\xD0\xB1\xD0\xB8\xD0\xBD", "/data/\xD0\x96\xD1\x83\xD0\xBA.scr"},
+      {"/data/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB", "/data/\xD1\x84scr"},
+      // A 4-byte character counts as one, wherever it stands.
+      {"/data/a.\xF0\x9F\x98\x80zz", "/data/a.scr"},
+      {"/data/\xF0\x9F\x98\x80.bin", "/data/\xF0\x9F\x98\x80.scr"},
+      {"\xF0\x9F\x98\x80"
+       "ab",
+       "scr"},
+      {"\xD0\x96\xD1\x83", "scr"},
+      // Not valid UTF-8 (a Windows-1251 name, a cut sequence): the last three bytes.
+      {"/data/\xC6\xF3\xEA.\xE1\xE8\xED", "/data/\xC6\xF3\xEA.scr"},
+      {"/data/pic.b\xD0", "/data/picscr"},
+      {"/data/\xD1\x84\xD0\xB0\xD0", "/data/\xD1\x84scr"},
   };
   for (const auto& c : cases) EXPECT_EQ(DefaultExportName(c.current), c.expected) << c.current;
 }

@@ -41,6 +41,39 @@ TEST(EncodePng, ReadsBackPixelForPixel) {
   }
 }
 
+TEST(EncodePng, EveryBitDepthReadsBackPixelForPixel) {
+  // Two colours pack at one bit a pixel, four at two, sixteen at four, more
+  // at eight; an odd width leaves part of each row's last byte over.
+  for (const int count : {1, 2, 3, 4, 5, 16, 17, 256}) {
+    Picture picture{13, 5, {}, std::nullopt};
+    for (int i = 0; i < 65; ++i) {
+      const auto c = static_cast<std::uint32_t>((i * 7 + i / 13) % count);
+      picture.pixels.push_back((c * 0x010305U + c * c * 0x1100U) & 0xFFFFFFU);
+    }
+    const auto read = DecodePng(EncodePng(picture));
+    ASSERT_TRUE(read.has_value()) << count << " colours";
+    ASSERT_EQ(read->pixels.size(), picture.pixels.size());
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      ASSERT_EQ(read->pixels[i], 0xFF000000U | picture.pixels[i]) << count << " colours, pixel " << i;
+    }
+  }
+}
+
+TEST(EncodePng, AScreenGivenAsPaletteEntriesIsThePictureOfTheView) {
+  for (const std::uint8_t flag : {std::uint8_t{0}, std::uint8_t{FlagColor}, std::uint8_t{FlagColor | FlagInverse}}) {
+    ViewerState state = StateWithFile(Pattern(7000));
+    state.Flag = flag;
+    const Palette palette = FillPalette();
+    const auto read = DecodePng(EncodePng(ScreenIndexedPicture(state, palette)));
+    ASSERT_TRUE(read.has_value());
+    const Picture view = RenderViewPicture(state, palette, 1);
+    ASSERT_EQ(read->pixels.size(), view.pixels.size());
+    for (std::size_t i = 0; i < view.pixels.size(); ++i) {
+      ASSERT_EQ(read->pixels[i], 0xFF000000U | view.pixels[i]) << "flag " << int(flag) << " pixel " << i;
+    }
+  }
+}
+
 TEST(EncodePng, TheTransparentColourHasNoAlpha) {
   Picture picture{2, 1, {0x00FF00, 0x0000B4}, 0x00FF00};
   const auto read = DecodePng(EncodePng(picture));
@@ -61,27 +94,61 @@ TEST(EncodePng, RefusesAPictureWhoseSizeDoesNotMatchItsPixels) {
   EXPECT_TRUE(EncodePng(Picture{0, 0, {}, std::nullopt}).empty());
 }
 
-TEST(RenderViewPicture, OneTimesIsEveryThirdPixelOfTheWindowsFrame) {
-  ViewerState state = StateWithFile(Pattern(9000));
-  state.Flag = FlagColor;
-  state.Position = 100;
-  const Palette palette = FillPalette();
-  std::vector<std::uint32_t> frame(kFramePixels);
-  RenderScreenMode(state, palette, FrameBuffer(frame.data(), kFramePixels));
+// The 1x picture is drawn on its own path, so it is held to the window's
+// frame pixel for pixel: the top-left pixel of every 3x3 block, and the
+// block's nine pixels are one colour.
+struct OneTimesCase {
+  std::uint8_t flag;
+  std::int64_t position;
+  std::size_t fileSize;
+  std::uint8_t width;
+  std::uint8_t height;
+  SpriteViewOptions view;
+};
 
-  const Picture big = RenderViewPicture(state, palette, 3);
-  EXPECT_EQ(big.width, 768);
-  EXPECT_EQ(big.height, 576);
-  EXPECT_EQ(big.pixels, frame);
-  const Picture small = RenderViewPicture(state, palette, 1);
-  ASSERT_EQ(small.width, 256);
-  ASSERT_EQ(small.height, 192);
-  for (int y = 0; y < 192; y += 7) {
-    for (int x = 0; x < 256; x += 5) {
-      // Any pixel of the block will do: all nine are the same.
-      EXPECT_EQ(small.pixels[std::size_t(y) * 256 + std::size_t(x)],
-                frame[std::size_t(y * 3 + 2) * 768 + std::size_t(x * 3 + 1)]);
+TEST(RenderViewPicture, OneTimesIsOnePixelOfEachBlockOfTheWindowsFrame) {
+  const SpriteViewOptions plain{};
+  const SpriteViewOptions masked{SpriteLayout::Columns, SpriteMask::Pairs, SpriteAttributes::Cells, false, true};
+  const SpriteViewOptions sheet{SpriteLayout::Cells, SpriteMask::None, SpriteAttributes::None, true, false};
+  const OneTimesCase cases[] = {
+      {0, 0, 9000, 2, 192, plain},
+      {FlagColor, 100, 9000, 2, 192, plain},
+      {FlagInverse, 3, 9000, 2, 192, plain},
+      {FlagColor | FlagInverse, 777, 9000, 2, 192, plain},
+      // The file ends inside the screen: the rest reads as the zero slack.
+      {FlagColor, 4000, 9000, 2, 192, plain},
+      {FlagColor, 9000, 9000, 2, 192, plain},
+      {FlagSprite, 5, 9000, 2, 192, plain},
+      {FlagSprite | FlagColor, 64, 9000, 3, 24, masked},
+      {FlagSprite | FlagInverse, 0, 9000, 1, 8, sheet},
+  };
+  const Palette palette = FillPalette();
+  for (const OneTimesCase& c : cases) {
+    ViewerState state = StateWithFile(Pattern(c.fileSize));
+    state.Flag = c.flag;
+    state.Position = c.position;
+    state.Width = c.width;
+    state.Height = c.height;
+    state.View = c.view;
+    const Picture big = RenderViewPicture(state, palette, 3);
+    ASSERT_EQ(big.width, 768);
+    ASSERT_EQ(big.height, 576);
+    const Picture small = RenderViewPicture(state, palette, 1);
+    ASSERT_EQ(small.width, 256);
+    ASSERT_EQ(small.height, 192);
+    ASSERT_EQ(small.transparent, big.transparent);
+    int wrong = 0;
+    for (std::size_t y = 0; y < 192; ++y) {
+      for (std::size_t x = 0; x < 256; ++x) {
+        const std::uint32_t pixel = small.pixels[y * 256 + x];
+        for (std::size_t dy = 0; dy < 3; ++dy) {
+          for (std::size_t dx = 0; dx < 3; ++dx) {
+            if (big.pixels[(y * 3 + dy) * 768 + x * 3 + dx] != pixel) ++wrong;
+          }
+        }
+      }
     }
+    EXPECT_EQ(wrong, 0) << "flag " << int(c.flag) << " position " << c.position;
   }
 }
 
@@ -99,6 +166,20 @@ TEST(FontSheetPicture, PutsGlyphNInColumnNMod16AndRowNDiv16) {
   expected[std::size_t(16) * 128 + 40] = palette[0];
   expected[std::size_t(23) * 128 + 47] = palette[0];
   EXPECT_EQ(sheet.pixels, expected);
+}
+
+// As many rows of 16 glyphs as the font fills: 64, 96 and 256 glyphs.
+TEST(FontSheetPicture, HasARowForEverySixteenGlyphs) {
+  const Palette palette = FillPalette();
+  for (const auto& [glyphs, rows] : {std::pair{64, 4}, std::pair{96, 6}, std::pair{256, 16}}) {
+    std::vector<std::uint8_t> font(std::size_t(glyphs) * 8, 0);
+    // The last glyph's top-left pixel: column 15 of the last row.
+    font[std::size_t(glyphs - 1) * 8] = 0x80;
+    const Picture sheet = FontSheetPicture(font, palette);
+    ASSERT_EQ(sheet.width, 128) << glyphs;
+    ASSERT_EQ(sheet.height, rows * 8) << glyphs;
+    EXPECT_EQ(sheet.pixels[std::size_t(rows - 1) * 8 * 128 + 120], palette[0]) << glyphs;
+  }
 }
 
 struct FormatCase {

@@ -5,15 +5,23 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +49,7 @@ class QtPlatformTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
   }
 
-  QWidget* Client() const { return window_->centralWidget(); }
+  QWidget* Client() const { return window_->findChild<QWidget*>(QStringLiteral("client")); }
 
   // The tree selects its start folder when it is made, and says so; the
   // events of interest come after that.
@@ -112,7 +120,7 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_EQ(edit[0]->text(), QStringLiteral("Copy picture"));
   EXPECT_EQ(edit[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
 
-  // After it, the finds of the scanner, with F3 and Shift+F3 only.
+  // After it, the finds of the scanner: F3 for screens, F4 for fonts.
   ASSERT_NE(bar[3]->menu(), nullptr);
   EXPECT_EQ(bar[3]->text(), QStringLiteral("Find"));
   const QList<QAction*> find = bar[3]->menu()->actions();
@@ -122,9 +130,76 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_EQ(find[1]->text(), QStringLiteral("Previous screen"));
   EXPECT_EQ(find[1]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
   EXPECT_EQ(find[2]->text(), QStringLiteral("Next font"));
-  EXPECT_TRUE(find[2]->shortcut().isEmpty());
+  EXPECT_EQ(find[2]->shortcut(), QKeySequence(Qt::Key_F4));
   EXPECT_EQ(find[3]->text(), QStringLiteral("Previous font"));
-  EXPECT_TRUE(find[3]->shortcut().isEmpty());
+  EXPECT_EQ(find[3]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+
+  // Then the typed places and sizes, their shortcuts with Ctrl.
+  ASSERT_GE(bar.size(), 5);
+  ASSERT_NE(bar[4]->menu(), nullptr);
+  EXPECT_EQ(bar[4]->text(), QStringLiteral("View"));
+  const QList<QAction*> view = bar[4]->menu()->actions();
+  ASSERT_GE(view.size(), 2);
+  EXPECT_EQ(view[0]->text(), QStringLiteral("Go to..."));
+  EXPECT_EQ(view[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  EXPECT_EQ(view[1]->text(), QStringLiteral("Sprite size..."));
+  EXPECT_EQ(view[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  view[0]->trigger();
+  view[1]->trigger();
+  EXPECT_EQ(NextEventBesideTheTree().id, MenuGoTo);
+  EXPECT_EQ(platform_.WaitEvent().id, MenuSpriteSize);
+}
+
+// Runs `answer` on the dialog once it is open.
+void WhenADialogOpens(const std::function<void(QDialog*)>& answer) {
+  QTimer::singleShot(0, [answer] {
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
+    answer(dialog);
+  });
+}
+
+TEST_F(QtPlatformTest, TheGoToDialogStaysOpenWithAReasonUntilTheTextIsGood) {
+  std::vector<std::string> checked;
+  const auto check = [&](std::string_view text) {
+    checked.emplace_back(text);
+    return text == "good" ? std::string() : std::string("Not a number: ") + std::string(text);
+  };
+  QString shownReason;
+  WhenADialogOpens([&](QDialog* dialog) {
+    auto* line = dialog->findChild<QLineEdit*>();
+    line->setText(QStringLiteral("bad"));
+    QTest::keyClick(line, Qt::Key_Return);
+    shownReason = dialog->findChild<QLabel*>(QStringLiteral("reason"))->text();
+    EXPECT_TRUE(dialog->isVisible()) << "bad text keeps it open";
+    line->setText(QStringLiteral("good"));
+    QTest::keyClick(line, Qt::Key_Return);
+  });
+  std::string text;
+  EXPECT_TRUE(platform_.AskText("Go to", "Offset:", check, text));
+  EXPECT_EQ(text, "good");
+  EXPECT_EQ(shownReason, QStringLiteral("Not a number: bad"));
+  EXPECT_EQ(checked, (std::vector<std::string>{"bad", "good"}));
+
+  WhenADialogOpens([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  EXPECT_FALSE(platform_.AskText("Go to", "Offset:", check, text));
+}
+
+TEST_F(QtPlatformTest, TheSpriteSizeDialogKeepsEachNumberInItsRange) {
+  std::vector<NumberField> fields = {{"Width:", 1, 32, 2}, {"Height:", 1, 192, 192}};
+  WhenADialogOpens([](QDialog* dialog) {
+    const QList<QSpinBox*> boxes = dialog->findChildren<QSpinBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0]->value(), 2);
+    EXPECT_EQ(boxes[1]->value(), 192);
+    boxes[0]->setValue(40);
+    boxes[1]->selectAll();
+    QTest::keyClicks(boxes[1], QStringLiteral("16"));
+    QTest::keyClick(boxes[1], Qt::Key_Return);
+  });
+  ASSERT_TRUE(platform_.AskNumbers("Sprite size", fields));
+  EXPECT_EQ(fields[0].value, 32);
+  EXPECT_EQ(fields[1].value, 16);
 }
 
 TEST_F(QtPlatformTest, MenuItemsQueueTheirCommands) {
@@ -169,6 +244,41 @@ TEST_F(QtPlatformTest, TheStatusBarHasThreeFieldsAndTheMiddleOneStretches) {
   EXPECT_EQ(fields[0]->width(), 150);
   EXPECT_EQ(fields[2]->width(), 70);
   EXPECT_EQ(fields[1]->width(), middle + grown);
+}
+
+TEST_F(QtPlatformTest, ThePositionFieldGrowsToShowItsWholeText) {
+  window_->show();
+  const QList<QLabel*> fields = window_->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(fields.size(), 3);
+  const QString text = QStringLiteral(" Position: 123456789 of 300000001");
+  platform_.SetStatusText(StatusPosition, text.toStdString());
+  QApplication::processEvents();
+  EXPECT_GE(fields[0]->contentsRect().width(), fields[0]->fontMetrics().horizontalAdvance(text));
+  EXPECT_EQ(fields[0]->text(), text);
+}
+
+TEST_F(QtPlatformTest, OnlyTheRowUnderThePictureKeepsTheClassicFont) {
+  for (QAbstractButton* button : Client()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_EQ(button->font().pixelSize(), 11) << button->text().toStdString();
+  }
+  EXPECT_EQ(window_->menuBar()->font(), QApplication::font("QMenuBar"));
+  EXPECT_EQ(Client()->findChild<QTreeView*>()->font(), QApplication::font("QTreeView"));
+  EXPECT_EQ(window_->statusBar()->font(), QApplication::font("QStatusBar"));
+}
+
+TEST_F(QtPlatformTest, OnAScreenTooSmallTheClientAreaScrollsInAWindowThatFits) {
+  // The offscreen platform's screen is smaller than the client area.
+  const QRect available = window_->screen()->availableGeometry();
+  ASSERT_TRUE(available.width() < 1024 || available.height() < 768 + 30) << "this test needs a small screen";
+  window_->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(available.contains(window_->geometry())) << "the window fits the screen";
+  EXPECT_EQ(Client()->size(), QSize(1024, 768)) << "the client area keeps its size";
+  EXPECT_NE(window_->findChild<QScrollArea*>(), nullptr);
+  // The menu and the status bar stay inside the window.
+  EXPECT_GE(window_->menuBar()->geometry().top(), 0);
+  EXPECT_LE(window_->statusBar()->geometry().bottom(), window_->height() - 1);
+  EXPECT_TRUE(window_->statusBar()->isVisible());
 }
 
 TEST_F(QtPlatformTest, EveryControlStandsInItsPlace) {
@@ -262,6 +372,40 @@ TEST_F(QtPlatformTest, ClicksQueueControlEventsButTheRefreshDoesNot) {
   EXPECT_EQ(platform_.WaitEvent().id, ControlMode);
 }
 
+TEST_F(QtPlatformTest, TheWheelAndThePointerOverThePictureReachTheShell) {
+  QWidget* display = nullptr;
+  for (QWidget* widget : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (widget->geometry() == QRect(8, 0, 768, 576)) display = widget;
+  }
+  ASSERT_NE(display, nullptr);
+  const auto turn = [&](int eighths, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent wheel(QPointF(100, 100), display->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, eighths),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(display, &wheel);
+  };
+  turn(-120, Qt::NoModifier);  // a notch towards oneself
+  turn(-120, Qt::NoModifier);
+  EXPECT_EQ(NextEventBesideTheTree().id, ControlPicture);
+  bool shift = true;
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), 2);
+  EXPECT_FALSE(shift);
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), 0) << "taken once";
+  turn(60, Qt::ShiftModifier);  // half notches of a touchpad wait for a whole one
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), 0);
+  turn(60, Qt::ShiftModifier);
+  EXPECT_EQ(platform_.TakeWheelNotches(shift), -1);
+  EXPECT_TRUE(shift);
+
+  EXPECT_FALSE(platform_.PointerOverPicture().has_value());
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), display->mapToGlobal(QPointF(30, 40)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(display, &move);
+  EXPECT_EQ(platform_.PointerOverPicture(), std::make_optional(std::make_pair(30, 40)));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(display, &leave);
+  EXPECT_FALSE(platform_.PointerOverPicture().has_value());
+}
+
 TEST_F(QtPlatformTest, TheKeyTrackerSeesPhysicalKeysOnlyInTheActiveMainWindow) {
   Activate();
   QWidget* target = Control(ControlCharPanel);
@@ -309,6 +453,56 @@ TEST_F(QtPlatformTest, TheKeyTrackerSeesPhysicalKeysOnlyInTheActiveMainWindow) {
   ASSERT_TRUE(platform_.ReadKeyStates(states));
   EXPECT_EQ(states[KeyEsc], 0) << "a key pressed in another window never reaches the viewer";
   EXPECT_EQ(states[KeyHome], 0) << "keys held when the window lost the front are forgotten";
+}
+
+TEST_F(QtPlatformTest, TogglesKeepTheFocusOffThemselvesAndTheArrowsNeverMoveIt) {
+  Activate();
+  auto* panel = Control<QLabel>(ControlCharPanel);
+  platform_.SetFocus(ControlCharPanel);
+  ASSERT_TRUE(panel->hasFocus());
+  std::vector<QAbstractButton*> toggles;
+  for (QCheckBox* box : Client()->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) toggles.push_back(box);
+  toggles.push_back(Control<QPushButton>(ControlMode));
+  toggles.push_back(Control<QPushButton>(ControlFill));
+  ASSERT_EQ(toggles.size(), 4u);
+  for (QAbstractButton* toggle : toggles) {
+    SCOPED_TRACE(toggle->text().toStdString());
+    const bool was = toggle->isChecked();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_NE(toggle->isChecked(), was) << "a click still toggles";
+    EXPECT_TRUE(panel->hasFocus()) << "and leaves the focus where it was";
+    // Tabbed to, Space toggles it and the arrows leave the focus on it.
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(toggle->hasFocus());
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_EQ(toggle->isChecked(), was);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      EXPECT_TRUE(toggle->hasFocus()) << key;
+    }
+    panel->setFocus();
+  }
+}
+
+TEST_F(QtPlatformTest, KeysPressedWithCtrlAreNoViewerKeys) {
+  Activate();
+  QWidget* target = Control<QLabel>(ControlCharPanel);
+  const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(type, key, modifiers, 0, 0, 0);
+    QApplication::sendEvent(target, &event);
+  };
+  KeyTable states{};
+  send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  send(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  send(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyLeftCtrl], 0x80);
+  EXPECT_EQ(states[KeyC], 0);
+  EXPECT_EQ(states[KeyRight], 0);
+  send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  ASSERT_TRUE(platform_.ReadKeyStates(states));
+  EXPECT_EQ(states[KeyC], 0) << "Ctrl let go first: C is still a command's key";
+  EXPECT_EQ(states[KeyRight], 0);
 }
 
 TEST(KeyCodes, LinuxInputCodesMapToTheViewersKeys) {

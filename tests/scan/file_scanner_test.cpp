@@ -255,6 +255,7 @@ TEST(ScanFonts, FontIsFoundAtItsFirstGlyph) {
       const std::vector<Candidate> found = Scan(data);
       ASSERT_EQ(found.size(), 1u);
       EXPECT_EQ(found[0].kind, CandidateKind::Font);
+      EXPECT_EQ(found[0].glyphs, 96);
       const auto next = NextCandidate(found, CandidateFilter::Fonts, 0);
       ASSERT_TRUE(next.has_value());
       EXPECT_EQ(next->offset, static_cast<std::int64_t>(offset));
@@ -299,10 +300,23 @@ TEST(ScanFonts, ABrokenFontIsNone) {
     Place(data, 4321, font);
     EXPECT_TRUE(Scan(data).empty()) << damage.name;
   }
-  Bytes cut = RandomBytes(5000, 19);
+}
+
+// A font cut short by the end of the file is still a font as far as its
+// glyphs are whole: its first 64, the capitals and digits, make one.
+TEST(ScanFonts, AFontCutShortIsFoundAsFarAsItsGlyphsGo) {
   const Bytes font = testing::TestFont();
-  cut.insert(cut.end(), font.begin(), font.begin() + kFontSize - 1);
-  EXPECT_TRUE(Scan(cut).empty()) << "cut short";
+  for (const std::size_t kept : {kFontSize - 1, std::size_t{600}, std::size_t{512}}) {
+    Bytes cut = RandomBytes(5000, 19);
+    cut.insert(cut.end(), font.begin(), font.begin() + static_cast<std::ptrdiff_t>(kept));
+    const std::vector<Candidate> found = Scan(cut);
+    ASSERT_EQ(found.size(), 1u) << kept;
+    EXPECT_EQ(found[0].offset, 5000);
+    EXPECT_EQ(found[0].glyphs, 64);
+  }
+  Bytes cut = RandomBytes(5000, 19);
+  cut.insert(cut.end(), font.begin(), font.begin() + 511);
+  EXPECT_TRUE(Scan(cut).empty()) << "less than 64 whole glyphs";
 }
 
 // --- Driving a scan -----------------------------------------------------------

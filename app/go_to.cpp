@@ -1,0 +1,104 @@
+#include "app/go_to.h"
+
+#include <algorithm>
+
+#include "core/go_to_text.h"
+
+namespace bytemosaic {
+
+namespace {
+
+constexpr std::int64_t kPageBytes = 16384;
+
+std::optional<std::int64_t> AddressTarget(const App& app, std::int64_t address, std::string& reason) {
+  if (!app.memory || app.memory->kind == MemoryKind::Tape) {
+    reason = "@ addresses need a snapshot opened as Spectrum memory";
+    return std::nullopt;
+  }
+  const SpectrumMemory& memory = *app.memory;
+  if (memory.kind == MemoryKind::Snapshot48) {
+    // The RAM from 0x4000 on is the bytes from 0 on.
+    if (address < kPageBytes || address - kPageBytes >= memory.size) {
+      reason = "That address is not in the snapshot's RAM";
+      return std::nullopt;
+    }
+    return address - kPageBytes;
+  }
+  const int bank = memory.slotBanks[static_cast<std::size_t>(address / kPageBytes)];
+  for (const MemorySegment& segment : memory.segments) {
+    if (bank >= 0 && segment.number == bank) return segment.offset + address % kPageBytes;
+  }
+  reason = "No RAM bank is paged in at that address";
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> BlockTarget(const App& app, std::int64_t block, std::string& reason) {
+  if (!app.memory || app.memory->kind != MemoryKind::Tape) {
+    reason = "block numbers need a tape opened as Spectrum memory";
+    return std::nullopt;
+  }
+  for (const MemorySegment& segment : app.memory->segments) {
+    if (segment.number == block) return segment.offset;
+  }
+  reason = "The tape has " + std::to_string(app.memory->segments.size()) + " data blocks";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> GoToTarget(const App& app, std::string_view text, std::string& reason) {
+  const GoToText parsed = ParseGoToText(text);
+  if (!parsed.error.empty()) {
+    reason = parsed.error;
+    return std::nullopt;
+  }
+  const std::int64_t length = app.state.FileLength;
+  std::optional<std::int64_t> target;
+  switch (parsed.kind) {
+    case GoToKind::Offset:
+      target = parsed.value;
+      break;
+    case GoToKind::Relative:
+      // A move of more than the file's length is clamped first, so the sum
+      // cannot overflow.
+      target = std::clamp<std::int64_t>(app.state.Position, 0, length) +
+               std::clamp<std::int64_t>(parsed.value, -length - 1, length + 1);
+      break;
+    case GoToKind::Address:
+      target = AddressTarget(app, parsed.value, reason);
+      break;
+    case GoToKind::Block:
+      target = BlockTarget(app, parsed.value, reason);
+      break;
+  }
+  if (!target) return std::nullopt;
+  return std::clamp<std::int64_t>(*target, 0, length);
+}
+
+void GoToCommand(App& app) {
+  std::string text;
+  std::int64_t target = 0;
+  const auto check = [&app, &target](std::string_view typed) {
+    std::string reason;
+    if (const auto found = GoToTarget(app, typed, reason)) target = *found;
+    return reason;
+  };
+  if (!app.platform.AskText("Go to", "Offset (16384, 0x4000, $4000, +256, @32768, block 3):", check, text)) return;
+  app.state.Position = target;
+  app.state.RedrawPending = true;
+}
+
+void SpriteSizeCommand(App& app) {
+  ViewerState& state = app.state;
+  constexpr int minWidth = kMinWidth, maxWidth = kMaxWidth, minHeight = kMinHeight, maxHeight = kMaxHeight;
+  std::vector<NumberField> fields = {
+      {"Width (bytes):", minWidth, maxWidth, std::clamp<int>(state.Width, minWidth, maxWidth)},
+      {"Height (rows):", minHeight, maxHeight, std::clamp<int>(state.Height, minHeight, maxHeight)},
+  };
+  if (!app.platform.AskNumbers("Sprite size", fields)) return;
+  state.Width = static_cast<std::uint8_t>(std::clamp(fields[0].value, minWidth, maxWidth));
+  state.Height = static_cast<std::uint8_t>(std::clamp(fields[1].value, minHeight, maxHeight));
+  state.RedrawPending = true;
+}
+
+}  // namespace bytemosaic

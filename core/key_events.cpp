@@ -1,0 +1,36 @@
+#include "core/key_events.h"
+
+#include <algorithm>
+
+namespace bytemosaic {
+
+namespace {
+
+bool IsCtrl(std::uint8_t code) { return code == KeyLeftCtrl || code == KeyRightCtrl; }
+
+}  // namespace
+
+void KeyEventTable::Press(std::uint8_t code, bool ctrlHeld) {
+  if (IsCtrl(code)) {
+    table_[code] = 0x80;
+    ctrlSinceRead_ = true;
+    return;
+  }
+  if (ctrlHeld || CtrlDown()) return;
+  table_[code] = 0x80;
+}
+
+void KeyEventTable::Release(std::uint8_t code) { table_[code] = 0; }
+
+void KeyEventTable::Clear() {
+  table_.fill(0);
+  ctrlSinceRead_ = false;
+}
+
+void KeyEventTable::Read(std::span<std::uint8_t, 256> states) {
+  std::copy(table_.begin(), table_.end(), states.begin());
+  if (ctrlSinceRead_ && !CtrlDown()) states[KeyLeftCtrl] = 0x80;
+  ctrlSinceRead_ = false;
+}
+
+}  // namespace bytemosaic
