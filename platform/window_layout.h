@@ -64,8 +64,10 @@ constexpr const ControlPlace* FindPlace(int id) {
 }
 
 constexpr Rect PlaceOf(int id) {
-  const ControlPlace* place = FindPlace(id);
-  return place != nullptr ? place->rect : Rect{};
+  for (const ControlPlace& place : kControlPlaces) {
+    if (place.id == id) return place.rect;
+  }
+  return {};
 }
 
 // The widgets that are not controls of the shell.

@@ -29,8 +29,8 @@ class BigLoadE2e : public ViewerTest {
   // The load's bar across the top of the strip: its unfilled right end is
   // dark orange until the file is read.
   bool LoadBarShown(const Shot& shot) const {
-    constexpr layout::Rect kStrip = layout::PlaceOf(ControlOverview);
-    return shot.At(ScreenX(kStrip.Right() - 6), ScreenY(kStrip.y + 11)) == 0x402810u;
+    const layout::Rect strip = layout::PlaceOf(ControlOverview);
+    return shot.At(ScreenX(strip.Right() - 6), ScreenY(strip.y + 11)) == 0x402810u;
   }
   bool LoadBarShown() { return LoadBarShown(x_->Capture()); }
 
