@@ -11,6 +11,9 @@ scripts/setup.sh
 
 jobs=$(nproc)
 
+# The style holds before anything is built.
+scripts/check_format.sh
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DBYTEMOSAIC_SANITIZE=ON -DBYTEMOSAIC_WERROR=ON -DBYTEMOSAIC_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
@@ -28,6 +31,8 @@ tsan=(setarch "$(uname -m)" -R)
 "${tsan[@]}" build-tsan/tests/core_tests --gtest_filter='WorkPool*'
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBYTEMOSAIC_WERROR=ON
+# clang-tidy needs only the configured build's compile_commands.json.
+scripts/check_tidy.sh build "$jobs"
 cmake --build build -j "$jobs"
 cd build
 ctest --output-on-failure -j "$jobs"

@@ -77,13 +77,14 @@ std::string MemoryPlace(const SpectrumMemory& memory, std::int64_t offset) {
     if (offset < segment.offset || offset >= segment.offset + segment.length) continue;
     if (memory.kind == MemoryKind::Tape) return "block " + std::to_string(segment.number);
     if (memory.kind == MemoryKind::Snapshot48) {
-      std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(offset + kPage));
+      const std::int64_t address = offset + kPage;
+      std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(address));
       return text;
     }
     for (std::size_t slot = 0; slot < memory.slotBanks.size(); ++slot) {
       if (memory.slotBanks[slot] == segment.number) {
-        std::snprintf(text, sizeof text, "@0x%04llX",
-                      static_cast<unsigned long long>(kPage * static_cast<std::int64_t>(slot) + offset % kPage));
+        const std::int64_t address = kPage * static_cast<std::int64_t>(slot) + offset % kPage;
+        std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(address));
         return text;
       }
     }

@@ -73,8 +73,12 @@ class FileBlock {
     const std::uintptr_t aligned = (start + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
     if (aligned > start) ::munmap(raw, aligned - start);
     const std::uintptr_t end = start + reserved;
+    // The alignment is arithmetic on the address the kernel gave; the numbers
+    // go back to being that same mapping.
+    // NOLINTBEGIN(performance-no-int-to-ptr)
     if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
     auto* memory = reinterpret_cast<std::uint8_t*>(aligned);
+    // NOLINTEND(performance-no-int-to-ptr)
     // Only a hint: without transparent huge pages the block still works.
     ::madvise(memory, length, MADV_HUGEPAGE);
     FileBlock block;

@@ -46,13 +46,11 @@
 #include "platform/key_tracker.h"
 #include "platform/main_window.h"
 #include "platform/overview_strip.h"
+#include "platform/window_layout.h"
 
 namespace bytemosaic {
 
 namespace {
-
-constexpr int kClientWidth = 1024;
-constexpr int kClientHeight = 768;
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -110,28 +108,6 @@ void OnTerminationSignal(int) {
   (void)ignored;
 }
 
-struct ControlPlace {
-  int id;
-  int x, y, width, height;
-};
-
-constexpr ControlPlace kPlaces[] = {
-    {ControlColor, 8, 584, 64, 12},
-    {ControlInverse, 80, 584, 70, 12},
-    {ControlFileTree, 784, 0, 232, 384},
-    {ControlCharPanel, 8, 600, 768, 110},
-    {ControlMode, 172, 580, 96, 18},
-    {ControlWidthLabel, 284, 582, 64, 18},
-    {ControlHeightLabel, 338, 582, 64, 18},
-    {ControlFill, 404, 580, 96, 18},
-    // The free space under the tree, down to the bottom of the client area:
-    // three lines for the view's offset, the sprite view's choice, and its
-    // place in a snapshot or tape or the byte under the pointer; then the
-    // overview.
-    {ControlLocation, 784, 386, 232, 48},
-    {ControlOverview, 784, 436, 232, 332},
-};
-
 // Check boxes and push buttons pass the focus on when an arrow key is
 // pressed, and a scroll area scrolls on the arrows and page keys, while the
 // same keys move the view: held for a moment, they would walk the focus
@@ -167,10 +143,15 @@ void KeepFocusOffToggle(QAbstractButton* button) {
 }
 
 QRect PlaceOf(int id) {
-  for (const ControlPlace& place : kPlaces) {
-    if (place.id == id) return {place.x, place.y, place.width, place.height};
-  }
-  return {};
+  const layout::Rect place = layout::PlaceOf(id);
+  return {place.x, place.y, place.width, place.height};
+}
+
+QString NameOf(std::string_view name) { return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())); }
+
+QString ControlName(int id) {
+  const layout::ControlPlace* place = layout::FindPlace(id);
+  return place != nullptr ? NameOf(place->name) : QString();
 }
 
 }  // namespace
@@ -255,9 +236,10 @@ bool QtPlatform::OpenMainWindow() {
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
   window_->setWindowTitle(QStringLiteral("Bytemosaic"));
+  window_->setObjectName(NameOf(layout::kMainWindowName));
   client_ = new QWidget(window_.get());
-  client_->setObjectName(QStringLiteral("client"));
-  client_->setFixedSize(kClientWidth, kClientHeight);
+  client_->setObjectName(NameOf(layout::kClientName));
+  client_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
   window_->setCentralWidget(client_);
   keys_ = new KeyTracker(window_.get());
   keys_->SetMainWindow(window_.get());
@@ -271,9 +253,13 @@ bool QtPlatform::OpenMainWindow() {
 
 void QtPlatform::CreateStatusBar() {
   QStatusBar* bar = window_->statusBar();
+  bar->setObjectName(NameOf(layout::kStatusBarName));
   bar->setSizeGripEnabled(false);
   for (const int field : {StatusPosition, StatusPath, StatusClock}) {
     auto* label = new QLabel(bar);
+    label->setObjectName(NameOf(field == StatusPosition ? layout::kPositionFieldName
+                                : field == StatusPath   ? layout::kPathFieldName
+                                                        : layout::kClockFieldName));
     label->setTextFormat(Qt::PlainText);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // The position grows with its numbers rather than cut them off.
@@ -295,9 +281,11 @@ void QtPlatform::CreateStatusBar() {
 
 void QtPlatform::CreateMenuBar() {
   QMenuBar* bar = window_->menuBar();
+  bar->setObjectName(NameOf(layout::kMenuBarName));
   QAction* help = bar->addAction(QString::fromUtf8("Справка"));
   QObject::connect(help, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuHelp}); });
   QMenu* file = bar->addMenu(QStringLiteral("   File   "));
+  file->setObjectName(QStringLiteral("fileMenu"));
   const auto add = [this, file](const char* text, int id) {
     QAction* action = file->addAction(QString::fromLatin1(text));
     QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
@@ -312,7 +300,8 @@ void QtPlatform::CreateMenuBar() {
   // Where the scanner found pictures. F3 and Shift+F3 are the usual keys
   // for "find next" and "find previous"; the viewer's own keys stay free.
   QMenu* find = bar->addMenu(QStringLiteral("Find"));
-  const auto addFind = [this, find](const char* text, int id, QKeySequence keys) {
+  find->setObjectName(QStringLiteral("findMenu"));
+  const auto addFind = [this, find](const char* text, int id, const QKeySequence& keys) {
     QAction* action = find->addAction(QString::fromLatin1(text));
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -327,6 +316,7 @@ void QtPlatform::CreateMenuBar() {
 
   // Snapshots and tapes, unpacked: a second way in beside "Open...".
   QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
+  spectrum->setObjectName(QStringLiteral("spectrumMenu"));
   QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
   QObject::connect(memory, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuOpenMemory}); });
 }
@@ -337,6 +327,7 @@ void QtPlatform::CreateViewMenu(QMenu* menu) {
   // SetMenuChecked, whatever was clicked. A plain key only stands beside the
   // text: the viewer's polled key does the work, so Qt must not take it. A
   // shortcut with Ctrl is Qt's, since the viewer's keys never hold Ctrl.
+  menu->setObjectName(QStringLiteral("viewMenu"));
   QActionGroup* group = nullptr;
   for (const MenuEntry& entry : ViewMenuEntries()) {
     if (entry.kind == MenuEntryKind::Separator) {
@@ -374,7 +365,7 @@ void QtPlatform::SetMenuChecked(int id, bool on) {
 void QtPlatform::AddExportMenus(QMenuBar* bar, QMenu* file) {
   // Ctrl shortcuts act while any part of the main window has the focus; the
   // viewer's own keys are plain letters, so the two never meet.
-  const auto add = [this](QMenu* menu, const char* text, int id, QKeySequence keys) {
+  const auto add = [this](QMenu* menu, const char* text, int id, const QKeySequence& keys) {
     QAction* action = menu->addAction(QString::fromLatin1(text));
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -387,6 +378,7 @@ void QtPlatform::AddExportMenus(QMenuBar* bar, QMenu* file) {
   const QList<QAction*> actions = bar->actions();
   const qsizetype at = actions.indexOf(fileAction);
   auto* edit = new QMenu(QStringLiteral("Edit"), bar);
+  edit->setObjectName(QStringLiteral("editMenu"));
   if (at >= 0 && at + 1 < actions.size()) {
     bar->insertMenu(actions[at + 1], edit);
   } else {
@@ -413,10 +405,11 @@ bool QtPlatform::CopyPictureToClipboard(std::span<const std::uint8_t> png) {
 
 bool QtPlatform::OpenDisplayArea() {
   display_ = new DisplayWidget(client_);
+  display_->setObjectName(NameOf(layout::kDisplayName));
   display_->SetOnWheel([this] { Queue({EventKind::Control, ControlPicture}); });
   // The read-out of the byte under the pointer follows it at once.
   display_->SetOnPointer([this] { QueuePass(); });
-  display_->move(8, 0);
+  display_->move(layout::kDisplayArea.x, layout::kDisplayArea.y);
   display_->show();
   return true;
 }
@@ -453,6 +446,7 @@ void QtPlatform::FinishWindow() {
 
 void QtPlatform::BuildControls() {
   const auto place = [this](int id, QWidget* widget) {
+    widget->setObjectName(ControlName(id));
     // The row under the picture was measured for the classic dialog font of
     // 11 pixels; the larger default of Linux desktops would clip its texts.
     // Everything else keeps the desktop's font.
@@ -534,8 +528,8 @@ void QtPlatform::FitToScreen() {
   const QSize decoration = window_->frameGeometry().size() - window_->geometry().size();
   const QSize room = available.size() - decoration;
   // The menu and status bar come on top of the client area's own size.
-  const QSize wanted(kClientWidth, kClientHeight + window_->menuBar()->sizeHint().height() +
-                                       window_->statusBar()->sizeHint().height());
+  const QSize wanted(layout::kClientWidth, layout::kClientHeight + window_->menuBar()->sizeHint().height() +
+                                               window_->statusBar()->sizeHint().height());
   if (wanted.width() <= room.width() && wanted.height() <= room.height()) return;
   auto* scroll = new QScrollArea(window_.get());
   scroll->setObjectName(QStringLiteral("clientScroll"));
@@ -553,6 +547,7 @@ void QtPlatform::FitToScreen() {
 
 void QtPlatform::CreateFileTree() {
   tree_ = new FileTree(client_, QDir::currentPath(), [this] { Queue({EventKind::Control, ControlFileTree}); });
+  tree_->setObjectName(ControlName(ControlFileTree));
   tree_->setGeometry(PlaceOf(ControlFileTree));
   tree_->show();
   tree_->ShowStartFolder();

@@ -20,8 +20,8 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
   const std::int64_t fileBytes = static_cast<std::int64_t>(bytes.size()) - start;
   std::span<const std::uint8_t> window = bytes.subspan(static_cast<std::size_t>(start));
   if (fileBytes < count + kWindowExtra) {
-    if (window_.size() < static_cast<std::size_t>(count + kWindowExtra)) {
-      window_.resize(static_cast<std::size_t>(count + kWindowExtra));
+    if (window_.size() < static_cast<std::size_t>(count) + kWindowExtra) {
+      window_.resize(static_cast<std::size_t>(count) + kWindowExtra);
     }
     std::copy(window.begin(), window.end(), window_.begin());
     std::fill(window_.begin() + fileBytes, window_.end(), std::uint8_t{0});

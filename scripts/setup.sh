@@ -13,6 +13,7 @@ packages=(
   libspectrum-dev libpng-dev libarchive-dev
   zlib1g-dev liblzma-dev opense-basic
   desktop-file-utils lintian dpkg-dev file
+  clang-format clang-tidy
 )
 
 missing=()

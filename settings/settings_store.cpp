@@ -80,6 +80,9 @@ std::string DecodeUtf8Value(std::string_view value) {
     }
     std::size_t length = 0;
     std::uint32_t codePoint = 0;
+    // A stray continuation byte and a lead byte past 0xF7 are refused each
+    // where it is recognised.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if (lead < 0xC0) {
       return {};
     } else if (lead < 0xE0) {

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "tests/app/fake_platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace bytemosaic::testing {
 
@@ -19,9 +21,9 @@ namespace bytemosaic::testing {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bytemosaic-app-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_ = std::make_unique<TempFolder>("bytemosaic-app");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
     oldHome_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     ::setenv("HOME", dir_.c_str(), 1);
     oldConfig_ = std::getenv("XDG_CONFIG_HOME") != nullptr ? std::getenv("XDG_CONFIG_HOME") : "";
@@ -33,7 +35,7 @@ class AppTest : public ::testing::Test {
     std::filesystem::current_path(oldCwd_);
     ::setenv("HOME", oldHome_.c_str(), 1);
     if (!oldConfig_.empty()) ::setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -53,6 +55,7 @@ class AppTest : public ::testing::Test {
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
+  std::unique_ptr<TempFolder> folder_;
   std::string dir_;
   std::string oldHome_;
   std::string oldConfig_;

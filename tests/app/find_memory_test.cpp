@@ -14,6 +14,7 @@
 #include "scan/parallel_scanner.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/gate.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic::testing {
 namespace {
@@ -21,13 +22,6 @@ namespace {
 std::vector<std::uint8_t> TestCard() {
   std::ifstream in(std::string(BYTEMOSAIC_SOURCE_DIR) + "/data/testcard.scr", std::ios::binary);
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<std::uint8_t> RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
-  return bytes;
 }
 
 // A tape as a tape recorder writes it: each block its length, a flag byte,
@@ -116,7 +110,8 @@ TEST_F(FindTest, FindsGoRoundTheEndsOfTheFile) {
   // Three screens among random bytes.
   std::vector<std::uint8_t> bytes = RandomBytes(200000, 11);
   const std::vector<std::uint8_t> card = TestCard();
-  for (const std::size_t at : {20000u, 90000u, 160000u}) std::copy(card.begin(), card.end(), bytes.begin() + at);
+  for (const std::size_t at : {20000u, 90000u, 160000u})
+    std::copy(card.begin(), card.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
   Load(WriteFile("three.bin", bytes));
   ASSERT_TRUE(ScanFinishes());
   // Where the scan saw them; the wrap is what is tested here.

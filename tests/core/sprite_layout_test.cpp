@@ -135,9 +135,10 @@ TEST(SpriteGeometryTest, PixelToOffsetInvertsOffsetToPixel) {
           ASSERT_EQ(g.SpriteX(place->sprite) + place->column * 8 + (7 - place->bit), x) << Describe(v, size);
           ASSERT_EQ(g.SpriteY(place->sprite) + place->row, y) << Describe(v, size);
           const bool viaMask = v.maskOnly && v.mask != SpriteMask::None;
-          const std::int64_t within = viaMask
-                                          ? ModelMaskOffset(v, size.width, size.height, place->row, place->column)
-                                          : ModelGraphicOffset(v, size.width, size.height, place->row, place->column);
+          const int row = static_cast<int>(place->row);
+          const int column = static_cast<int>(place->column);
+          const std::int64_t within = viaMask ? ModelMaskOffset(v, size.width, size.height, row, column)
+                                              : ModelGraphicOffset(v, size.width, size.height, row, column);
           ASSERT_EQ(*offset, place->sprite * ModelSpriteBytes(v, size.width, size.height) + within)
               << Describe(v, size) << " at " << x << "," << y;
         }

@@ -17,33 +17,28 @@ TEST_F(ControlsTest, TheColourBoxAndTheModeButtonChangeThePicture) {
   Launch({WriteFile("pages.bin", bytes)});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
 
-  ClickClient(8 + 6, 584 + 6);  // "Color (C)"
+  // The check boxes on their tick marks, the buttons in their middles.
+  ClickControl(ControlColor, 6, 6);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor))));
-  ClickClient(80 + 6, 584 + 6);  // "Inverse (X)"
+  ClickControl(ControlInverse, 6, 6);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse))));
-  ClickClient(172 + 48, 580 + 9);  // the mode button
+  ClickControl(ControlMode);
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse | FlagSprite))));
-  ClickClient(404 + 48, 580 + 9);  // the filling button, in sprite mode
+  ClickControl(ControlFill);  // in sprite mode
   EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor | FlagInverse | FlagSprite | FlagFill))));
   SaveScreenshot("controls");
   QuitWithEsc();
 }
 
-TEST_F(ControlsTest, AClickOnAFileInTheTreeLoadsIt) {
+TEST_F(ControlsTest, AFileChosenInTheTreeLoads) {
   const std::vector<std::uint8_t> first = PagedFile(1);
   std::vector<std::uint8_t> second(6912, 0x81);
-  // The working directory holds the folder "home" and then these two files.
-  WriteFile("a-first.scr", first);
-  const std::string secondPath = WriteFile("b-second.scr", second);
-  Launch({Path("a-first.scr")});
+  WriteFile("1-first.scr", first);
+  const std::string secondPath = WriteFile("2-second.scr", second);
+  Launch({Path("1-first.scr")});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(first))));
 
-  int top = 0, height = 0;
-  ASSERT_TRUE(SettledTreeRow(top, height))
-      << "the working directory is selected; top " << top << ", height " << height << ", client y " << clientY_;
-  // Under the selected working directory: home, a-first.scr, b-second.scr.
-  x_->Click(ScreenX(784 + 120), top + height * 3 + height / 2);
-  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(second))));
+  ASSERT_TRUE(ChooseInTree("2-second.scr", Expected(ViewOf(second))));
   SaveScreenshot("tree");
 
   QuitWithEsc();

@@ -15,7 +15,7 @@ using ExportTest = ViewerTest;
 TEST_F(ExportTest, SavingFilledSpritesWritesAScreenThatShowsThemInTheirPlaces) {
   std::vector<std::uint8_t> bytes(20000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5));
-  Launch({WriteFile("sprites.bin", bytes)});
+  Launch({WriteFile("1-sprites.bin", bytes)});
   x_->Tap("z");
   x_->Tap("f");
   // Sixteen sprites two bytes wide fill the whole picture.
@@ -26,9 +26,9 @@ TEST_F(ExportTest, SavingFilledSpritesWritesAScreenThatShowsThemInTheirPlaces) {
   unsigned long dialog = 0;
   ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Please choose file to save")) != 0; }));
   x_->Focus(dialog);
-  // The name field holds the offered name, sprites.scr, selected; typing
+  // The name field holds the offered name, 1-sprites.scr, selected; typing
   // replaces it.
-  const std::string target = Path("saved.scr");
+  const std::string target = Path("2-saved.scr");
   x_->KeyDown("Control_L");
   x_->Tap("a");
   x_->KeyUp("Control_L");
@@ -43,17 +43,13 @@ TEST_F(ExportTest, SavingFilledSpritesWritesAScreenThatShowsThemInTheirPlaces) {
     for (unsigned row = 0; row < 192; ++row)
       for (unsigned c = 0; c < 2; ++c)
         expected[ScreenAddress(2 * s + c, row)] = static_cast<char>(bytes[s * 384 + row * 2 + c]);
-  EXPECT_EQ(ReadFile("saved.scr"), expected);
+  EXPECT_EQ(ReadFile("2-saved.scr"), expected);
 
-  // The rebuilt tree lists the new file under the working directory: home,
-  // saved.scr, sprites.bin. Loading it back in screen mode shows the same
-  // pixels as the sprite view.
+  // The rebuilt tree lists the new file in the working directory, and
+  // loading it back in screen mode shows the same pixels as the sprite view.
   x_->Focus(window_);
   x_->Tap("z");
-  int top = 0, height = 0;
-  ASSERT_TRUE(SettledTreeRow(top, height));
-  x_->Click(ScreenX(784 + 120), top + height * 2 + height / 2);
-  EXPECT_TRUE(WaitForPicture(spriteView));
+  ASSERT_TRUE(ChooseInTree("2-saved.scr", spriteView));
   SaveScreenshot("saved-screen");
   QuitWithEsc();
   EXPECT_NE(ReadFile("home/bytemosaic.ini").find("LastFile = " + target + "\r\n"), std::string::npos);

@@ -6,17 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "tests/e2e/viewer_session.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic::e2e {
 namespace {
 
 std::vector<std::uint8_t> RandomWithScreenAt(std::size_t size, std::size_t at, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  std::vector<std::uint8_t> bytes = testing::RandomBytes(size, seed);
   const std::vector<std::uint8_t> card = TestCard();
   std::copy(card.begin(), card.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
   return bytes;
@@ -43,9 +41,10 @@ TEST_F(FindE2e, F3ShowsTheScreenHiddenInRandomBytesAndTheStripMovesTheView) {
   SaveScreenshot("found");
 
   // The strip's rows share the file out evenly; its tenth row starts at
-  // 10 x 300001 / 332 bytes.
-  ClickClient(784 + 100, 436 + 10);
-  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, 10 * 300001 / 332))));
+  // 10 x 300001 / rows bytes.
+  const int rows = layout::PlaceOf(ControlOverview).height;
+  ClickControl(ControlOverview, 100, 10);
+  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagColor, std::int64_t{10} * 300001 / rows))));
   QuitWithEsc();
 }
 
@@ -91,15 +90,11 @@ TEST_F(FindE2e, F3OnARealTapeLandsOnItsLoadingScreenInColour) {
 TEST_F(FindE2e, ALoadDuringALongScanLeavesNoStaleFinds) {
   // The big file's screen lies at 1000, the small one's at 20001: a stale
   // find would send F3 to the wrong place.
-  WriteFile("a-big.bin", RandomWithScreenAt(96u << 20, 1000, 1));
+  WriteFile("1-big.bin", RandomWithScreenAt(96u << 20, 1000, 1));
   const std::vector<std::uint8_t> small = RandomWithScreenAt(50000, 20001, 2);
-  WriteFile("b-small.bin", small);
-  Launch({Path("a-big.bin")});
-  int top = 0, height = 0;
-  ASSERT_TRUE(SettledTreeRow(top, height));
-  // Under the working directory: home, a-big.bin, b-small.bin.
-  x_->Click(ScreenX(784 + 120), top + height * 3 + height / 2);
-  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(small))));
+  WriteFile("2-small.bin", small);
+  Launch({Path("1-big.bin")});
+  ASSERT_TRUE(ChooseInTree("2-small.bin", Expected(ViewOf(small))));
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(small, FlagColor, 20001))));
   QuitWithEsc();
 }

@@ -71,10 +71,13 @@ TEST_F(FocusTest, AClickOnEveryToggleLeavesTheArrowsToTheView) {
     std::uint8_t flagAfter;
   };
   const Toggle toggles[] = {
-      {"Color (C)", 8 + 6, 584 + 6, FlagColor},
-      {"Inverse (X)", 80 + 6, 584 + 6, FlagColor | FlagInverse},
-      {"the mode button", 172 + 48, 580 + 9, FlagColor | FlagInverse | FlagSprite},
-      {"the filling button", 404 + 48, 580 + 9, FlagColor | FlagInverse | FlagSprite | FlagFill},
+      {"Color (C)", layout::PlaceOf(ControlColor).x + 6, layout::PlaceOf(ControlColor).y + 6, FlagColor},
+      {"Inverse (X)", layout::PlaceOf(ControlInverse).x + 6, layout::PlaceOf(ControlInverse).y + 6,
+       FlagColor | FlagInverse},
+      {"the mode button", layout::PlaceOf(ControlMode).MiddleX(), layout::PlaceOf(ControlMode).MiddleY(),
+       FlagColor | FlagInverse | FlagSprite},
+      {"the filling button", layout::PlaceOf(ControlFill).MiddleX(), layout::PlaceOf(ControlFill).MiddleY(),
+       FlagColor | FlagInverse | FlagSprite | FlagFill},
   };
   for (const Toggle& toggle : toggles) {
     SCOPED_TRACE(toggle.what);

@@ -76,26 +76,21 @@ TEST_F(GoToTest, HoveringOverThePictureShowsTheByteUnderThePointer) {
   Launch({WriteFile("pages.bin", bytes)});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
   // The two lines under the tree.
-  const auto locationLines = [&] {
-    const Shot shot = x_->Capture();
-    std::vector<std::uint32_t> pixels;
-    for (int y = 386; y < 434; ++y) {
-      for (int x = 784; x < 1016; ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
-    }
-    return pixels;
-  };
-  x_->MoveTo(ScreenX(400), ScreenY(700));  // over the text panel
+  const auto locationLines = [&] { return ControlPixels(ControlLocation); };
+  x_->MoveTo(ScreenX(layout::PlaceOf(ControlCharPanel).MiddleX()),
+             ScreenY(layout::PlaceOf(ControlCharPanel).MiddleY()));  // over the text panel
   const std::vector<std::uint32_t> away = locationLines();
-  x_->MoveTo(ScreenX(8 + 10), ScreenY(10));
+  x_->MoveTo(DisplayScreenX(10), DisplayScreenY(10));
   std::vector<std::uint32_t> first;
   EXPECT_TRUE(WaitFor([&] { return (first = locationLines()) != away; })) << "a pointer line appears";
   SaveScreenshot("hover");
-  x_->MoveTo(ScreenX(8 + 700), ScreenY(500));
+  x_->MoveTo(DisplayScreenX(700), DisplayScreenY(500));
   EXPECT_TRUE(WaitFor([&] {
     const std::vector<std::uint32_t> now = locationLines();
     return now != first && now != away;
   })) << "another byte under the pointer, another offset";
-  x_->MoveTo(ScreenX(400), ScreenY(700));
+  x_->MoveTo(ScreenX(layout::PlaceOf(ControlCharPanel).MiddleX()),
+             ScreenY(layout::PlaceOf(ControlCharPanel).MiddleY()));
   EXPECT_TRUE(WaitFor([&] { return locationLines() == away; })) << "off the picture the line goes back";
   QuitWithEsc();
 }

@@ -108,7 +108,7 @@ TEST_F(KeyboardTest, AHeldKeyKeepsMovingAtThePaceOfThePasses) {
     const Shot shot = x_->Capture();
     int value = 0;
     for (int bit = 0; bit < 8; ++bit) {
-      value = (value << 1) | (shot.At(ScreenX(8 + bit * 3 + 1), ScreenY(1)) == 0x000000 ? 1 : 0);
+      value = (value << 1) | (shot.At(DisplayScreenX(bit * kBlock + 1), DisplayScreenY(1)) == 0x000000 ? 1 : 0);
     }
     return value;
   };

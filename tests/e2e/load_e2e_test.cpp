@@ -29,10 +29,8 @@ class BigLoadE2e : public ViewerTest {
   // The load's bar across the top of the strip: its unfilled right end is
   // dark orange until the file is read.
   bool LoadBarShown(const Shot& shot) const {
-    constexpr int kStripLeft = 784;
-    constexpr int kStripTop = 436;  // under the three lines under the tree
-    constexpr int kStripWidth = 232;
-    return shot.At(ScreenX(kStripLeft + kStripWidth - 6), ScreenY(kStripTop + 11)) == 0x402810u;
+    const layout::Rect strip = layout::PlaceOf(ControlOverview);
+    return shot.At(ScreenX(strip.Right() - 6), ScreenY(strip.y + 11)) == 0x402810u;
   }
   bool LoadBarShown() { return LoadBarShown(x_->Capture()); }
 

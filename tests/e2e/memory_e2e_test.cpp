@@ -61,13 +61,7 @@ TEST_F(MemoryTest, ACompressedZ80ShowsItsScreenAtTheStartAndAgainAfterARestart) 
   EXPECT_EQ(x_->WindowTitle(window_), "Bytemosaic: " + snapshot + " (memory)");
 
   // The address line under the tree changes with the view.
-  const auto addressLine = [&] {
-    const Shot shot = x_->Capture();
-    std::vector<std::uint32_t> pixels;
-    for (int y = 386; y < 434; ++y)
-      for (int x = 784; x < 1016; ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
-    return pixels;
-  };
+  const auto addressLine = [&] { return ControlPixels(ControlLocation); };
   const std::vector<std::uint32_t> atStart = addressLine();
   std::vector<ViewerState> later;
   for (int page = 1; page <= 7; ++page) later.push_back(ViewOf(ram, 0, page * kScreenBytes));

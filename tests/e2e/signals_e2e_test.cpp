@@ -26,7 +26,7 @@ class SignalTest : public ViewerTest, public ::testing::WithParamInterface<Signa
     path_ = WriteFile("pages.bin", bytes_);
     Launch({path_});
     ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes_))));
-    ClickClient(8 + 6, 584 + 6);  // "Color (C)"
+    ClickControl(ControlColor, 6, 6);  // "Color (C)", on its tick mark
     ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, FlagColor))));
   }
 

@@ -217,7 +217,8 @@ TEST_F(ViewE2e, SaveAsWritesAColouredSpriteAsShown) {
   std::string expected(6144, '\0');
   expected.append(768, '\x38');
   for (unsigned row = 0; row < kH; ++row) {
-    for (unsigned c = 0; c < kW; ++c) expected[ScreenAddress(c, row)] = static_cast<char>(ByteOf(graphic[row], c));
+    for (unsigned c = 0; c < kW; ++c)
+      expected[ScreenAddress(c, row)] = static_cast<char>(ByteOf(graphic[row], static_cast<int>(c)));
   }
   for (unsigned cell = 0; cell < 4; ++cell) {
     expected[AttributeAddress(cell % 2, (cell / 2) * 8)] = static_cast<char>(attributes[cell]);
@@ -232,7 +233,7 @@ TEST_F(ViewE2e, SKeyLaysAFontOutAsThreeLinesAndTheSheetSurvivesARestart) {
   Launch();
   const auto sheet = Picture(32, 192, [&](int px, int py) {
     const int glyph = (py / 8) * 32 + px / 8;
-    const int byte = glyph < 96 ? font[static_cast<std::size_t>(glyph * 8 + py % 8)] : 0;
+    const int byte = glyph < 96 ? font[static_cast<std::size_t>(glyph) * 8 + static_cast<std::size_t>(py % 8)] : 0;
     return ((byte >> (7 - px % 8)) & 1) != 0 ? kInk : kPaper;
   });
   const auto column = Picture(1, 8, [&](int px, int py) { return ((font[py] >> (7 - px)) & 1) != 0 ? kInk : kPaper; });

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "core/screen_renderer.h"
@@ -24,10 +25,13 @@ std::string TestName() {
 }  // namespace
 
 void ViewerTest::SetUp() {
-  scratch_ = MakeScratchFolder();
+  scratchFolder_ = std::make_unique<testing::TempFolder>("bytemosaic-e2e");
+  scratch_ = scratchFolder_->path();
   ASSERT_FALSE(scratch_.empty());
   home_ = Path("home");
   std::filesystem::create_directory(home_);
+  // ctest gives an end-to-end test 120 s.
+  ArmHangWatch(90s, scratch_);
   server_ = std::make_unique<XvfbServer>(screen_);
   ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
   x_ = std::make_unique<XClient>(server_->DisplayName());
@@ -36,11 +40,16 @@ void ViewerTest::SetUp() {
 
 void ViewerTest::TearDown() {
   if (HasFailure() && x_ && x_->Connected()) SaveScreenshot("failed");
+  // A window that vanished is told apart from one that showed the wrong thing.
+  if (HasFailure()) std::cerr << "the viewer at the failure: " << viewer_.EndText() << "\n";
   viewer_.Signal(SIGKILL);
   viewer_.WaitExit(5s);
   x_.reset();
   server_.reset();
-  if (!HasFailure()) std::filesystem::remove_all(scratch_);
+  DisarmHangWatch();
+  // The screenshot tells what went wrong; the scratch data (up to a hundred
+  // megabytes) would only fill the disk, so it goes either way.
+  scratchFolder_.reset();
 }
 
 void ViewerTest::SaveScreenshot(const std::string& name) {
@@ -62,23 +71,26 @@ void ViewerTest::LaunchProgram(const std::string& program, const std::vector<std
   x_->Focus(window_);
 
   // The client area begins under the menu bar; find it by the display area,
-  // which stands at (8, 0) with the dialog face all around it.
+  // which has the dialog face all around it.
   int wx = 0, wy = 0;
   ASSERT_TRUE(x_->WindowOrigin(window_, wx, wy));
+  constexpr layout::Rect kArea = layout::kDisplayArea;
+  static_assert(kArea.x >= 5, "the face shows left of the display area");
   const bool found = WaitFor([&] {
     const Shot shot = x_->Capture();
-    for (int y = wy; y < wy + 120 && y + 3 < shot.height; ++y) {
+    for (int y = wy + 1; y < wy + 120 && y + 3 < shot.height; ++y) {
+      const int top = y - kArea.y;
       bool edge = true;
       for (int dy = 0; dy < 3 && edge; ++dy) {
-        const std::uint32_t face = shot.At(wx + 4, y + dy);
-        edge = shot.At(wx + 7, y + dy) == face && shot.At(wx + 8, y + dy) != face &&
-               shot.At(wx + 775, y + dy) != face && shot.At(wx + 776, y + dy) == face;
+        const std::uint32_t face = shot.At(wx + kArea.x - 4, y + dy);
+        edge = shot.At(wx + kArea.x - 1, y + dy) == face && shot.At(wx + kArea.x, y + dy) != face &&
+               shot.At(wx + kArea.Right() - 1, y + dy) != face && shot.At(wx + kArea.Right(), y + dy) == face;
       }
       // The row above the display area is all face colour.
-      if (edge && shot.At(wx + 8, y - 1) == shot.At(wx + 4, y - 1) &&
-          shot.At(wx + 400, y - 1) == shot.At(wx + 4, y - 1)) {
+      const std::uint32_t face = shot.At(wx + kArea.x - 4, y - 1);
+      if (edge && shot.At(wx + kArea.x, y - 1) == face && shot.At(wx + kArea.MiddleX(), y - 1) == face) {
         clientX_ = wx;
-        clientY_ = y;
+        clientY_ = top;
         return true;
       }
     }
@@ -89,8 +101,13 @@ void ViewerTest::LaunchProgram(const std::string& program, const std::vector<std
 
 void ViewerTest::QuitWithEsc() {
   x_->Focus(window_);
-  x_->Tap("Escape");
-  EXPECT_EQ(viewer_.WaitExit(), 0);
+  // Held until the program has ended: the viewer polls the keys once a pass,
+  // and on a loaded machine a pass can come later than a tap's release, so
+  // a tap alone was once missed.
+  x_->KeyDown("Escape");
+  const int code = viewer_.WaitExit();
+  x_->KeyUp("Escape");
+  EXPECT_EQ(code, 0);
 }
 
 std::string ViewerTest::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
@@ -119,14 +136,24 @@ std::vector<std::uint32_t> ViewerTest::Expected(const ViewerState& state) {
 
 std::vector<std::uint32_t> ViewerTest::DisplayPixels(const Shot& shot) const {
   std::vector<std::uint32_t> pixels(kFramePixels, 0xFFFFFFFFu);
-  const int left = ScreenX(8);
-  const int top = ScreenY(0);
+  const int left = DisplayScreenX(0);
+  const int top = DisplayScreenY(0);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       if (left + x < shot.width && top + y < shot.height) {
         pixels[static_cast<std::size_t>(y) * kFrameWidth + x] = shot.At(left + x, top + y);
       }
     }
+  }
+  return pixels;
+}
+
+std::vector<std::uint32_t> ViewerTest::ControlPixels(int id) {
+  const Shot shot = x_->Capture();
+  const layout::Rect place = layout::PlaceOf(id);
+  std::vector<std::uint32_t> pixels;
+  for (int y = place.y; y < place.Bottom(); ++y) {
+    for (int x = place.x; x < place.Right(); ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
   }
   return pixels;
 }
@@ -241,42 +268,31 @@ void ViewerTest::AnswerFileDialog(const std::string& title, const std::string& p
   x_->Focus(window_);
 }
 
-bool ViewerTest::SelectedTreeRow(int& top, int& height) {
-  // The selection is the only run of the highlight colour in the tree; a
-  // focus line inside it may break it for a pixel or two. A line of it is
-  // mostly blue across the right part of the tree, where a long name's
-  // letters may also stand.
-  const Shot shot = x_->Capture();
-  top = -1;
-  height = 0;
-  int last = -1;
-  for (int y = ScreenY(2); y < ScreenY(382); ++y) {
-    int blue = 0;
-    for (int x = ScreenX(784 + 150); x < ScreenX(784 + 210); ++x) {
-      const std::uint32_t p = shot.At(x, y);
-      blue += (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x80 ? 1 : 0;
-    }
-    const bool highlight = blue >= 30;
-    if (highlight) {
-      if (top < 0) top = y;
-      last = y;
-    } else if (top >= 0 && y - last > 2) {
-      height = last - top + 1;
-      return height > 6;
+::testing::AssertionResult ViewerTest::ChooseInTree(const std::string& name,
+                                                    const std::vector<std::uint32_t>& picture) {
+  if (name.size() < 2 || name[0] < '0' || name[0] > '9' || name[1] != '-') {
+    return ::testing::AssertionFailure() << name << " must begin with a digit and a dash";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_)) {
+    const std::string other = entry.path().filename().string();
+    if (other != name && other.front() == name.front()) {
+      return ::testing::AssertionFailure() << other << " begins with the same digit as " << name;
     }
   }
-  return false;
-}
-
-bool ViewerTest::SettledTreeRow(int& top, int& height) {
-  int lastTop = -1;
-  return WaitFor([&] {
-    if (!SelectedTreeRow(top, height)) return false;
-    const bool same = top == lastTop;
-    lastTop = top;
-    if (!same) std::this_thread::sleep_for(300ms);
-    return same;
+  const std::string prefix = name.substr(0, 2);
+  const bool chosen = WaitFor([&] {
+    // The tree's left border takes the focus and leaves the selection as
+    // it is. Both keys come within the tree's type-ahead interval, so if
+    // the digit alone first meets someone else's entry (the folder may not
+    // be listed yet), the dash moves on to the file; digits and the dash
+    // are no keys of the viewer.
+    ClickControl(ControlFileTree, 0, layout::PlaceOf(ControlFileTree).height / 2);
+    x_->Type(prefix);
+    return WaitFor([&] { return DisplayShows(picture); }, 2s);
   });
+  if (chosen) return ::testing::AssertionSuccess();
+  SaveScreenshot("tree");
+  return ::testing::AssertionFailure() << "typing " << prefix << " in the tree never loaded " << name;
 }
 
 std::vector<std::uint8_t> TestCard() {

@@ -10,7 +10,9 @@
 
 #include "core/frame_buffer.h"
 #include "core/viewer_state.h"
+#include "platform/window_layout.h"
 #include "tests/e2e/x_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace bytemosaic::e2e {
 
@@ -27,7 +29,7 @@ class ViewerTest : public ::testing::Test {
   // The same with another program, such as an installed one.
   void LaunchProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& extraEnv = {});
-  // Ends it with Esc and waits for exit code 0.
+  // Ends it with Esc, held until it has ended, and expects exit code 0.
   void QuitWithEsc();
 
   std::string Path(const std::string& name) const { return scratch_ + "/" + name; }
@@ -47,7 +49,15 @@ class ViewerTest : public ::testing::Test {
   // Client-area coordinates to screen coordinates.
   int ScreenX(int clientX) const { return clientX_ + clientX; }
   int ScreenY(int clientY) const { return clientY_ + clientY; }
+  // Display-area coordinates (frame pixels) to screen coordinates.
+  int DisplayScreenX(int frameX) const { return ScreenX(layout::kDisplayArea.x + frameX); }
+  int DisplayScreenY(int frameY) const { return ScreenY(layout::kDisplayArea.y + frameY); }
   void ClickClient(int x, int y, int button = 1) { x_->Click(ScreenX(x), ScreenY(y), button); }
+  // Clicks a control in its middle, or this far into it from its top-left.
+  void ClickControl(int id) { ClickClient(layout::PlaceOf(id).MiddleX(), layout::PlaceOf(id).MiddleY()); }
+  void ClickControl(int id, int dx, int dy) { ClickClient(layout::PlaceOf(id).x + dx, layout::PlaceOf(id).y + dy); }
+  // The pixels of a control's place on screen, row by row.
+  std::vector<std::uint32_t> ControlPixels(int id);
   void SaveScreenshot(const std::string& name);
 
   // Holds `key` until the picture is one of the candidates, then lets go and
@@ -71,16 +81,20 @@ class ViewerTest : public ::testing::Test {
   void ChooseFromFileMenu(int item) { ChooseFromMenu(kFileMenu, item); }
   // Types a path into the open file dialog of this title and confirms it.
   void AnswerFileDialog(const std::string& title, const std::string& path);
-  // The selected row of the tree: its top and height on screen.
-  bool SelectedTreeRow(int& top, int& height);
-  // Waits until the tree has settled (it reads folders in the background and
-  // keeps its start folder in view meanwhile) and gives the selected row.
-  bool SettledTreeRow(int& top, int& height);
+  // Chooses a file of the working directory in the tree by typing the start
+  // of its name, as a person would, and waits until it shows this picture.
+  // The name begins with a digit that no other entry of the working
+  // directory begins with, then a dash ("2-second.scr"); the tree searches
+  // downwards from the selected start folder, so the nearest match is the
+  // test's own file, never a row of the folders above.
+  ::testing::AssertionResult ChooseInTree(const std::string& name, const std::vector<std::uint32_t>& picture);
 
   std::string screen_ = "1280x1024x24";  // what the private X server shows
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> x_;
   ViewerProcess viewer_;
+  // The viewer's working directory: every entry in it is the test's own.
+  std::unique_ptr<testing::TempFolder> scratchFolder_;
   std::string scratch_;
   std::string home_;
   std::string workingDir_;  // where the viewer starts; the scratch folder when empty

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 namespace bytemosaic::e2e {
@@ -28,6 +29,69 @@ constexpr auto kKeyHold = 250ms;
 void PumpSleep(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// What the hang watch needs, kept where a signal handler may read it.
+volatile pid_t gViewerPid = -1;
+volatile pid_t gXvfbPid = -1;
+volatile sig_atomic_t gHangStage = 0;
+char gScratch[4096] = {};
+
+void Say(const char* text) {
+  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
+// Where a process waits, from /proc: the clue to who stopped answering.
+void SayWhereItWaits(const char* what, pid_t pid) {
+  if (pid <= 0) return;
+  char path[64] = "/proc/";
+  char digits[16];
+  int n = 0;
+  for (pid_t left = pid; left > 0 && n < 15; left /= 10) digits[n++] = static_cast<char>('0' + left % 10);
+  std::size_t at = std::strlen(path);
+  while (n > 0) path[at++] = digits[--n];
+  std::memcpy(path + at, "/wchan", 7);
+  char wchan[128] = {};
+  const int fd = ::open(path, O_RDONLY);
+  if (fd >= 0) {
+    const ssize_t got = ::read(fd, wchan, sizeof wchan - 1);
+    if (got < 0) wchan[0] = '\0';
+    ::close(fd);
+  }
+  Say("e2e hang watch: ");
+  Say(what);
+  Say(" waits in ");
+  Say(wchan[0] != '\0' ? wchan : "?");
+  Say("\n");
+}
+
+// A blocked call to the X server is the one wait of a test without a
+// deadline. The watch first ends the viewer (which may hold the server),
+// then the server, so the test fails with its assertions instead of
+// running into ctest's timeout and leaving its scratch folder behind.
+void OnHang(int) {
+  if (gHangStage == 0) {
+    Say("e2e hang watch: the test stopped making progress\n");
+    SayWhereItWaits("the viewer", gViewerPid);
+    SayWhereItWaits("the X server", gXvfbPid);
+    if (gViewerPid > 0) ::kill(gViewerPid, SIGKILL);
+    gHangStage = 1;
+    ::alarm(10);
+  } else {
+    Say("e2e hang watch: still stuck; ending the X server\n");
+    if (gXvfbPid > 0) ::kill(gXvfbPid, SIGKILL);
+  }
+}
+
+// Xlib ends the process when the server goes; the scratch data goes first.
+int OnXServerLost(Display*) {
+  Say("e2e: the connection to the X server was lost\n");
+  if (gScratch[0] != '\0') {
+    std::error_code ignored;
+    std::filesystem::remove_all(gScratch, ignored);
+  }
+  std::_Exit(1);
+}
 
 }  // namespace
 
@@ -70,6 +134,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
   }
   ::close(pipeFds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  gXvfbPid = pid_;
   if (!number.empty()) display_ = ":" + number;
 }
 
@@ -100,6 +165,7 @@ bool Shot::SavePng(const std::string& path) const {
 
 XClient::XClient(const std::string& display) {
   XSetErrorHandler(IgnoreXErrors);
+  XSetIOErrorHandler(OnXServerLost);
   display_ = XOpenDisplay(display.c_str());
 }
 
@@ -303,6 +369,7 @@ bool ViewerProcess::Start(const std::string& program, const std::vector<std::str
   status_ = 0;
   pid_ = ::fork();
   if (pid_ < 0) return false;
+  if (pid_ > 0) gViewerPid = pid_;
   if (pid_ == 0) {
     if (::chdir(workingDir.c_str()) != 0) ::_exit(126);
     ::setenv("DISPLAY", display.c_str(), 1);
@@ -334,8 +401,34 @@ int ViewerProcess::WaitExit(std::chrono::milliseconds deadline) {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+std::string ViewerProcess::EndText() {
+  if (!Exited()) return "still running";
+  if (WIFEXITED(status_)) return "exit code " + std::to_string(WEXITSTATUS(status_));
+  if (WIFSIGNALED(status_)) return "signal " + std::to_string(WTERMSIG(status_));
+  return "ended";
+}
+
 void ViewerProcess::Signal(int signal) {
   if (pid_ > 0 && !reaped_) ::kill(pid_, signal);
+}
+
+void ArmHangWatch(std::chrono::seconds limit, const std::string& scratch) {
+  gHangStage = 0;
+  const std::size_t length = std::min(scratch.size(), sizeof gScratch - 1);
+  std::memcpy(gScratch, scratch.data(), length);
+  gScratch[length] = '\0';
+  struct sigaction action {};
+  action.sa_handler = OnHang;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  ::alarm(static_cast<unsigned>(limit.count()));
+}
+
+void DisarmHangWatch() {
+  ::alarm(0);
+  gViewerPid = -1;
+  gXvfbPid = -1;
+  gScratch[0] = '\0';
 }
 
 std::string ViewerProgram() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Xlib's macros (None, Status, ...) stay out of the tests that include this.
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for it
 
 namespace bytemosaic::e2e {
 
@@ -99,6 +99,9 @@ class ViewerProcess {
   // Waits for the process to end; its exit code, or -1 on a timeout or a signal.
   int WaitExit(std::chrono::milliseconds deadline = 15s);
   bool Exited();
+  // How it ended, for a failure's report: "exit code 0", "signal 6", or
+  // "still running".
+  std::string EndText();
   void Signal(int signal);
   pid_t Pid() const { return pid_; }
   // The CPU time the process's threads now running have used so far, from
@@ -110,6 +113,13 @@ class ViewerProcess {
   int status_ = 0;
   bool reaped_ = false;
 };
+
+// Every wait of a test has a deadline but a call to an X server that stopped
+// answering. Armed, the watch ends the viewer and then the server after
+// `limit`, saying where each one waited, so the test fails (and cleans
+// up) well before ctest's timeout.
+void ArmHangWatch(std::chrono::seconds limit, const std::string& scratch);
+void DisarmHangWatch();
 
 // The path of the viewer under test (given by the build) and the scratch
 // folder of a test.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/support/temp_folder.h"
 
 namespace bytemosaic {
 namespace {
@@ -39,28 +40,6 @@ using namespace std::chrono_literals;
 // Generous: a loaded machine running the whole suite in parallel may take
 // seconds to start a Qt program; a healthy one takes well under one.
 constexpr auto kDeadline = 30s;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "bytemosaic-cli-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) {
-      fs::remove_all(path_, ignored);
-    }
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The caller's environment less everything that would point the program at
 // a real display or a real home, plus `extra`.
@@ -258,12 +237,12 @@ std::optional<std::string> IniValue(const fs::path& file, std::string_view key) 
   return std::nullopt;
 }
 
-class ProgramOptions : public testing::Test {
+class ProgramOptions : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty());
-    home_ = scratch_.path() / "home";
-    work_ = scratch_.path() / "work";
+    home_ = fs::path(scratch_.path()) / "home";
+    work_ = fs::path(scratch_.path()) / "work";
     fs::create_directories(home_);
     fs::create_directories(work_);
   }
@@ -279,7 +258,7 @@ class ProgramOptions : public testing::Test {
     return child.out();
   }
 
-  ScratchFolder scratch_;
+  testing::TempFolder scratch_{"bytemosaic-cli"};
   fs::path home_;
   fs::path work_;
 };
@@ -303,7 +282,7 @@ struct OpenCase {
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
-class ProgramOpensFile : public ProgramOptions, public testing::WithParamInterface<OpenCase> {};
+class ProgramOpensFile : public ProgramOptions, public ::testing::WithParamInterface<OpenCase> {};
 
 // The program starts on the offscreen platform, opens the file named on the
 // command line, and on SIGTERM shuts down normally: exit code 0 and the file
@@ -357,9 +336,9 @@ TEST_P(ProgramOpensFile, AndRemembersIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramOpensFile,
-                         testing::Values(OpenCase{"FileNamedHelpAfterDashes", {"--", "--help"}, "--help"},
-                                         OpenCase{"FileNamedLikeAnOption", {"-x"}, "-x"}),
-                         [](const testing::TestParamInfo<OpenCase>& testCase) {
+                         ::testing::Values(OpenCase{"FileNamedHelpAfterDashes", {"--", "--help"}, "--help"},
+                                           OpenCase{"FileNamedLikeAnOption", {"-x"}, "-x"}),
+                         [](const ::testing::TestParamInfo<OpenCase>& testCase) {
                            return std::string(testCase.param.name);
                          });
 

@@ -30,6 +30,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/qt_platform.h"
+#include "platform/window_layout.h"
 
 namespace bytemosaic {
 namespace {
@@ -62,12 +63,15 @@ class QtPlatformTest : public ::testing::Test {
     return event;
   }
 
-  template <typename T>
-  T* ControlAt(int x, int y) const {
-    for (T* widget : Client()->findChildren<T*>(Qt::FindDirectChildrenOnly)) {
-      if (widget->geometry().topLeft() == QPoint(x, y)) return widget;
-    }
-    return nullptr;
+  // Widgets are found by their names, never by where they stand.
+  template <typename T = QWidget>
+  T* Named(std::string_view name) const {
+    return window_->findChild<T*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  template <typename T = QWidget>
+  T* Control(int id) const {
+    const layout::ControlPlace* place = layout::FindPlace(id);
+    return place != nullptr ? Named<T>(place->name) : nullptr;
   }
 
   void Activate() {
@@ -82,7 +86,8 @@ class QtPlatformTest : public ::testing::Test {
 
 TEST_F(QtPlatformTest, TheWindowHasItsTitleAndClientArea) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Bytemosaic"));
-  EXPECT_EQ(Client()->size(), QSize(1024, 768));
+  EXPECT_EQ(Client(), Named(layout::kClientName));
+  EXPECT_EQ(Client()->size(), QSize(layout::kClientWidth, layout::kClientHeight));
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
@@ -221,6 +226,9 @@ TEST_F(QtPlatformTest, MenuItemsQueueTheirCommands) {
 TEST_F(QtPlatformTest, TheStatusBarHasThreeFieldsAndTheMiddleOneStretches) {
   const QList<QLabel*> fields = window_->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(fields.size(), 3);
+  EXPECT_EQ(fields[0], Named<QLabel>(layout::kPositionFieldName));
+  EXPECT_EQ(fields[1], Named<QLabel>(layout::kPathFieldName));
+  EXPECT_EQ(fields[2], Named<QLabel>(layout::kClockFieldName));
   platform_.SetStatusText(StatusPosition, " Position: 1 of 2");
   platform_.SetStatusText(StatusPath, "/data/game.tap");
   platform_.SetStatusText(StatusClock, "  09:05:03");
@@ -278,61 +286,86 @@ TEST_F(QtPlatformTest, OnAScreenTooSmallTheClientAreaScrollsInAWindowThatFits) {
 }
 
 TEST_F(QtPlatformTest, EveryControlStandsInItsPlace) {
-  struct Place {
-    const char* what;
-    QRect rect;
+  struct Expectation {
+    int id;
+    const char* text;  // what a button or a one-line label shows, or null
   };
-  const Place places[] = {
-      {"tree", {784, 0, 232, 384}},  {"panel", {8, 600, 768, 110}}, {"Mode", {172, 580, 96, 18}},
-      {"W", {284, 582, 64, 18}},     {"H", {338, 582, 64, 18}},     {"Filling On (F)", {404, 580, 96, 18}},
-      {"display", {8, 0, 768, 576}},
+  const Expectation expectations[] = {
+      {ControlFileTree, nullptr}, {ControlCharPanel, nullptr}, {ControlMode, "Mode"},
+      {ControlWidthLabel, "W"},   {ControlHeightLabel, "H"},   {ControlFill, "Filling On (F)"},
+      {ControlLocation, nullptr}, {ControlOverview, nullptr},
   };
-  for (const Place& place : places) {
-    SCOPED_TRACE(place.what);
-    QWidget* found = nullptr;
-    for (QWidget* widget : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (widget->geometry() == place.rect) found = widget;
-    }
+  for (const Expectation& expected : expectations) {
+    const layout::Rect place = layout::PlaceOf(expected.id);
+    SCOPED_TRACE(std::string(layout::FindPlace(expected.id)->name));
+    QWidget* found = Control(expected.id);
     ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->parentWidget(), Client());
+    EXPECT_EQ(found->geometry(), QRect(place.x, place.y, place.width, place.height));
+    if (expected.text == nullptr) continue;
     if (auto* button = qobject_cast<QAbstractButton*>(found)) {
-      EXPECT_EQ(button->text(), QString::fromLatin1(place.what));
+      EXPECT_EQ(button->text(), QString::fromLatin1(expected.text));
     }
-    if (auto* label = qobject_cast<QLabel*>(found); label != nullptr && place.rect.height() == 18) {
-      EXPECT_EQ(label->text(), QString::fromLatin1(place.what));
+    if (auto* label = qobject_cast<QLabel*>(found)) {
+      EXPECT_EQ(label->text(), QString::fromLatin1(expected.text));
     }
   }
-  // The two check boxes keep their left edge and middle line and grow to fit
-  // their texts, without reaching the next control.
-  for (QCheckBox* box : Client()->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
-    SCOPED_TRACE(box->text().toStdString());
-    const QRect rect = box->geometry();
-    EXPECT_TRUE(rect.x() == 8 || rect.x() == 80);
-    EXPECT_EQ(rect.center().y(), QRect(8, 584, 64, 12).center().y());
-    EXPECT_GE(rect.width(), std::min(box->sizeHint().width(), rect.x() == 8 ? 72 : 92));
-    EXPECT_LE(rect.right(), rect.x() == 8 ? 79 : 171);
-    EXPECT_LE(rect.bottom(), 599);
-  }
-  EXPECT_TRUE(ControlAt<QPushButton>(172, 580)->isCheckable());
-  EXPECT_TRUE(ControlAt<QPushButton>(404, 580)->isCheckable());
+  auto* display = Named(layout::kDisplayName);
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(display->geometry(), QRect(layout::kDisplayArea.x, layout::kDisplayArea.y, layout::kDisplayArea.width,
+                                       layout::kDisplayArea.height));
 
-  EXPECT_NE(ControlAt<QLabel>(8, 600)->focusPolicy(), Qt::NoFocus) << "the panel takes the focus from the tree";
+  // The two check boxes keep their left edge and middle line and grow to fit
+  // their texts, without reaching the next control in the row.
+  const struct {
+    int id;
+    const char* text;
+    int nextId;
+  } boxes[] = {{ControlColor, "Color (C)", ControlInverse}, {ControlInverse, "Inverse (X)", ControlMode}};
+  for (const auto& expected : boxes) {
+    SCOPED_TRACE(expected.text);
+    auto* box = Control<QCheckBox>(expected.id);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QString::fromLatin1(expected.text));
+    const layout::Rect place = layout::PlaceOf(expected.id);
+    const int next = layout::PlaceOf(expected.nextId).x;
+    const QRect rect = box->geometry();
+    EXPECT_EQ(rect.x(), place.x);
+    EXPECT_EQ(rect.center().y(), QRect(place.x, place.y, place.width, place.height).center().y());
+    EXPECT_GE(rect.width(), std::min(box->sizeHint().width(), next - place.x));
+    EXPECT_LT(rect.right(), next);
+    EXPECT_LT(rect.bottom(), layout::PlaceOf(ControlCharPanel).y);
+  }
+  EXPECT_TRUE(Control<QPushButton>(ControlMode)->isCheckable());
+  EXPECT_TRUE(Control<QPushButton>(ControlFill)->isCheckable());
+
+  EXPECT_NE(Control(ControlCharPanel)->focusPolicy(), Qt::NoFocus) << "the panel takes the focus from the tree";
+}
+
+TEST_F(QtPlatformTest, EveryWidgetOfTheWindowHasAName) {
+  for (QWidget* widget : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(widget->metaObject()->className());
+    EXPECT_FALSE(widget->objectName().isEmpty());
+  }
+  for (QWidget* widget : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(widget->metaObject()->className());
+    EXPECT_FALSE(widget->objectName().isEmpty());
+  }
 }
 
 TEST_F(QtPlatformTest, PanelAndLabelsShowBytesFromFilesAsPlainText) {
   platform_.SetControlText(ControlCharPanel, "<b>bold</b> <img src=x>");
-  auto* panel = ControlAt<QLabel>(8, 600);
+  auto* panel = Control<QLabel>(ControlCharPanel);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->textFormat(), Qt::PlainText);
   EXPECT_EQ(panel->text(), QStringLiteral("<b>bold</b> <img src=x>"));
 }
 
 TEST_F(QtPlatformTest, ClicksQueueControlEventsButTheRefreshDoesNot) {
-  QCheckBox* colour = nullptr;
-  for (QCheckBox* box : Client()->findChildren<QCheckBox*>()) {
-    if (box->text() == QStringLiteral("Color (C)")) colour = box;
-  }
+  auto* colour = Control<QCheckBox>(ControlColor);
   ASSERT_NE(colour, nullptr);
-  auto* mode = ControlAt<QPushButton>(172, 580);
+  auto* mode = Control<QPushButton>(ControlMode);
+  ASSERT_NE(mode, nullptr);
   platform_.SetControlState(ControlColor, true);
   platform_.SetControlState(ControlMode, true);
   EXPECT_TRUE(colour->isChecked());
@@ -379,7 +412,7 @@ TEST_F(QtPlatformTest, TheWheelAndThePointerOverThePictureReachTheShell) {
 
 TEST_F(QtPlatformTest, TheKeyTrackerSeesPhysicalKeysOnlyInTheActiveMainWindow) {
   Activate();
-  QWidget* target = ControlAt<QLabel>(8, 600);
+  QWidget* target = Control(ControlCharPanel);
   ASSERT_NE(target, nullptr);
   const auto send = [&](QEvent::Type type, int key, quint32 native, bool repeat = false,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -428,13 +461,13 @@ TEST_F(QtPlatformTest, TheKeyTrackerSeesPhysicalKeysOnlyInTheActiveMainWindow) {
 
 TEST_F(QtPlatformTest, TogglesKeepTheFocusOffThemselvesAndTheArrowsNeverMoveIt) {
   Activate();
-  auto* panel = ControlAt<QLabel>(8, 600);
+  auto* panel = Control<QLabel>(ControlCharPanel);
   platform_.SetFocus(ControlCharPanel);
   ASSERT_TRUE(panel->hasFocus());
   std::vector<QAbstractButton*> toggles;
   for (QCheckBox* box : Client()->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) toggles.push_back(box);
-  toggles.push_back(ControlAt<QPushButton>(172, 580));
-  toggles.push_back(ControlAt<QPushButton>(404, 580));
+  toggles.push_back(Control<QPushButton>(ControlMode));
+  toggles.push_back(Control<QPushButton>(ControlFill));
   ASSERT_EQ(toggles.size(), 4u);
   for (QAbstractButton* toggle : toggles) {
     SCOPED_TRACE(toggle->text().toStdString());
@@ -457,7 +490,7 @@ TEST_F(QtPlatformTest, TogglesKeepTheFocusOffThemselvesAndTheArrowsNeverMoveIt) 
 
 TEST_F(QtPlatformTest, KeysPressedWithCtrlAreNoViewerKeys) {
   Activate();
-  QWidget* target = ControlAt<QLabel>(8, 600);
+  QWidget* target = Control<QLabel>(ControlCharPanel);
   const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(type, key, modifiers, 0, 0, 0);
     QApplication::sendEvent(target, &event);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/screen_renderer.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic::testing {
 
@@ -159,13 +160,6 @@ inline Bytes BlockScreen() {
   screen.Text(18, 18, "ATTRS 4");
   screen.Line(10, 180, 120, 110);
   return screen.bytes();
-}
-
-inline Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
-  Bytes bytes(size);
-  std::mt19937 random(seed);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
 }
 
 // Prose-like ASCII: words and spaces, line feeds now and then.

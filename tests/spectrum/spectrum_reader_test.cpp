@@ -12,13 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/viewer_state.h"
 #include "spectrum/spectrum_memory.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace bytemosaic {
 namespace {
@@ -257,11 +258,9 @@ Bytes Zip(const std::string& name, const Bytes& bytes) {
 class SpectrumFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "spectrum-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = (dir_ / name).string();
@@ -289,6 +288,7 @@ class SpectrumFiles : public ::testing::Test {
     return std::move(memory);
   }
 
+  testing::TempFolder folder_{"bytemosaic-spectrum"};
   std::filesystem::path dir_;
 };
 
@@ -597,10 +597,8 @@ class BadInput : public SpectrumFiles {
 };
 
 TEST_F(BadInput, RandomBytesNamedZ80) {
-  std::mt19937 random(1234);
   for (const std::size_t length : {10, 100, 1000, 60000}) {
-    Bytes bytes(length);
-    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+    const Bytes bytes = testing::RandomBytes(length, static_cast<std::uint32_t>(1234 + length));
     ExpectRefused(Write("noise" + std::to_string(length) + ".z80", bytes));
   }
 }
@@ -611,7 +609,8 @@ TEST_F(BadInput, TruncatedZ80GivesLibspectrumsReason) {
   EXPECT_EQ(ExpectRefused(Write("cut128.z80", Bytes(whole128.begin(), whole128.end() - 100))),
             "Can't read this snapshot: not enough data in buffer");
   ExpectRefused(Write("cut48.z80", Bytes(whole48.begin(), whole48.end() - 1)));
-  ExpectRefused(Write("half48.z80", Bytes(whole48.begin(), whole48.begin() + whole48.size() / 2)));
+  ExpectRefused(
+      Write("half48.z80", Bytes(whole48.begin(), whole48.begin() + static_cast<std::ptrdiff_t>(whole48.size() / 2))));
   // Cut inside the header, libspectrum reads no RAM and says nothing.
   EXPECT_EQ(ExpectRefused(Write("header.z80", Bytes(whole48.begin(), whole48.begin() + 40))),
             "Can't read this snapshot: RAM bank 5 is missing (the file may be cut short)");
