@@ -55,9 +55,8 @@ template <typename Vector>
 }
 #endif
 
-void ExpandMaskedRows16(std::span<const std::uint8_t> set, const std::uint8_t* through,
-                        const std::uint32_t* setColours, const std::uint32_t* clearColours,
-                        std::uint32_t throughColour, std::uint32_t* out) {
+void ExpandMaskedRows16(std::span<const std::uint8_t> set, const std::uint8_t* through, const std::uint32_t* setColours,
+                        const std::uint32_t* clearColours, std::uint32_t throughColour, std::uint32_t* out) {
   ExpandMaskedRowsWith<Vector4>(set, through, setColours, clearColours, throughColour, out);
 }
 
