@@ -118,8 +118,10 @@ TEST_F(KeyboardTest, AHeldKeyKeepsMovingAtThePaceOfThePasses) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   x_->KeyUp("Right");
   ASSERT_TRUE(moved) << "a held Right arrow keeps stepping";
-  // Every step is one pass, and a pass pauses 40 ms.
-  EXPECT_GE(elapsed, 12 * 40ms);
+  // Every step is one pass, and a pass pauses 40 ms. The press itself wakes
+  // a pass, so the first step may come at once: twelve steps span at least
+  // eleven pauses, which still holds the pace to 25 steps a second.
+  EXPECT_GE(elapsed, 11 * 40ms);
   QuitWithEsc();
 }
 
