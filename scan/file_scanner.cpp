@@ -56,18 +56,7 @@ void FileScanner::Step() {
 
 ScanResult ScanFile(std::span<const std::uint8_t> bytes, const ScanControl& control) {
   FileScanner scanner(bytes);
-  while (!scanner.Done()) {
-    if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) break;
-    scanner.Step();
-    if (control.progress != nullptr) {
-      control.progress->store(scanner.ScannedBytes(), std::memory_order_relaxed);
-    }
-  }
-  ScanResult result;
-  result.candidates = scanner.Candidates();
-  result.profile = scanner.Profile();
-  result.complete = scanner.Done();
-  return result;
+  return RunScan(scanner, control);
 }
 
 }  // namespace bytemosaic

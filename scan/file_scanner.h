@@ -96,6 +96,22 @@ struct ScanResult {
   bool complete = false;
 };
 
+// Steps any stepped scanner (Done, Step, ScannedBytes, Candidates, Profile)
+// to the end of its file or until cancelled, reporting progress on the way.
+template <typename Scanner>
+ScanResult RunScan(Scanner& scanner, const ScanControl& control) {
+  while (!scanner.Done()) {
+    if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) break;
+    scanner.Step();
+    if (control.progress != nullptr) control.progress->store(scanner.ScannedBytes(), std::memory_order_relaxed);
+  }
+  ScanResult result;
+  result.candidates = scanner.Candidates();
+  result.profile = scanner.Profile();
+  result.complete = scanner.Done();
+  return result;
+}
+
 // Scans the whole file, or until cancelled.
 ScanResult ScanFile(std::span<const std::uint8_t> bytes, const ScanControl& control = {});
 

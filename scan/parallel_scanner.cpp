@@ -52,18 +52,7 @@ void ParallelScanner::Step() {
 
 ScanResult ScanFileParallel(std::span<const std::uint8_t> bytes, WorkPool& pool, const ScanControl& control) {
   ParallelScanner scanner(bytes, pool);
-  while (!scanner.Done()) {
-    if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) break;
-    scanner.Step();
-    if (control.progress != nullptr) {
-      control.progress->store(scanner.ScannedBytes(), std::memory_order_relaxed);
-    }
-  }
-  ScanResult result;
-  result.candidates = scanner.Candidates();
-  result.profile = scanner.Profile();
-  result.complete = scanner.Done();
-  return result;
+  return RunScan(scanner, control);
 }
 
 }  // namespace bytemosaic
