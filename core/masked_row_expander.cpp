@@ -4,15 +4,11 @@
 #include <string_view>
 
 #include "core/frame_buffer.h"
+#include "core/pixel_vectors.h"
 
 namespace bytemosaic {
 
 namespace {
-
-constexpr int kPixelsPerByte = 8 * kBlock;
-
-using Vector4 = std::uint32_t __attribute__((vector_size(16)));
-using Vector8 = std::uint32_t __attribute__((vector_size(32)));
 
 // As the two-colour expander: lane j of a byte's 24 pixels shows bit
 // 7 - j / 3. The see-through choice is made first and the set bits then
@@ -22,12 +18,10 @@ template <typename Vector>
                                                         const std::uint32_t* setColours,
                                                         const std::uint32_t* clearColours, std::uint32_t throughColour,
                                                         std::uint32_t* out) {
-  constexpr int Lanes = sizeof(Vector) / sizeof(std::uint32_t);
-  constexpr int kChunks = kPixelsPerByte / Lanes;
-  Vector bitOfLane[kChunks];
-  for (int chunk = 0; chunk < kChunks; ++chunk) {
-    for (int lane = 0; lane < Lanes; ++lane) bitOfLane[chunk][lane] = 0x80U >> ((chunk * Lanes + lane) / kBlock);
-  }
+  constexpr int Lanes = LaneBits<Vector>::kLanes;
+  constexpr int kChunks = LaneBits<Vector>::kChunks;
+  const LaneBits<Vector> laneBits;
+  const auto& bitOfLane = laneBits.of;
   for (std::size_t i = 0; i < set.size(); ++i) {
     const Vector clear = Vector{} + clearColours[i];
     const Vector toThrough = clear ^ throughColour;

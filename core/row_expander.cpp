@@ -4,29 +4,20 @@
 #include <cstring>
 
 #include "core/frame_buffer.h"
+#include "core/pixel_vectors.h"
 
 namespace bytemosaic {
 
 namespace {
 
-constexpr int kPixelsPerByte = 8 * kBlock;
-
-// Pixel vectors of 16 and 32 bytes: SSE2 and AVX2 registers on x86-64.
-using Vector4 = std::uint32_t __attribute__((vector_size(16)));
-using Vector8 = std::uint32_t __attribute__((vector_size(32)));
-
-// One expanded byte is 24 pixels in vectors of `Lanes`. Lane j of the 24
-// shows bit 7 - j / 3; `bitOfLane` holds that bit's value, so a lane is set
-// exactly when the byte ANDed with it is not zero.
+// One expanded byte is 24 pixels in vectors of `Lanes` (see LaneBits).
 template <typename Vector>
 [[gnu::always_inline]] inline void ExpandRowsWith(std::span<const std::uint8_t> bits, const std::uint32_t* setColours,
                                                   const std::uint32_t* clearColours, std::uint32_t* out) {
-  constexpr int Lanes = sizeof(Vector) / sizeof(std::uint32_t);
-  constexpr int kChunks = kPixelsPerByte / Lanes;
-  Vector bitOfLane[kChunks];
-  for (int chunk = 0; chunk < kChunks; ++chunk) {
-    for (int lane = 0; lane < Lanes; ++lane) bitOfLane[chunk][lane] = 0x80U >> ((chunk * Lanes + lane) / kBlock);
-  }
+  constexpr int Lanes = LaneBits<Vector>::kLanes;
+  constexpr int kChunks = LaneBits<Vector>::kChunks;
+  const LaneBits<Vector> laneBits;
+  const auto& bitOfLane = laneBits.of;
   for (std::size_t i = 0; i < bits.size(); ++i) {
     const Vector clear = Vector{} + clearColours[i];
     const Vector difference = clear ^ setColours[i];
