@@ -18,6 +18,7 @@
 #include "headless/headless_commands.h"
 #include "scan/file_scanner.h"
 #include "spectrum/spectrum_reader.h"
+#include "tests/support/tap_block.h"
 
 namespace bytemosaic {
 namespace {
@@ -39,19 +40,6 @@ class Random {
  private:
   std::uint32_t state_ = 0x2545F491u;
 };
-
-void AddBlock(std::vector<std::uint8_t>& tape, std::uint8_t flag, const std::vector<std::uint8_t>& data) {
-  const std::size_t length = data.size() + 2;
-  tape.push_back(static_cast<std::uint8_t>(length));
-  tape.push_back(static_cast<std::uint8_t>(length >> 8));
-  std::uint8_t check = flag;
-  tape.push_back(flag);
-  for (const std::uint8_t b : data) {
-    tape.push_back(b);
-    check ^= b;
-  }
-  tape.push_back(check);
-}
 
 // The project's sample screen, a loading screen for every fourth tape.
 std::vector<std::uint8_t> TestCard() {
@@ -82,8 +70,8 @@ struct Collection {
       std::vector<std::uint8_t> tape;
       std::vector<std::uint8_t> header(17, ' ');
       header[0] = 3;
-      AddBlock(tape, 0x00, header);
-      AddBlock(tape, 0xFF, TapeData(t, random, screen));
+      testing::AppendTapBlock(tape, 0x00, header);
+      testing::AppendTapBlock(tape, 0xFF, TapeData(t, random, screen));
       const std::string path = folder + "/in/" + std::to_string(t / 100) + "/tape" + std::to_string(t) + ".tap";
       fs::create_directories(fs::path(path).parent_path());
       std::ofstream(path, std::ios::binary)

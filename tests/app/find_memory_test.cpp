@@ -15,6 +15,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/gate.h"
 #include "tests/support/random_bytes.h"
+#include "tests/support/tap_block.h"
 
 namespace bytemosaic::testing {
 namespace {
@@ -29,17 +30,7 @@ std::vector<std::uint8_t> TestCard() {
 std::vector<std::uint8_t> Tape(const std::vector<std::vector<std::uint8_t>>& blocks) {
   std::vector<std::uint8_t> tape;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const std::uint8_t flag = i % 2 == 0 ? 0x00 : 0xFF;
-    const std::size_t length = blocks[i].size() + 2;
-    tape.push_back(static_cast<std::uint8_t>(length));
-    tape.push_back(static_cast<std::uint8_t>(length >> 8));
-    tape.push_back(flag);
-    std::uint8_t check = flag;
-    for (const std::uint8_t byte : blocks[i]) {
-      tape.push_back(byte);
-      check ^= byte;
-    }
-    tape.push_back(check);
+    testing::AppendTapBlock(tape, i % 2 == 0 ? 0x00 : 0xFF, blocks[i]);
   }
   return tape;
 }

@@ -1,8 +1,6 @@
 // --rip over a folder as a collector has one: a tape, a snapshot, a zip with
 // a screen and a tape inside, and a damaged tape. No display is needed.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,49 +14,15 @@
 #include "output/picture.h"
 #include "tests/e2e/child_run.h"
 #include "tests/e2e/viewer_session.h"
+#include "tests/headless/zip_fixture.h"
 #include "tests/output/png_reader.h"
+#include "tests/support/tap_block.h"
 
 namespace bytemosaic::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-// A .tap block: length, flag, data, checksum.
-void AddTapBlock(Bytes& tape, std::uint8_t flag, const Bytes& data) {
-  const std::size_t length = data.size() + 2;
-  tape.push_back(static_cast<std::uint8_t>(length));
-  tape.push_back(static_cast<std::uint8_t>(length >> 8));
-  std::uint8_t check = flag;
-  tape.push_back(flag);
-  for (const std::uint8_t b : data) {
-    tape.push_back(b);
-    check ^= b;
-  }
-  tape.push_back(check);
-}
-
-Bytes ZipOf(const std::vector<std::pair<std::string, Bytes>>& members) {
-  Bytes out(1 << 20);
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  size_t used = 0;
-  archive_write_open_memory(a, out.data(), out.size(), &used);
-  for (const auto& [name, bytes] : members) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-    archive_write_header(a, entry);
-    archive_write_data(a, bytes.data(), bytes.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  out.resize(used);
-  return out;
-}
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -83,8 +47,8 @@ class RipTest : public ::testing::Test {
     Bytes header(17, 0x20);
     header[0] = 3;  // a CODE header
     Bytes tape;
-    AddTapBlock(tape, 0x00, header);
-    AddTapBlock(tape, 0xFF, card);
+    testing::AppendTapBlock(tape, 0x00, header);
+    testing::AppendTapBlock(tape, 0xFF, card);
     // What the tape unpacks to: the data of its blocks, flags and checksums off.
     tapeMemory_ = header;
     tapeMemory_.insert(tapeMemory_.end(), card.begin(), card.end());
@@ -107,7 +71,7 @@ class RipTest : public ::testing::Test {
     Write("tapes/game.tap", tape);
     Write("tapes/broken.tap", broken);
     Write("snapshots/game.sna", snapshot);
-    Write("art.zip", ZipOf({{"screens/card.scr", card}, {"sub/game.tap", tape}}));
+    Write("art.zip", testing::MakeZip({{"screens/card.scr", card}, {"sub/game.tap", tape}}));
     card_ = card;
   }
   void TearDown() override {

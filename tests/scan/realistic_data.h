@@ -17,6 +17,8 @@
 
 #include "test_pictures.h"
 
+#include "tests/support/tap_block.h"
+
 namespace bytemosaic::testing {
 
 // The Spectrum ROM of Debian's opense-basic package, and where its font of
@@ -258,20 +260,6 @@ inline Bytes Font256() {
 }
 
 // --- Where screens lie -----------------------------------------------------
-
-// A tape block as a .tap file holds it: length, flag, data, checksum.
-inline Bytes TapBlock(std::uint8_t flag, const Bytes& data) {
-  Bytes block;
-  const std::size_t length = data.size() + 2;
-  block.push_back(static_cast<std::uint8_t>(length));
-  block.push_back(static_cast<std::uint8_t>(length >> 8));
-  block.push_back(flag);
-  std::uint8_t checksum = flag;
-  for (const std::uint8_t byte : data) checksum ^= byte;
-  block.insert(block.end(), data.begin(), data.end());
-  block.push_back(checksum);
-  return block;
-}
 
 // Z80-like code: the ROM outside its font when there, else bytes with the
 // skew of machine code (many small opcodes, zeros, addresses).
