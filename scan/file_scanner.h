@@ -9,6 +9,7 @@
 #include "scan/candidate_merger.h"
 #include "scan/font_scorer.h"
 #include "scan/likeness_profile.h"
+#include "scan/screen_placement.h"
 #include "scan/screen_scorer.h"
 
 namespace bytemosaic {
@@ -60,7 +61,7 @@ class FileScanner {
 
   // The candidates found so far, merged and sorted by offset. Candidates near
   // the scanned end may still give way to better ones further on.
-  std::vector<Candidate> Candidates() const { return merger_.Merged(); }
+  std::vector<Candidate> Candidates() const { return PlaceScreens(bytes_, merger_.Merged()); }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:

@@ -14,6 +14,9 @@ struct ScoredOffset {
   float score = 0.0f;
   // Fonts: the glyphs of the character set; 0 for screens.
   std::int32_t glyphs = 0;
+  // Screens scored for placement: how many of the bytes around it the
+  // reading explains, less those it leaves unexplained; 0 otherwise.
+  std::int32_t placement = 0;
 };
 
 }  // namespace bytemosaic

@@ -1,6 +1,7 @@
 #include "scan/screen_scorer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -151,10 +152,26 @@ enum Feature : int {
   kAlikeValue,    // the cheap pass's alike pairs beyond chance, plus 4
   kUnalikeBelow,  // ink with no alike byte below it
   kUnalikeAbove,  // ink with no alike byte above it
+  // Placement only:
+  kNearBelow1,         // ink near the byte one line down (see near)
+  kNearBelow2,         // ... two lines down
+  kLonely,             // ink like none of the bytes one or two lines up or down
+  kAttributeVote,      // read as an attribute: 2 when the cell above or below
+                       // shares it, 0 when no neighbour does or it flashes, 1
+                       // for attribute 0 or a neighbour beside it
+  kAttributeVoteDown,  // the same, with no cell above
+  kAttributeVoteUp,    // ... no cell below
   kFeatureCount
 };
 
 }  // namespace
+
+void ScreenScorer::ScorePlacements(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
+                                   std::vector<ScoredOffset>& out) {
+  placing_ = true;
+  Score(window, count, fileBytes, out);
+  placing_ = false;
+}
 
 void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
                          std::vector<ScoredOffset>& out) {
@@ -212,9 +229,25 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
            alike * kLikenessDenominator >= ink * kLikenessNumerator &&
            alike * alike >= kMinAlikeSignificance * kMinAlikeSignificance * ink;
   };
+  if (placing_) {
+    // Every reading with some ink is weighed: the tests below tell whether
+    // there is a screen near, and that was told by the scan; which reading
+    // starts at its first byte is for the placement to tell, and a test on
+    // a ratio may fail at the start and pass a few bytes on.
+    std::int32_t alike =
+        static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) & 0xFFFF) - kBlankValue * kPairStarts;
+    std::int32_t ink = static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) >> 16);
+    for (std::int32_t p = 0; p < n; ++p) {
+      if (ink >= kMinScreenInkBytes && alike > 0) passing_.push_back(Passed{p, alike, ink});
+      const std::uint8_t leaving = ByteValue(b, p);
+      const std::uint8_t entering = ByteValue(b, p + kPairStarts);
+      alike += (entering & 15) - (leaving & 15);
+      ink += (entering >> 4) - (leaving >> 4);
+    }
+  }
   constexpr std::int32_t kSlackAlike = kMaxAlikeStep * (kBlock - 1);
   constexpr std::int32_t kSlackInk = kBlock - 1;
-  const std::int32_t testedBlocks = (n + kBlock - 1) / kBlock;
+  const std::int32_t testedBlocks = placing_ ? 0 : (n + kBlock - 1) / kBlock;
   for (std::int32_t k = 0; k < testedBlocks; ++k) {
 #if defined(__SSE2__)
     // Four blocks at a time, as long as none of them can pass: most data.
@@ -312,6 +345,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   survivors_.assign(passing_.begin() + static_cast<std::ptrdiff_t>(firstPassed),
                     passing_.begin() + static_cast<std::ptrdiff_t>(lastPassed) + 1);
   auto keepIf = [&](auto test) {
+    if (placing_) return true;
     survivors_.erase(
         std::remove_if(survivors_.begin(), survivors_.end(), [&](const Passed& passed) { return !test(passed); }),
         survivors_.end());
@@ -422,6 +456,42 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
                    [=](std::int32_t j) { return static_cast<int>(cellInk[j] && InkIsPaper(base[j + toAttribute])); });
   }
 
+  if (placing_) {
+    // A byte is near another when both are ink and it is equal to it, or a
+    // pixel off: shifted by one, or one pixel more or less.
+    auto near = [](std::uint8_t x, std::uint8_t y) {
+      if (!Inked(x) || y == 0) return false;
+      return x == y || ShiftedBy1(x, y) || std::has_single_bit(static_cast<unsigned>(x ^ y));
+    };
+    accumulate(kNearBelow1, bitmapSpan,
+               [=](std::int32_t j) { return static_cast<int>(near(base[j], base[j + kLine])); });
+    accumulate(kNearBelow2, bitmapSpan,
+               [=](std::int32_t j) { return static_cast<int>(near(base[j], base[j + 2 * kLine])); });
+    accumulate(kLonely, bitmapSpan, [=](std::int32_t j) {
+      const std::uint8_t x = base[j];
+      if (!Inked(x)) return 0;
+      for (const std::int32_t step : {-2 * kLine, -kLine, kLine, 2 * kLine}) {
+        const std::uint8_t y = base[j + step];
+        if (x == y || ShiftedBy1(x, y) || ShiftedBy1(y, x)) return 0;
+      }
+      return 1;
+    });
+    // Attributes come in areas of a few rows at least, and seldom flash;
+    // bytes of a bitmap taken for attributes run along a row at most. The
+    // first and the last row of an attribute area have no row above or below
+    // in it, so they count a neighbour on one side only.
+    auto attributeVote = [=](std::int32_t j, bool up, bool down) {
+      const std::uint8_t a = base[j];
+      if (a == 0) return 1;
+      if ((a & 0x80) != 0) return 0;
+      if ((up && a == base[j - kRow]) || (down && a == base[j + kRow])) return 2;
+      return a == base[j - 1] || a == base[j + 1] ? 1 : 0;
+    };
+    accumulateFrom(kAttributeVote, kBitmap, length, [=](std::int32_t j) { return attributeVote(j, true, true); });
+    accumulateFrom(kAttributeVoteDown, kBitmap, length, [=](std::int32_t j) { return attributeVote(j, false, true); });
+    accumulateFrom(kAttributeVoteUp, kBitmap, length, [=](std::int32_t j) { return attributeVote(j, true, false); });
+  }
+
   for (const Passed& passed : survivors_) {
     const std::int32_t p = passed.offset;
     const std::int32_t r = p - first;
@@ -494,6 +564,26 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     } else {
       scored.kind = CandidateKind::MonoScreen;
       scored.score = bitmapScore * kMonoScoreWeight;
+    }
+    if (placing_) {
+      // The reading at a screen's first byte explains the bytes best: in
+      // its bitmap ink is like the ink one or two lines down inside the same
+      // cell (read a few bytes off, the cells at the seams of the thirds
+      // hold lines from elsewhere), its attributes come in areas, and ink
+      // with nothing like it anywhere above or below is unexplained.
+      std::int32_t votes = -sum(kLonely, r, r + kBitmap);
+      for (std::int32_t third = 0; third < 3; ++third) {
+        const std::int32_t top = r + third * kThird;
+        votes += sum(kNearBelow1, top, top + 7 * kLine) + sum(kNearBelow2, top, top + 6 * kLine);
+      }
+      if (scored.kind == CandidateKind::ColorScreen) {
+        const std::int32_t attributes = r + kBitmap;
+        const std::int32_t lastAttributeRow = attributes + std::max(present - kRow, kRow);
+        votes += sum(kAttributeVoteDown, attributes, attributes + kRow) +
+                 sum(kAttributeVote, attributes + kRow, lastAttributeRow) +
+                 sum(kAttributeVoteUp, lastAttributeRow, attributes + present) - present;
+      }
+      scored.placement = votes;
     }
     out.push_back(scored);
   }

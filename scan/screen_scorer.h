@@ -118,6 +118,17 @@ class ScreenScorer {
   void Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
              std::vector<ScoredOffset>& out);
 
+  // Bytes before the window that ScorePlacements reads: the neighbours two
+  // pixel lines up of the window's first bytes.
+  static constexpr std::int32_t kHistory = 512;
+
+  // As Score, and each find also says how well its reading explains the bytes
+  // around it (ScoredOffset::placement), so that of the readings of one
+  // screen a few bytes apart the one at its first byte can be told. The
+  // kHistory bytes before the window must be readable (zero before the file).
+  void ScorePlacements(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
+                       std::vector<ScoredOffset>& out);
+
   // What the last Score counted on the side for the font scorer, so that the
   // bytes are read once for both: entry k is the number of non-zero bytes in
   // the window's first 8 k bytes. Empty when it scored nothing.
@@ -139,6 +150,7 @@ class ScreenScorer {
   std::vector<Passed> survivors_;
   std::vector<std::uint16_t> features_;
   std::vector<std::uint8_t> cellInk_;
+  bool placing_ = false;
 };
 
 }  // namespace bytemosaic

@@ -214,6 +214,63 @@ inline Bytes SparseArtScreen(std::uint32_t seed) {
   return p.bytes();
 }
 
+// A loading screen drawn all over, corners and the edges of the thirds too,
+// in dithered fills and shapes, whose attributes hide most of it (ink on ink,
+// mostly black on black) until the game shows it: only a title band and a
+// few cells are in colour.
+inline Bytes HiddenPictureScreen(std::uint32_t seed) {
+  Painter p(seed);
+  for (int i = p.Pick(8, 14); i > 0; --i) {
+    const int x = p.Pick(-20, 230), y = p.Pick(-10, 170);
+    p.Dither(x, y, x + p.Pick(20, 90), y + p.Pick(16, 60), p.Pick(0, 4));
+  }
+  for (int i = p.Pick(3, 6); i > 0; --i) {
+    p.Circle(p.Pick(0, 255), p.Pick(0, 191), p.Pick(8, 40));
+    p.Line(p.Pick(0, 255), p.Pick(0, 191), p.Pick(0, 255), p.Pick(0, 191));
+  }
+  p.Colour(0, 0, 31, 23, 0x00);
+  const auto band = static_cast<unsigned>(p.Pick(1, 18));
+  p.Colour(static_cast<unsigned>(p.Pick(0, 4)), band, static_cast<unsigned>(p.Pick(26, 31)),
+           band + static_cast<unsigned>(p.Pick(2, 4)), p.Pick(0, 1) == 0 ? 0x47 : 0x46);
+  for (int i = p.Pick(0, 12); i > 0; --i) {
+    const auto column = static_cast<unsigned>(p.Pick(0, 31));
+    const auto row = static_cast<unsigned>(p.Pick(0, 23));
+    p.Colour(column, row, column, row, 0x40);
+  }
+  p.PrintWords(static_cast<unsigned>(p.Pick(1, 8)), band + 1, 14);
+  return p.bytes();
+}
+
+// A few small figures on a blank screen, some of them across the edges of the
+// thirds (pixel rows 63/64 and 127/128) and at the left and right edges, in
+// one colour with a strip of black cells: a few hundred bytes of ink, and
+// little of it anywhere but at the places that tell a screen read a few
+// bytes off from one read at its start.
+inline Bytes SeamFiguresScreen(std::uint32_t seed) {
+  Painter p(seed);
+  p.Colour(0, 0, 31, 23, p.Pick(0, 1) == 0 ? 0x07 : 0x38);
+  const auto strip = static_cast<unsigned>(p.Pick(18, 23));
+  p.Colour(static_cast<unsigned>(p.Pick(0, 10)), strip, static_cast<unsigned>(p.Pick(14, 31)), strip, 0x00);
+  static constexpr int kSeams[] = {64, 128};
+  for (int i = p.Pick(6, 10); i > 0; --i) {
+    const int cy = kSeams[p.Pick(0, 1)] + p.Pick(-8, 8);
+    const int cx = p.Pick(0, 2) == 0 ? p.Pick(0, 12) : p.Pick(243, 255) - (p.Pick(0, 1) ? 0 : p.Pick(40, 200));
+    switch (p.Pick(0, 2)) {
+      case 0:
+        p.Circle(cx, cy, p.Pick(5, 14));
+        p.Circle(cx, cy, p.Pick(2, 4));
+        break;
+      case 1:
+        p.Box(cx - p.Pick(4, 14), cy - p.Pick(4, 12), cx + p.Pick(4, 14), cy + p.Pick(4, 12));
+        break;
+      default:
+        p.Dither(cx - p.Pick(6, 12), cy - 6, cx + p.Pick(6, 12), cy + 6, p.Pick(1, 3));
+        break;
+    }
+  }
+  return p.bytes();
+}
+
 struct MadeScreen {
   const char* name;
   Bytes (*draw)(std::uint32_t seed);
@@ -223,6 +280,8 @@ inline constexpr MadeScreen kMadeScreens[] = {
     {"Outline", OutlineScreen},
     {"Dither", DitherScreen},
     {"SparseArt", SparseArtScreen},
+    {"HiddenPicture", HiddenPictureScreen},
+    {"SeamFigures", SeamFiguresScreen},
 };
 
 // --- Fonts -----------------------------------------------------------------

@@ -174,23 +174,26 @@ std::vector<Expected> WithoutAttributes(const Bytes& screen, std::uint32_t seed,
   return {{9001, CandidateKind::MonoScreen}};
 }
 
-// A screen that starts and ends in blank bytes, lying in zeroed memory, reads
-// the same bytes a few offsets early or late; there and next to other
-// pictures the scanner is measured rather than held to every byte.
+// A bitmap followed by random bytes has nothing after it to tell where it
+// ends: a sparse one among random bytes may take in a foreign byte at its
+// start that happens to continue its picture, so there real screens are
+// measured rather than held to every byte.
 const Surrounding kSurroundings[] = {
     {"random bytes", InRandom, true},
-    {"zeroed memory", InZeros, false},
+    {"zeroed memory", InZeros, true},
     {"tape block", InTape, true},
     {"snapshot RAM", InSnapshotRam, true},
     {"snapshot file", InSnaFile, true},
-    {"back to back", BackToBack, false},
+    {"back to back", BackToBack, true},
     {"without attributes", WithoutAttributes, false},
 };
 
-// In every group at least half the finds are exact (the tallies tell how
-// many more).
+// In every group at least half the screens are found exactly, and at most
+// one in eight is found elsewhere than at its first byte (the tallies tell
+// how many).
 void ExpectMostlyExact(const Tally& tally, const std::string& what) {
   EXPECT_GE(2 * tally.exact, tally.Total()) << what;
+  EXPECT_LE(8 * tally.placedOff, tally.Total()) << what;
 }
 
 TEST(ScanAccuracy, MadeUpScreensInEverySurrounding) {

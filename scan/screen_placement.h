@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "scan/candidate.h"
+
+namespace bytemosaic {
+
+// How far from a merged screen find its first byte is looked for. A sparse
+// picture, or one among zeros, scores nearly as well read hundreds of bytes
+// off as at its start.
+inline constexpr std::int64_t kPlacementReach = 1024;
+// The readings a find may move to score at least this share of its own.
+inline constexpr float kPlacementMinShare = 0.5f;
+
+// Moves every screen find to the reading near it that explains its bytes
+// best (ScreenScorer::ScorePlacements), keeping clear of the finds next to
+// it. The score tells whether there is a screen; which of its readings a
+// few bytes apart starts at its first byte is told by how well each explains
+// the cells at the seams of its thirds, the edges of its attribute area and
+// the bytes at its two ends, which a score over the whole screen weighs too
+// little. Fonts are left as they are. The result depends only on the bytes and
+// the finds, so a scan gives the same finds however it was split into
+// stretches.
+// candidates: merged and sorted by offset, as the merger gives them.
+std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates);
+
+}  // namespace bytemosaic
