@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "scan/block_sums.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,8 +18,7 @@ constexpr std::int32_t kBitmap = 6144;
 constexpr std::int32_t kScreen = 6912;
 constexpr std::int32_t kAttributes = 768;
 constexpr std::int32_t kThird = 2048;
-// Bytes per pixel line of a third (8 character rows of 32 columns).
-constexpr std::int32_t kLine = 256;
+constexpr std::int32_t kLine = kScreenLine;
 // Attributes per character row.
 constexpr std::int32_t kRow = 32;
 // What each foreign-looking byte at the ends of a reading costs, as a share
@@ -28,102 +29,15 @@ constexpr std::int32_t kMinHeadInk = 32;
 // The bitmap bytes that have a byte one pixel line down inside the bitmap.
 constexpr std::int32_t kPairStarts = kBitmap - kLine;
 
-// 0x00 is paper and 0xFF solid ink: bytes that are alike everywhere.
-inline bool Inked(std::uint8_t x) { return static_cast<std::uint8_t>(x + 1) > 1; }
-
 inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((attribute >> 3) & 7); }
 
 // Offsets are first tested eight at a time, from sums over aligned blocks of
 // eight bytes; one step of the offset changes the alike count by at most 6
 // and the ink count by at most 1.
-constexpr std::int32_t kBlock = 8;
+constexpr std::int32_t kBlock = kSumBlock;
 constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
 static_assert(kPairStarts % kBlock == 0);
 constexpr std::int32_t kMaxAlikeStep = 8;
-// A byte's value as the cheap pass sums it: alike pairs beyond chance plus
-// this (so never negative) in bits 0-3, ink in bit 4. Blank bytes add
-// nothing either way.
-constexpr std::uint8_t kBlankValue = 4;
-constexpr std::uint8_t kInkBit = 16;
-// The chance baseline compares a byte with the one a line down and this many
-// columns right: a whole number of 2- to 16-byte records away, so tables of
-// such records (UTF-16 text, 16-bit words) and machine code aligned to 16
-// bytes are as alike there as straight down, while in a picture bytes
-// sixteen columns apart are no more alike than chance. Bytes equal to it
-// shifted by a pixel count against the pixel-shifted alike pairs the same
-// way.
-constexpr std::int32_t kBaselineStep = 16;
-
-// Line art changes from one pixel line to the next by a pixel: the byte
-// below is this one shifted by a bit (a 0 below says nothing).
-inline bool ShiftedBy1(std::uint8_t x, std::uint8_t below) {
-  return below != 0 && (static_cast<std::uint8_t>(x >> 1) == below || static_cast<std::uint8_t>(x << 1) == below);
-}
-
-// A byte's alike pairs beyond chance, raised by 4 so that it is never
-// negative (0..8, bits 0-3), and whether it counts as ink (bit 4).
-inline std::uint8_t ByteValue(const std::uint8_t* b, std::int32_t i) {
-  const std::uint8_t x = b[i];
-  const std::uint8_t down = b[i + kLine];
-  const std::uint8_t chance = b[i + kLine + kBaselineStep];
-  const auto alike = static_cast<std::uint8_t>((x == down) + (x == b[i + 2 * kLine]) + (x == b[i + 4 * kLine]) +
-                                               ShiftedBy1(x, down) + 3 * (x != chance) + !ShiftedBy1(x, chance));
-  // A solid byte with no solid byte under it is ink that nothing continues,
-  // like the flag byte 0xFF in front of a screen in a tape block: it adds to
-  // the ink without likeness, so the offset that takes it in scores below the
-  // screen's own start.
-  const bool lonelySolid = x == 0xFF && down != 0xFF;
-  return Inked(x) ? static_cast<std::uint8_t>(alike | kInkBit)
-                  : static_cast<std::uint8_t>(kBlankValue | (lonelySolid ? kInkBit : 0));
-}
-
-#if defined(__SSE2__)
-// ByteValue summed over the two blocks of eight bytes at b, sixteen bytes at
-// once: the low half of the result holds the first block's sum (alike in bits
-// 0-15, ink from bit 16), the high half the second's. The non-zero bytes of
-// each block, which the font scorer counts, come out on the side.
-inline std::uint64_t TwoBlockSums(const std::uint8_t* b, std::uint32_t& drawnFirst, std::uint32_t& drawnSecond) {
-  auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
-  const __m128i x = load(b);
-  const __m128i down = load(b + kLine);
-  const __m128i chance = load(b + kLine + kBaselineStep);
-  // x shifted a bit right and left, byte by byte.
-  const __m128i right = _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x7F));
-  const __m128i left = _mm_add_epi8(x, x);
-  const __m128i shifted = _mm_andnot_si128(_mm_cmpeq_epi8(down, zero),
-                                           _mm_or_si128(_mm_cmpeq_epi8(right, down), _mm_cmpeq_epi8(left, down)));
-  // Each compare is 0xFF where true; subtracting it from 0 counts 1.
-  __m128i alike = _mm_sub_epi8(zero, _mm_cmpeq_epi8(x, down));
-  alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 2 * kLine)));
-  alike = _mm_sub_epi8(alike, _mm_cmpeq_epi8(x, load(b + 4 * kLine)));
-  alike = _mm_sub_epi8(alike, shifted);
-  const __m128i unlike = _mm_andnot_si128(_mm_cmpeq_epi8(x, chance), one);
-  alike = _mm_add_epi8(alike, _mm_add_epi8(unlike, _mm_add_epi8(unlike, unlike)));
-  // The chance baseline, shifted by a pixel too.
-  const __m128i chanceShifted = _mm_andnot_si128(
-      _mm_cmpeq_epi8(chance, zero), _mm_or_si128(_mm_cmpeq_epi8(right, chance), _mm_cmpeq_epi8(left, chance)));
-  alike = _mm_add_epi8(alike, _mm_andnot_si128(chanceShifted, one));
-  const __m128i isSolid = _mm_cmpeq_epi8(x, solid);
-  const __m128i isZero = _mm_cmpeq_epi8(x, zero);
-  const __m128i blank = _mm_or_si128(isZero, isSolid);
-  const __m128i drawn = _mm_sad_epu8(_mm_andnot_si128(isZero, one), zero);
-  drawnFirst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(drawn));
-  drawnSecond = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(drawn, drawn)));
-  const __m128i value = _mm_or_si128(_mm_andnot_si128(blank, alike), _mm_and_si128(blank, _mm_set1_epi8(kBlankValue)));
-  const __m128i lonely = _mm_andnot_si128(_mm_cmpeq_epi8(down, solid), isSolid);
-  const __m128i ink = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(blank, solid), lonely), one);
-  // psadbw sums each half's eight bytes.
-  const __m128i alikeSums = _mm_sad_epu8(value, zero);
-  const __m128i inkSums = _mm_sad_epu8(ink, zero);
-  const __m128i sums = _mm_add_epi64(alikeSums, _mm_slli_epi64(inkSums, 16));
-  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums));
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-  return low | (high << 32);
-}
-#endif
 
 // Passing offsets closer than this share one feature pass.
 constexpr std::int32_t kClusterGap = kScreen;
@@ -192,33 +106,7 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
   std::uint32_t* blockSums = blockSums_.data();
   std::uint32_t* drawn = drawnByBlock_.data();
-  blockSums[0] = 0;
-  drawn[0] = 0;
-  std::int32_t block = 0;
-#if defined(__SSE2__)
-  for (; block + 2 <= blocks; block += 2) {
-    std::uint32_t drawnFirst = 0;
-    std::uint32_t drawnSecond = 0;
-    const std::uint64_t both = TwoBlockSums(b + block * kBlock, drawnFirst, drawnSecond);
-    blockSums[block + 1] = blockSums[block] + static_cast<std::uint32_t>(both);
-    blockSums[block + 2] = blockSums[block + 1] + static_cast<std::uint32_t>(both >> 32);
-    drawn[block + 1] = drawn[block] + drawnFirst;
-    drawn[block + 2] = drawn[block + 1] + drawnSecond;
-  }
-#endif
-  for (; block < blocks; ++block) {
-    std::uint32_t alike = 0;
-    std::uint32_t ink = 0;
-    std::uint32_t nonZero = 0;
-    for (std::int32_t i = block * kBlock; i < (block + 1) * kBlock; ++i) {
-      const std::uint8_t value = ByteValue(b, i);
-      alike += value & 15;
-      ink += value >> 4;
-      nonZero += b[i] != 0;
-    }
-    blockSums[block + 1] = blockSums[block] + alike + (ink << 16);
-    drawn[block + 1] = drawn[block] + nonZero;
-  }
+  BestBlockSummer().sum(b, blocks, blockSums, drawn);
 
   // The cheap test on every offset, which already is the final likeness
   // test: first whether any of a block's eight offsets can pass, then, for
@@ -354,7 +242,8 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
 
   // Round 1: paper somewhere, and ink in enough column and line classes.
   accumulate(kInk, bitmapSpan, [=](std::int32_t j) { return static_cast<int>(Inked(base[j])); });
-  {
+  // (Placement skips the tests, and with them the features only they read.)
+  if (!placing_) {
     std::uint16_t* sums = column(kInkByColumn);
     std::fill(sums, sums + 8, std::uint16_t{0});
     for (std::int32_t j = 0; j < bitmapSpan; ++j) {
@@ -386,13 +275,15 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
 
   // Round 2: records whose length divides 256 repeat at that length.
   const std::int32_t pairSpan = width + kPairStarts;
-  accumulate(kAlike1, pairSpan, inkAndEqual(kLine));
-  accumulate(kAlike2, pairSpan, inkAndEqual(2 * kLine));
-  accumulate(kAlike4, pairSpan, inkAndEqual(4 * kLine));
-  accumulate(kRepeat1, bitmapSpan - 1, inkAndEqual(1));
-  accumulate(kRepeat2, bitmapSpan - 2, inkAndEqual(2));
-  accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
-  accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
+  if (!placing_) {
+    accumulate(kAlike1, pairSpan, inkAndEqual(kLine));
+    accumulate(kAlike2, pairSpan, inkAndEqual(2 * kLine));
+    accumulate(kAlike4, pairSpan, inkAndEqual(4 * kLine));
+    accumulate(kRepeat1, bitmapSpan - 1, inkAndEqual(1));
+    accumulate(kRepeat2, bitmapSpan - 2, inkAndEqual(2));
+    accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
+    accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
+  }
   accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return ByteValue(base, j) & 15; });
   // Ink that no byte one, two or four lines away in one direction is like,
   // nor the byte next to it shifted by a pixel (a solid byte: no solid one).
