@@ -108,6 +108,7 @@ awk '
     share("BM_IdleUnderFolderChurn", 0.3)
     print ""
     print "Speeds (medians):"
+    rate("BM_ScanFile", 1.2)
     rate("BM_ScanFileParallel/8", 3.0)
   }
 ' "$json" "$window_json"

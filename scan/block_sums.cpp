@@ -64,8 +64,9 @@ inline void LaneSumsSse2(const std::uint8_t* b, std::uint64_t* lanes) {
   const __m128i ink = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(blank, solid), lonely), one);
   const __m128i nonZero = _mm_andnot_si128(isZero, one);
   // psadbw sums each block's eight bytes.
-  const __m128i sums = _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(value, zero), _mm_slli_epi64(_mm_sad_epu8(ink, zero), 16)),
-                                     _mm_slli_epi64(_mm_sad_epu8(nonZero, zero), 32));
+  const __m128i sums =
+      _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(value, zero), _mm_slli_epi64(_mm_sad_epu8(ink, zero), 16)),
+                    _mm_slli_epi64(_mm_sad_epu8(nonZero, zero), 32));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
 }
 
@@ -103,9 +104,9 @@ inline void LaneSumsSse2(const std::uint8_t* b, std::uint64_t* lanes) {
   const __m256i lonely = _mm256_andnot_si256(_mm256_cmpeq_epi8(down, solid), isSolid);
   const __m256i ink = _mm256_and_si256(_mm256_or_si256(_mm256_andnot_si256(blank, solid), lonely), one);
   const __m256i nonZero = _mm256_andnot_si256(isZero, one);
-  const __m256i sums =
-      _mm256_add_epi64(_mm256_add_epi64(_mm256_sad_epu8(value, zero), _mm256_slli_epi64(_mm256_sad_epu8(ink, zero), 16)),
-                       _mm256_slli_epi64(_mm256_sad_epu8(nonZero, zero), 32));
+  const __m256i sums = _mm256_add_epi64(
+      _mm256_add_epi64(_mm256_sad_epu8(value, zero), _mm256_slli_epi64(_mm256_sad_epu8(ink, zero), 16)),
+      _mm256_slli_epi64(_mm256_sad_epu8(nonZero, zero), 32));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), sums);
 }
 #endif

@@ -139,14 +139,28 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   for (std::int32_t k = 0; k < testedBlocks; ++k) {
 #if defined(__SSE2__)
     // Four blocks at a time, as long as none of them can pass: most data.
+    // The tests are those on a block below, with the same slack: enough
+    // alike pairs, enough ink, and the likeness rate (on the ink less the
+    // slack, which can only let more through).
     if ((k & 3) == 0) {
+      const __m128i fewestAlike = _mm_set1_epi32(kBlankValue * kPairStarts + kMinScreenAlikePairs - kSlackAlike - 1);
+      const __m128i leastInk = _mm_set1_epi32(kMinScreenInkBytes - kSlackInk - 1);
       while (k + 4 <= testedBlocks) {
         const __m128i sums4 =
             _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blockSums + k + kBlocksPerWindow)),
                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(blockSums + k)));
         const __m128i alikeField = _mm_and_si128(sums4, _mm_set1_epi32(0xFFFF));
-        const __m128i enough = _mm_cmpgt_epi32(
-            alikeField, _mm_set1_epi32(kBlankValue * kPairStarts + kMinScreenAlikePairs - kSlackAlike - 1));
+        const __m128i ink = _mm_srli_epi32(sums4, 16);
+        // (alike + slack) x 128 against (ink - slack) x 19, 19 = 16 + 2 + 1.
+        static_assert(kLikenessDenominator == 128 && kLikenessNumerator == 19);
+        const __m128i alikeRate =
+            _mm_slli_epi32(_mm_sub_epi32(alikeField, _mm_set1_epi32(kBlankValue * kPairStarts - kSlackAlike)), 7);
+        const __m128i fewerInk = _mm_sub_epi32(ink, _mm_set1_epi32(kSlackInk));
+        const __m128i inkRate =
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(fewerInk, 4), _mm_slli_epi32(fewerInk, 1)), fewerInk);
+        const __m128i enough =
+            _mm_andnot_si128(_mm_cmpgt_epi32(inkRate, alikeRate),
+                             _mm_and_si128(_mm_cmpgt_epi32(alikeField, fewestAlike), _mm_cmpgt_epi32(ink, leastInk)));
         if (_mm_movemask_epi8(enough) != 0) break;
         k += 4;
       }
