@@ -56,6 +56,13 @@ inline void LaneSumsSse2(const std::uint8_t* b, std::uint64_t* lanes) {
   const __m128i chanceShifted = _mm_andnot_si128(
       _mm_cmpeq_epi8(chance, zero), _mm_or_si128(_mm_cmpeq_epi8(right, chance), _mm_cmpeq_epi8(left, chance)));
   alike = _mm_add_epi8(alike, _mm_andnot_si128(chanceShifted, one));
+  // Ink below (or at the chance baseline) touching this byte's ink.
+  auto touches = [&](__m128i below) {
+    const __m128i near = _mm_or_si128(
+        below, _mm_or_si128(_mm_add_epi8(below, below), _mm_and_si128(_mm_srli_epi16(below, 1), _mm_set1_epi8(0x7F))));
+    return _mm_andnot_si128(_mm_cmpeq_epi8(_mm_and_si128(x, near), zero), one);
+  };
+  alike = _mm_add_epi8(alike, _mm_add_epi8(touches(down), _mm_sub_epi8(one, touches(chance))));
   const __m128i isSolid = _mm_cmpeq_epi8(x, solid);
   const __m128i isZero = _mm_cmpeq_epi8(x, zero);
   const __m128i blank = _mm_or_si128(isZero, isSolid);
@@ -96,6 +103,15 @@ inline void LaneSumsSse2(const std::uint8_t* b, std::uint64_t* lanes) {
       _mm256_andnot_si256(_mm256_cmpeq_epi8(chance, zero),
                           _mm256_or_si256(_mm256_cmpeq_epi8(right, chance), _mm256_cmpeq_epi8(left, chance)));
   alike = _mm256_add_epi8(alike, _mm256_andnot_si256(chanceShifted, one));
+  const __m256i downNear =
+      _mm256_or_si256(down, _mm256_or_si256(_mm256_add_epi8(down, down),
+                                            _mm256_and_si256(_mm256_srli_epi16(down, 1), _mm256_set1_epi8(0x7F))));
+  const __m256i chanceNear =
+      _mm256_or_si256(chance, _mm256_or_si256(_mm256_add_epi8(chance, chance),
+                                              _mm256_and_si256(_mm256_srli_epi16(chance, 1), _mm256_set1_epi8(0x7F))));
+  const __m256i touchesDown = _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x, downNear), zero), one);
+  const __m256i touchesChance = _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x, chanceNear), zero), one);
+  alike = _mm256_add_epi8(alike, _mm256_add_epi8(touchesDown, _mm256_sub_epi8(one, touchesChance)));
   const __m256i isSolid = _mm256_cmpeq_epi8(x, solid);
   const __m256i isZero = _mm256_cmpeq_epi8(x, zero);
   const __m256i blank = _mm256_or_si256(isZero, isSolid);

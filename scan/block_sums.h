@@ -15,7 +15,7 @@ inline constexpr std::int32_t kSumBlock = 8;
 // A byte's value as the cheap pass sums it: alike pairs beyond chance plus
 // this (so never negative) in bits 0-3, ink in bit 4. Blank bytes add
 // nothing either way.
-inline constexpr std::uint8_t kBlankValue = 4;
+inline constexpr std::uint8_t kBlankValue = 5;
 inline constexpr std::uint8_t kInkBit = 16;
 // The chance baseline compares a byte with the one a line down and this many
 // columns right: a whole number of 2- to 16-byte records away, so tables of
@@ -37,15 +37,21 @@ inline bool ShiftedBy1(std::uint8_t x, std::uint8_t below) {
   return below != 0 && (static_cast<std::uint8_t>(x >> 1) == below || static_cast<std::uint8_t>(x << 1) == below);
 }
 
-// A byte's alike pairs beyond chance, raised by 4 so that it is never
-// negative (0..8, bits 0-3), and whether it counts as ink (bit 4).
+// Thin lines step by a few pixels from one pixel line to the next: ink in
+// the byte below touches this byte's ink, straight or diagonally.
+inline bool Touches(std::uint8_t x, std::uint8_t below) {
+  return (x & (below | static_cast<std::uint8_t>(below << 1) | (below >> 1))) != 0;
+}
+
+// A byte's alike pairs beyond chance, raised by 5 so that it is never
+// negative (0..10, bits 0-3), and whether it counts as ink (bit 4).
 inline std::uint8_t ByteValue(const std::uint8_t* b, std::int32_t i) {
   const std::uint8_t x = b[i];
   const std::uint8_t down = b[i + kScreenLine];
   const std::uint8_t chance = b[i + kScreenLine + kBaselineStep];
-  const auto alike =
-      static_cast<std::uint8_t>((x == down) + (x == b[i + 2 * kScreenLine]) + (x == b[i + 4 * kScreenLine]) +
-                                ShiftedBy1(x, down) + 3 * (x != chance) + !ShiftedBy1(x, chance));
+  const auto alike = static_cast<std::uint8_t>((x == down) + (x == b[i + 2 * kScreenLine]) +
+                                               (x == b[i + 4 * kScreenLine]) + ShiftedBy1(x, down) + 3 * (x != chance) +
+                                               !ShiftedBy1(x, chance) + Touches(x, down) + !Touches(x, chance));
   // A solid byte with no solid byte under it is ink that nothing continues,
   // like the flag byte 0xFF in front of a screen in a tape block: it adds to
   // the ink without likeness, so the offset that takes it in scores below the

@@ -32,12 +32,12 @@ constexpr std::int32_t kPairStarts = kBitmap - kLine;
 inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((attribute >> 3) & 7); }
 
 // Offsets are first tested eight at a time, from sums over aligned blocks of
-// eight bytes; one step of the offset changes the alike count by at most 6
+// eight bytes; one step of the offset changes the alike count by at most 10
 // and the ink count by at most 1.
 constexpr std::int32_t kBlock = kSumBlock;
 constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
 static_assert(kPairStarts % kBlock == 0);
-constexpr std::int32_t kMaxAlikeStep = 8;
+constexpr std::int32_t kMaxAlikeStep = 10;
 
 // Passing offsets closer than this share one feature pass.
 constexpr std::int32_t kClusterGap = kScreen;
@@ -126,7 +126,7 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
         static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) & 0xFFFF) - kBlankValue * kPairStarts;
     std::int32_t ink = static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) >> 16);
     for (std::int32_t p = 0; p < n; ++p) {
-      if (ink >= kMinScreenInkBytes && alike > 0) passing_.push_back(Passed{p, alike, ink});
+      if (ink > 0 && alike > 0) passing_.push_back(Passed{p, alike, ink});
       const std::uint8_t leaving = ByteValue(b, p);
       const std::uint8_t entering = ByteValue(b, p + kPairStarts);
       alike += (entering & 15) - (leaving & 15);
@@ -489,6 +489,8 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
                  sum(kAttributeVoteUp, lastAttributeRow, attributes + present) - present;
       }
       scored.placement = votes;
+    } else if (scored.score < kMinScreenScore) {
+      continue;
     }
     out.push_back(scored);
   }

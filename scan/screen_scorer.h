@@ -17,12 +17,14 @@ namespace bytemosaic {
 // equal pairs by chance, and as many sixteen bytes further on; the byte one
 // line down and sixteen columns right serves as that baseline. Line art
 // changes by a pixel from line to line, so a byte equal to the one below
-// shifted by a pixel counts as alike too. So the vertical likeness
-// of an offset is
+// shifted by a pixel counts as alike too, and thin lines that step by a few
+// pixels leave ink in the byte below that touches this byte's ink. So the
+// vertical likeness of an offset is
 //
 //   (equal pairs 1, 2 and 4 lines down + pixel-shifted pairs 1 line down
-//    - 3 x equal pairs - pixel-shifted pairs 1 line down and 16 columns
-//    right) / non-blank bytes,
+//    + touching pairs 1 line down - the same three kinds of pair 1 line
+//    down and 16 columns right, equal pairs counted 3 times) / non-blank
+//    bytes,
 //
 // counted for the first 5888 bytes of the bitmap (all that have a byte one
 // line down in the bitmap) and for non-blank bytes only: 0x00 is paper and
@@ -100,6 +102,10 @@ inline constexpr float kLikenessHalfScore = 0.25f;
 // It is weighed by the alike pairs beyond chance, n / (n + this), so that of
 // two overlapping readings the one with more of the picture ranks higher.
 inline constexpr float kEvidenceHalfScore = 30.0f;
+// A reading scoring below this is too little of a picture to be a find: a
+// third of a picture among random bytes, say, where the file ends. Whole
+// screens, sparse or without attributes, score well above it.
+inline constexpr float kMinScreenScore = 0.2f;
 
 // Scores every offset of one stretch of a file as the start of a screen. It
 // keeps its scratch buffers between calls, so one scorer serves a whole scan
