@@ -21,6 +21,7 @@ void ScanWorker::Scan(WorkPool& pool, const SharedBlock& block, std::int64_t len
     ScanResult result;
     result.candidates = scanner.Candidates();
     result.profile = scanner.Profile();
+    RecordFinds(result.profile, result.candidates);
     result.complete = true;
     const std::lock_guard lock(run.mutex);
     run.result = std::move(result);

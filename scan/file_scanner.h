@@ -109,6 +109,7 @@ ScanResult RunScan(Scanner& scanner, const ScanControl& control) {
   ScanResult result;
   result.candidates = scanner.Candidates();
   result.profile = scanner.Profile();
+  RecordFinds(result.profile, result.candidates);
   result.complete = scanner.Done();
   return result;
 }

@@ -21,6 +21,10 @@ void RecordLikeness(LikenessProfile& profile, std::int64_t offset, float score) 
   slot = std::max(slot, score);
 }
 
+void RecordFinds(LikenessProfile& profile, std::span<const Candidate> finds) {
+  for (const Candidate& find : finds) RecordLikeness(profile, find.offset, find.score);
+}
+
 std::vector<float> OverviewProfile(const LikenessProfile& profile, int rows) {
   if (rows <= 0) return {};
   std::vector<float> result(static_cast<std::size_t>(rows), 0.0f);

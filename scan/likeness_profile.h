@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "scan/candidate.h"
 
 namespace bytemosaic {
 
@@ -22,6 +25,11 @@ inline constexpr std::int64_t kMaxProfileBlocks = std::int64_t{1} << 20;
 LikenessProfile MakeLikenessProfile(std::int64_t fileLength);
 
 void RecordLikeness(LikenessProfile& profile, std::int64_t offset, float score);
+
+// Records the finds themselves: a find's score comes from the reading it was
+// placed at, which the scan may have weighed only in passing (see
+// ScreenScorer), and the strip shows at least that much where it lies.
+void RecordFinds(LikenessProfile& profile, std::span<const Candidate> finds);
 
 // Reduces the profile to rows slices of equal length, the first slice at the
 // file's start; each row holds the best score in its slice. A file shorter

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scan/block_sums.h"
+#include "scan/screen_placement.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +39,12 @@ constexpr std::int32_t kBlock = kSumBlock;
 constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
 static_assert(kPairStarts % kBlock == 0);
 constexpr std::int32_t kMaxAlikeStep = 10;
+
+// A cluster of at least this many passing offsets is weighed at every
+// kDenseRunStep-th of them (see ScoreCluster).
+constexpr std::size_t kDenseRun = 256;
+constexpr std::int32_t kDenseRunStep = 4;
+static_assert(kPlacementReach >= 64 * kDenseRunStep);
 
 // Passing offsets closer than this share one feature pass.
 constexpr std::int32_t kClusterGap = kScreen;
@@ -209,26 +216,21 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
 
   // Each feature's running sum (modulo 2^16, exact for any window of the
   // cluster), over just the bytes some window of the cluster reads for it.
-  auto accumulate = [&](int feature, std::int32_t count, auto value) {
-    std::uint16_t* sums = column(feature);
-    std::uint16_t running = 0;
-    sums[0] = 0;
-    for (std::int32_t j = 0; j < count; ++j) {
-      running = static_cast<std::uint16_t>(running + value(j));
-      sums[j + 1] = running;
-    }
-  };
-  // The same over from .. to - 1 only, for features read there alone (the
-  // attributes from the bitmap's end on).
+  // The values first, in a loop of their own that the compiler can run on
+  // vectors, then their running sum.
+  if (values_.size() < static_cast<std::size_t>(length)) values_.resize(static_cast<std::size_t>(length));
+  std::uint8_t* values = values_.data();
   auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
+    for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
     std::uint16_t* sums = column(feature);
     std::uint16_t running = 0;
     sums[from] = 0;
     for (std::int32_t j = from; j < to; ++j) {
-      running = static_cast<std::uint16_t>(running + value(j));
+      running = static_cast<std::uint16_t>(running + values[j]);
       sums[j + 1] = running;
     }
   };
+  auto accumulate = [&](int feature, std::int32_t count, auto value) { accumulateFrom(feature, 0, count, value); };
   auto sum = [&](int feature, std::int32_t from, std::int32_t to) {
     const std::uint16_t* sums = column(feature);
     return static_cast<std::int32_t>(static_cast<std::uint16_t>(sums[to] - sums[from]));
@@ -244,8 +246,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   // The features come in three rounds, each computed only if some offset is
   // left after the tests on the round before: data that merely looks alike
   // 256 bytes apart (tables, UTF-16 text) mostly drops out at the first.
-  survivors_.assign(passing_.begin() + static_cast<std::ptrdiff_t>(firstPassed),
-                    passing_.begin() + static_cast<std::ptrdiff_t>(lastPassed) + 1);
+  //
+  // Around a real screen thousands of offsets in a row pass: readings of it
+  // a few bytes to a few thousand off. Of such a run only every
+  // kDenseRunStep-th offset (counted from the stretch's start, which lies on
+  // a multiple of it in the file) is weighed: the merge keeps one of them,
+  // and the placement then weighs every reading near it.
+  const bool dense = !placing_ && lastPassed - firstPassed >= kDenseRun;
+  survivors_.clear();
+  for (std::size_t i = firstPassed; i <= lastPassed; ++i) {
+    if (!dense || passing_[i].offset % kDenseRunStep == 0) survivors_.push_back(passing_[i]);
+  }
   auto keepIf = [&](auto test) {
     if (placing_) return true;
     survivors_.erase(

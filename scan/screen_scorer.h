@@ -156,6 +156,7 @@ class ScreenScorer {
   std::vector<Passed> survivors_;
   std::vector<std::uint16_t> features_;
   std::vector<std::uint8_t> cellInk_;
+  std::vector<std::uint8_t> values_;
   bool placing_ = false;
 };
 
