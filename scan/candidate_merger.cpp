@@ -63,11 +63,13 @@ void CandidateMerger::Flush(Bucket& bucket) {
   }
 }
 
-std::vector<Candidate> CandidateMerger::Merged() const {
+std::vector<Candidate> CandidateMerger::Kept() const {
   std::vector<Candidate> all = kept_;
   if (screens_.index >= 0) all.push_back(screens_.best);
   if (fonts_.index >= 0) all.push_back(fonts_.best);
-  return MergeOverlapping(std::move(all));
+  return all;
 }
+
+std::vector<Candidate> CandidateMerger::Merged() const { return MergeOverlapping(Kept()); }
 
 }  // namespace bytemosaic

@@ -26,6 +26,8 @@ class CandidateMerger {
 
   // The merged candidates, sorted by offset.
   std::vector<Candidate> Merged() const;
+  // What Merged merges: the best candidate of every bucket, in no order.
+  std::vector<Candidate> Kept() const;
 
  private:
   static constexpr std::int64_t kScreenBucket = 256;

@@ -61,7 +61,7 @@ class FileScanner {
 
   // The candidates found so far, merged and sorted by offset. Candidates near
   // the scanned end may still give way to better ones further on.
-  std::vector<Candidate> Candidates() const { return PlaceScreens(bytes_, merger_.Merged()); }
+  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:

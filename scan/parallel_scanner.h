@@ -39,7 +39,7 @@ class ParallelScanner {
   // worker, so that a cancel between steps is seen within milliseconds.
   void Step();
 
-  std::vector<Candidate> Candidates() const { return PlaceScreens(bytes_, merger_.Merged()); }
+  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:

@@ -60,4 +60,22 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
   return MergeOverlapping(std::move(candidates));
 }
 
+std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept) {
+  std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept));
+  auto overlapsAPlacedScreen = [&](const Candidate& c) {
+    return std::any_of(placed.begin(), placed.end(), [&](const Candidate& p) {
+      return p.kind != CandidateKind::Font && p.offset < c.offset + CandidateLength(c) &&
+             c.offset < p.offset + CandidateLength(p);
+    });
+  };
+  std::vector<Candidate> freed;
+  for (const Candidate& c : kept) {
+    if (c.kind != CandidateKind::Font && !overlapsAPlacedScreen(c)) freed.push_back(c);
+  }
+  if (freed.empty()) return placed;
+  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)));
+  placed.insert(placed.end(), more.begin(), more.end());
+  return MergeOverlapping(std::move(placed));
+}
+
 }  // namespace bytemosaic

@@ -27,4 +27,11 @@ inline constexpr float kPlacementMinShare = 0.5f;
 // candidates: merged and sorted by offset, as the merger gives them.
 std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates);
 
+// The finds of a scan from all the candidates the merger kept
+// (CandidateMerger::Kept): merged, placed, and then once more with the
+// candidates the merge dropped for overlapping a find that has since moved
+// away from them (a screen right after one first found a few hundred bytes
+// late), placed in turn. Sorted by offset, none overlapping.
+std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept);
+
 }  // namespace bytemosaic

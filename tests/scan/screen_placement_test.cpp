@@ -72,6 +72,23 @@ TEST(ScreenPlacement, ScreensBackToBackEndWhereTheNextBegins) {
   EXPECT_EQ(placed[1].offset, kAt + static_cast<std::int64_t>(kScreenSize));
 }
 
+// The first of two screens back to back found late, over the second's start:
+// the merge drops the second's candidates, and once the first has moved to
+// its first byte they are weighed again.
+TEST(ScreenPlacement, AScreenDroppedForOverlappingAMisplacedOneIsFoundOnceItMoves) {
+  Bytes data = testing::RandomBytes(40000, 8);
+  Place(data, kAt, testing::HiddenPictureScreen(3));
+  Place(data, kAt + kScreenSize, testing::SparseArtScreen(1003));
+  const auto second = kAt + static_cast<std::int64_t>(kScreenSize);
+  const std::vector<Candidate> kept = {{CandidateKind::ColorScreen, kAt + 350, 0.7f, 0},
+                                       {CandidateKind::ColorScreen, second - 3, 0.68f, 0},
+                                       {CandidateKind::ColorScreen, second + 200, 0.6f, 0}};
+  const std::vector<Candidate> found = PlaceFinds(data, kept);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].offset, kAt);
+  EXPECT_EQ(found[1].offset, second);
+}
+
 TEST(ScreenPlacement, FontsAndFindsWithNoScreenNearStayAsTheyAre) {
   const Bytes data = testing::RandomBytes(40000, 9);
   const std::vector<Candidate> found = {{CandidateKind::Font, 100, 0.9f, 96},
