@@ -9,6 +9,7 @@
 #include "app/view_menu.h"
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
+#include "core/view_commands.h"
 #include "output/cp1251.h"
 #include "output/screen_export.h"
 
@@ -81,36 +82,21 @@ bool ExportScreenFile(App& app, const std::string& exportPath) {
 }
 
 void HandleControlEvent(App& app, int id) {
-  ViewerState& state = app.state;
+  // A toggle that does nothing (Fill in screen mode) turned over by itself;
+  // the refresh at the end of this pass turns it back.
+  if (const ViewCommandRow* row = ViewCommandForControl(id)) {
+    ApplyViewCommand(app.state, row->command, CommandSource::Control);
+    return;
+  }
   switch (id) {
-    case ControlColor:
-      ToggleFlag(state, FlagColor);
-      state.RedrawPending = true;
-      break;
-    case ControlInverse:
-      ToggleFlag(state, FlagInverse);
-      state.RedrawPending = true;
-      break;
     case ControlFileTree:
       ChooseFileFromTree(app);
-      break;
-    case ControlMode:
-      ToggleFlag(state, FlagSprite);
-      state.RedrawPending = true;
       break;
     case ControlOverview:
       GoToOverviewClick(app);
       break;
     case ControlPicture:
       TurnWheel(app);
-      break;
-    case ControlFill:
-      // In screen mode the button turned over by itself; the refresh at the
-      // end of this pass turns it back.
-      if (HasFlag(state, FlagSprite)) {
-        ToggleFlag(state, FlagFill);
-        state.RedrawPending = true;
-      }
       break;
     default:
       break;
@@ -162,7 +148,9 @@ void HandleMenuCommand(App& app, int id) {
       FindCandidate(app, CandidateFilter::Fonts, false);
       break;
     default:
-      HandleViewCommand(app.state, id);
+      if (const ViewCommandRow* row = ViewCommandForMenu(id)) {
+        ApplyViewCommand(app.state, row->command, CommandSource::Menu);
+      }
       break;
   }
 }

@@ -40,6 +40,7 @@
 #include <utility>
 
 #include "app/view_menu.h"
+#include "core/view_commands.h"
 #include "platform/dialogs.h"
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
@@ -461,8 +462,9 @@ void QtPlatform::BuildControls() {
     widget->show();
     controls_[id] = widget;
   };
-  const auto checkBox = [this, &place](int id, const char* text, int roomUntil) {
-    auto* box = new QCheckBox(QString::fromLatin1(text), client_);
+  // The check boxes' texts come from the view command table.
+  const auto checkBox = [this, &place](int id, int roomUntil) {
+    auto* box = new QCheckBox(QString::fromLatin1(ViewCommandForControl(id)->label), client_);
     // clicked, unlike toggled, comes only from the user, not from the refresh.
     QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue({EventKind::Control, id}); });
     KeepFocusOffToggle(box);
@@ -480,6 +482,8 @@ void QtPlatform::BuildControls() {
     }
     box->setGeometry(rect);
   };
+  // The buttons start with the window's own first texts; the refresh puts
+  // the table's texts for their state in before they are first shown.
   const auto toggleButton = [this, &place](int id, const char* text) {
     auto* button = new QPushButton(QString::fromLatin1(text), client_);
     button->setCheckable(true);
@@ -493,8 +497,8 @@ void QtPlatform::BuildControls() {
     place(id, shown);
   };
 
-  checkBox(ControlColor, "Color (C)", PlaceOf(ControlInverse).x());
-  checkBox(ControlInverse, "Inverse (X)", PlaceOf(ControlMode).x());
+  checkBox(ControlColor, PlaceOf(ControlInverse).x());
+  checkBox(ControlInverse, PlaceOf(ControlMode).x());
   CreateFileTree();
   {
     auto* panel = new QLabel(client_);
