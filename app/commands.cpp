@@ -30,12 +30,12 @@ FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, 
   return FileDialogRequest{std::move(title), split.folder, split.fileName, std::move(label), std::move(patterns), {}};
 }
 
-void ChooseFileFromTree(App& app) {
+void ChooseFileFromTree(App& app, const std::string& path) {
   Platform& platform = app.platform;
   // Any tree event counts once a file is selected, so a second click on the
   // same file reads it again and goes back to its start.
-  if (!platform.TreeSelectionIsFile()) return;
-  app.state.CurrentFile = platform.TreeSelectionPath();
+  if (path.empty()) return;
+  app.state.CurrentFile = path;
   LoadAndShowCurrentFile(app, LoadPlace::Start);
   // Away from the tree, so the arrow keys move the view and not the selection.
   platform.SetFocus(ControlCharPanel);
@@ -57,7 +57,7 @@ void SaveAsCommand(App& app) {
   FileDialogRequest request = MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"});
   // The name's extension decides what is written, whichever type is chosen.
   request.moreFilters = {{"*.png", {"*.png"}}, {"*.bin", {"*.bin"}}};
-  const std::string exportPath = app.platform.SaveFileDialog(request);
+  const std::string exportPath = app.platform.SaveFileDialog(request).path;
   if (!MayReplaceWithExport(app, exportPath)) return;
   if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
@@ -81,7 +81,8 @@ bool ExportScreenFile(App& app, const std::string& exportPath) {
   return ExportViewFile(app, exportPath, FormatForPath(exportPath), 1);
 }
 
-void HandleControlEvent(App& app, int id) {
+void HandleControlEvent(App& app, const WindowEvent& event) {
+  const int id = event.id;
   // A toggle that does nothing (Fill in screen mode) turned over by itself;
   // the refresh at the end of this pass turns it back.
   if (const ViewCommandRow* row = ViewCommandForControl(id)) {
@@ -90,13 +91,13 @@ void HandleControlEvent(App& app, int id) {
   }
   switch (id) {
     case ControlFileTree:
-      ChooseFileFromTree(app);
+      ChooseFileFromTree(app, event.path);
       break;
     case ControlOverview:
-      GoToOverviewClick(app);
+      GoToOverviewClick(app, event.offset);
       break;
     case ControlPicture:
-      TurnWheel(app);
+      TurnWheel(app, event.notches, event.shift);
       break;
     default:
       break;
