@@ -650,7 +650,7 @@ void QtPlatform::Release() {
 
 WindowEvent QtPlatform::WaitEvent() {
   while (events_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  const WindowEvent event = events_.front();
+  WindowEvent event = std::move(events_.front());
   events_.pop_front();
   return event;
 }

@@ -111,7 +111,7 @@ class FakePlatform : public Platform {
     log.push_back("WaitEvent");
     ++passes;
     if (events.empty()) return {EventKind::Close, 0};
-    const WindowEvent event = events.front();
+    WindowEvent event = std::move(events.front());
     events.pop_front();
     return event;
   }
