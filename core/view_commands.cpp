@@ -52,31 +52,8 @@ constexpr bool TogglesFlag(ViewCommand command) {
   return command == Color || command == Inverse || command == SpriteMode || command == Fill;
 }
 
-}  // namespace
-
-std::span<const ViewCommandRow> ViewCommandTable() { return kTable; }
-
-const ViewCommandRow* ViewCommandForControl(int control) {
-  for (const ViewCommandRow& row : kTable) {
-    if (control != 0 && row.control == control) return &row;
-  }
-  return nullptr;
-}
-
-const ViewCommandRow* ViewCommandForMenu(int menu) {
-  for (const ViewCommandRow& row : kTable) {
-    if (menu != 0 && row.menu == menu) return &row;
-  }
-  return nullptr;
-}
-
-bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource source) {
-  const bool spriteView = command != Color && command != Inverse && command != SpriteMode;
-  if (spriteView && !HasFlag(state, FlagSprite)) {
-    if (source != CommandSource::Menu) return false;
-    state.Flag = static_cast<std::uint8_t>(state.Flag | FlagSprite);
-  }
-  SpriteViewOptions& view = state.View;
+// Makes the layout, mask or attributes choice a command names.
+void Choose(SpriteViewOptions& view, ViewCommand command) {
   switch (command) {
     case LayoutRows:
       view.layout = SpriteLayout::Rows;
@@ -102,9 +79,6 @@ bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource sou
     case MaskAfter:
       view.mask = SpriteMask::After;
       break;
-    case MaskOnly:
-      view.maskOnly = !view.maskOnly;
-      break;
     case AttributesNone:
       view.attributes = SpriteAttributes::None;
       break;
@@ -114,49 +88,56 @@ bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource sou
     case AttributesOne:
       view.attributes = SpriteAttributes::One;
       break;
-    case Sheet:
-      view.sheet = !view.sheet;
-      break;
     default:
-      ToggleFlag(state, FlagOf(command));
       break;
+  }
+}
+
+}  // namespace
+
+std::span<const ViewCommandRow> ViewCommandTable() { return kTable; }
+
+const ViewCommandRow* ViewCommandForControl(int control) {
+  for (const ViewCommandRow& row : kTable) {
+    if (control != 0 && row.control == control) return &row;
+  }
+  return nullptr;
+}
+
+const ViewCommandRow* ViewCommandForMenu(int menu) {
+  for (const ViewCommandRow& row : kTable) {
+    if (menu != 0 && row.menu == menu) return &row;
+  }
+  return nullptr;
+}
+
+bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource source) {
+  const bool spriteView = command != Color && command != Inverse && command != SpriteMode;
+  if (spriteView && !HasFlag(state, FlagSprite)) {
+    if (source != CommandSource::Menu) return false;
+    state.Flag = static_cast<std::uint8_t>(state.Flag | FlagSprite);
+  }
+  if (command == MaskOnly) {
+    state.View.maskOnly = !state.View.maskOnly;
+  } else if (command == Sheet) {
+    state.View.sheet = !state.View.sheet;
+  } else if (TogglesFlag(command)) {
+    ToggleFlag(state, FlagOf(command));
+  } else {
+    Choose(state.View, command);
   }
   state.RedrawPending = true;
   return true;
 }
 
 bool ViewCommandIsOn(const ViewerState& state, ViewCommand command) {
-  const SpriteViewOptions& view = state.View;
-  switch (command) {
-    case LayoutRows:
-      return view.layout == SpriteLayout::Rows;
-    case LayoutColumns:
-      return view.layout == SpriteLayout::Columns;
-    case LayoutCells:
-      return view.layout == SpriteLayout::Cells;
-    case LayoutZigzag:
-      return view.layout == SpriteLayout::Zigzag;
-    case MaskNone:
-      return view.mask == SpriteMask::None;
-    case MaskPairs:
-      return view.mask == SpriteMask::Pairs;
-    case MaskPairsGraphicFirst:
-      return view.mask == SpriteMask::PairsGraphicFirst;
-    case MaskAfter:
-      return view.mask == SpriteMask::After;
-    case MaskOnly:
-      return view.maskOnly;
-    case AttributesNone:
-      return view.attributes == SpriteAttributes::None;
-    case AttributesCells:
-      return view.attributes == SpriteAttributes::Cells;
-    case AttributesOne:
-      return view.attributes == SpriteAttributes::One;
-    case Sheet:
-      return view.sheet;
-    default:
-      return TogglesFlag(command) && HasFlag(state, FlagOf(command));
-  }
+  if (command == MaskOnly) return state.View.maskOnly;
+  if (command == Sheet) return state.View.sheet;
+  if (TogglesFlag(command)) return HasFlag(state, FlagOf(command));
+  // A choice is on when making it again changes nothing.
+  SpriteViewOptions chosen = state.View;
+  Choose(chosen, command);
+  return chosen == state.View;
 }
 
 const char* ViewCommandLabel(const ViewCommandRow& row, const ViewerState& state) {
