@@ -59,8 +59,9 @@ class FileScanner {
   // Scores the next stretch of offsets; does nothing once done.
   void Step();
 
-  // The candidates found so far, merged and sorted by offset. Candidates near
-  // the scanned end may still give way to better ones further on.
+  // The candidates found so far, merged, each screen placed at its first
+  // byte (PlaceFinds), sorted by offset. Candidates near the scanned end may
+  // still give way to better ones further on.
   std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
   const LikenessProfile& Profile() const { return profile_; }
 
