@@ -74,7 +74,7 @@ enum Feature : int {
   kUnalikeBelow,  // ink with no alike byte below it
   kUnalikeAbove,  // ink with no alike byte above it
   // Placement only:
-  kNearBelow1,         // ink near the byte one line down (see near)
+  kNearBelow1,         // near the byte one line down (see near)
   kNearBelow2,         // ... two lines down
   kLonely,             // ink like none of the bytes one or two lines up or down
   kAttributeVote,      // read as an attribute: 2 when the cell above or below
@@ -373,10 +373,11 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   }
 
   if (placing_) {
-    // A byte is near another when both are ink and it is equal to it, or a
+    // A byte is near another when neither is paper and it is equal to it
+    // (solid ink too: a filled area running on from line to line), or a
     // pixel off: shifted by one, or one pixel more or less.
     auto near = [](std::uint8_t x, std::uint8_t y) {
-      if (!Inked(x) || y == 0) return false;
+      if (x == 0 || y == 0) return false;
       return x == y || ShiftedBy1(x, y) || std::has_single_bit(static_cast<unsigned>(x ^ y));
     };
     accumulate(kNearBelow1, bitmapSpan,
