@@ -38,6 +38,8 @@ inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((att
 constexpr std::int32_t kBlock = kSumBlock;
 constexpr std::int32_t kBlocksPerWindow = kPairStarts / kBlock;
 static_assert(kPairStarts % kBlock == 0);
+// A window's alike sum fits its 16 bits: at most 10 beyond chance a byte.
+static_assert((2 * kBlankValue) * kPairStarts < 1 << 16);
 constexpr std::int32_t kMaxAlikeStep = 10;
 
 // A cluster of at least this many passing offsets is weighed at every
@@ -105,9 +107,10 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   const std::uint8_t* b = window.data();
 
   // One pass over the bytes: each block of eight bytes' alike pairs beyond
-  // chance (each byte's raised by 3, so that it is never negative) and its
-  // non-blank bytes, as one running sum over the blocks with the ink count in
-  // the upper half: a window's alike sum (at most 6 x 5888) stays below 2^16.
+  // chance (each byte's raised by kBlankValue, so that it is never negative)
+  // and its non-blank bytes, as one running sum over the blocks with the ink
+  // count in the upper half: a window's alike sum (at most 10 x 5888) stays
+  // below 2^16.
   const std::int32_t blocks = (n + kPairStarts + kBlock - 1) / kBlock;
   blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
   drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
