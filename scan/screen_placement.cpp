@@ -1,76 +1,130 @@
 #include "scan/screen_placement.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "scan/candidate_merger.h"
 #include "scan/screen_scorer.h"
 
 namespace bytemosaic {
 
-std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates) {
+namespace {
+
+// The readings near one find, as ScreenScorer::ScorePlacements weighs them.
+struct Readings {
+  std::int64_t from = 0;
+  float minScore = 0.0f;
+  std::vector<ScoredOffset> list;
+};
+
+void WeighReadings(std::span<const std::uint8_t> bytes, const Candidate& candidate, ScreenScorer& scorer,
+                   std::vector<std::uint8_t>& window, Readings& readings) {
   const auto fileLength = static_cast<std::int64_t>(bytes.size());
+  readings.from = std::max<std::int64_t>(0, candidate.offset - kPlacementReach);
+  readings.minScore = kPlacementMinShare * candidate.score;
+  readings.list.clear();
+  const std::int64_t to = std::min(candidate.offset + kPlacementReach, fileLength - 1);
+  if (readings.from > to) return;
+  // The bytes the readings look at, from the history before the first one
+  // to the pad after the last, zero outside the file.
+  const std::int64_t first = readings.from - ScreenScorer::kHistory;
+  const std::int64_t last = to + ScreenScorer::kLookahead + ScreenScorer::kPad;
+  window.assign(static_cast<std::size_t>(last - first), 0);
+  const std::int64_t copyFrom = std::max<std::int64_t>(first, 0);
+  const std::int64_t copyTo = std::min(last, fileLength);
+  std::copy(bytes.begin() + copyFrom, bytes.begin() + copyTo, window.begin() + (copyFrom - first));
+  scorer.ScorePlacements(std::span<const std::uint8_t>(window).subspan(ScreenScorer::kHistory),
+                         static_cast<std::int32_t>(to - readings.from + 1), fileLength - readings.from, readings.list);
+}
+
+// A find at one of its readings, and how many bytes that reading explains.
+struct Placed {
+  Candidate find;
+  std::int64_t placement = 0;
+};
+
+// The reading that explains the bytes best among those that start at lo or
+// later and end by hi; of equals, the higher score, then the lower offset.
+std::optional<Placed> Best(const Readings& readings, std::int64_t lo, std::int64_t hi) {
+  const ScoredOffset* best = nullptr;
+  for (const ScoredOffset& reading : readings.list) {
+    const std::int64_t at = readings.from + reading.offset;
+    if (reading.kind == CandidateKind::Font || reading.score < readings.minScore || at < lo ||
+        at + CandidateLength(reading.kind) > hi) {
+      continue;
+    }
+    if (best == nullptr || reading.placement > best->placement ||
+        (reading.placement == best->placement && reading.score > best->score)) {
+      best = &reading;
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  return Placed{Candidate{best->kind, readings.from + best->offset, best->score, 0}, best->placement};
+}
+
+std::int64_t End(const Candidate& c) { return c.offset + CandidateLength(c); }
+
+}  // namespace
+
+std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates) {
+  constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
   ScreenScorer scorer;
   std::vector<std::uint8_t> window;
-  std::vector<ScoredOffset> readings;
-  // The finds come sorted by offset and do not overlap. They are placed
-  // from the first on, each clear of the one before as placed: of two
-  // screens back to back, the second's first byte is where the first ends.
-  std::int64_t previousEnd = 0;
+  // Each find goes to its best reading. Where two next to each other then
+  // overlap (screens back to back, one of them read off), one of the two
+  // gives way: the first ends where the second begins, or the second begins
+  // where the first ends, whichever explains more bytes of the two.
+  Readings previousReadings;
+  Readings readings;
+  Candidate* previous = nullptr;
+  std::int64_t previousPlacement = 0;
+  std::int64_t beforePrevious = 0;  // where the find before the previous ends
   bool moved = false;
   for (Candidate& candidate : candidates) {
     if (candidate.kind == CandidateKind::Font) continue;
-    const std::int64_t from = std::max(previousEnd, candidate.offset - kPlacementReach);
-    const std::int64_t to = std::min(candidate.offset + kPlacementReach, fileLength - 1);
-    if (from > to) {
-      previousEnd = candidate.offset + CandidateLength(candidate);
-      continue;
-    }
-    const auto count = static_cast<std::int32_t>(to - from + 1);
-    // The bytes the readings look at, from the history before the first one
-    // to the pad after the last, zero outside the file.
-    const std::int64_t first = from - ScreenScorer::kHistory;
-    const std::int64_t last = to + ScreenScorer::kLookahead + ScreenScorer::kPad;
-    window.assign(static_cast<std::size_t>(last - first), 0);
-    const std::int64_t copyFrom = std::max<std::int64_t>(first, 0);
-    const std::int64_t copyTo = std::min(last, fileLength);
-    std::copy(bytes.begin() + copyFrom, bytes.begin() + copyTo, window.begin() + (copyFrom - first));
-    readings.clear();
-    scorer.ScorePlacements(std::span<const std::uint8_t>(window).subspan(ScreenScorer::kHistory), count,
-                           fileLength - from, readings);
-    const ScoredOffset* best = nullptr;
-    for (const ScoredOffset& reading : readings) {
-      if (reading.kind == CandidateKind::Font || reading.score < kPlacementMinShare * candidate.score) continue;
-      // More explained bytes first; of equals, the higher score, then the
-      // lower offset (readings come in rising order).
-      if (best == nullptr || reading.placement > best->placement ||
-          (reading.placement == best->placement && reading.score > best->score)) {
-        best = &reading;
+    WeighReadings(bytes, candidate, scorer, window, readings);
+    std::optional<Placed> placed = Best(readings, 0, kNoLimit);
+    if (placed && previous != nullptr && placed->find.offset < End(*previous)) {
+      const std::optional<Placed> after = Best(readings, End(*previous), kNoLimit);
+      const std::optional<Placed> before = Best(previousReadings, beforePrevious, placed->find.offset);
+      if (before && (!after || before->placement + placed->placement > previousPlacement + after->placement)) {
+        moved = moved || before->find != *previous;
+        *previous = before->find;
+      } else {
+        placed = after;
       }
     }
-    if (best != nullptr) {
-      const Candidate placed{best->kind, from + best->offset, best->score, 0};
-      moved = moved || placed != candidate;
-      candidate = placed;
+    if (previous != nullptr) beforePrevious = End(*previous);
+    previousPlacement = 0;
+    if (placed) {
+      moved = moved || placed->find != candidate;
+      candidate = placed->find;
+      previousPlacement = placed->placement;
     }
-    previousEnd = candidate.offset + CandidateLength(candidate);
+    previous = &candidate;
+    std::swap(previousReadings, readings);
   }
-  // A find that found no reading clear of the one before stays where it was
-  // and may overlap it; the better of the two is kept.
+  // A find that found no reading clear of its neighbours stays where it was
+  // and may overlap one; the better of the two is kept.
   if (!moved) return candidates;
   return MergeOverlapping(std::move(candidates));
 }
 
 std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept) {
   std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept));
-  auto overlapsAPlacedScreen = [&](const Candidate& c) {
-    return std::any_of(placed.begin(), placed.end(), [&](const Candidate& p) {
-      return p.kind != CandidateKind::Font && p.offset < c.offset + CandidateLength(c) &&
-             c.offset < p.offset + CandidateLength(p);
+  // Candidates that lie mostly clear of every placed screen: the merge
+  // dropped them for a find that has moved away since.
+  auto mostlyClear = [&](const Candidate& c) {
+    return std::none_of(placed.begin(), placed.end(), [&](const Candidate& p) {
+      if (p.kind == CandidateKind::Font) return false;
+      const std::int64_t shared = std::min(End(c), End(p)) - std::max(c.offset, p.offset);
+      return 2 * shared > CandidateLength(c);
     });
   };
   std::vector<Candidate> freed;
   for (const Candidate& c : kept) {
-    if (c.kind != CandidateKind::Font && !overlapsAPlacedScreen(c)) freed.push_back(c);
+    if (c.kind != CandidateKind::Font && mostlyClear(c)) freed.push_back(c);
   }
   if (freed.empty()) return placed;
   std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)));

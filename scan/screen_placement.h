@@ -16,22 +16,22 @@ inline constexpr std::int64_t kPlacementReach = 1024;
 inline constexpr float kPlacementMinShare = 0.5f;
 
 // Moves every screen find to the reading near it that explains its bytes
-// best (ScreenScorer::ScorePlacements), each clear of the one before it as
-// placed. The score tells whether there is a screen; which of its readings a
-// few bytes apart starts at its first byte is told by how well each explains
-// the cells at the seams of its thirds, the edges of its attribute area and
-// the bytes at its two ends, which a score over the whole screen weighs too
-// little. Fonts are left as they are. The result depends only on the bytes
-// and the finds, so a scan gives the same finds however it was split into
-// stretches. candidates: merged and sorted by offset, as the merger gives
-// them.
+// best (ScreenScorer::ScorePlacements); of two next to each other that then
+// overlap, one gives way to the other, whichever way explains more bytes. The score tells whether there is a screen;
+// which of its readings a few bytes apart starts at its first byte is told by how well each explains the cells at the
+// seams of its thirds, the edges of its attribute area and the bytes at its two ends, which a score over the whole
+// screen weighs too little. Fonts are left as they are. The result depends only on the bytes and the finds, so a scan
+// gives the same finds however it was split into stretches. candidates: merged and sorted by offset, as the merger
+// gives them.
 std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates);
 
 // The finds of a scan from all the candidates the merger kept
 // (CandidateMerger::Kept): merged, placed, and then once more with the
 // candidates the merge dropped for overlapping a find that has since moved
 // away from them (a screen right after one first found a few hundred bytes
-// late), placed in turn. Sorted by offset, none overlapping.
+// late): those that now lie mostly clear of every placed screen are merged
+// and placed in turn, and of finds that then overlap the better is kept.
+// Sorted by offset, none overlapping.
 std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept);
 
 }  // namespace bytemosaic

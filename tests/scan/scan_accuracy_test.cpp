@@ -219,6 +219,25 @@ TEST(ScanAccuracy, MadeUpScreensInEverySurrounding) {
   total.Print("made-up, all");
 }
 
+// A collection of screens end to end, every kind after every other: a
+// screen placed off does not push the ones after it off too, and nearly all
+// are found (a sparse one next to two dense ones may be lost to a reading of
+// its neighbour that takes in its attributes).
+TEST(ScanAccuracy, ScreensEndToEnd) {
+  Bytes data;
+  std::vector<Expected> expected;
+  for (std::uint32_t i = 0; i < 72; ++i) {
+    expected.push_back({static_cast<std::int64_t>(data.size()), CandidateKind::ColorScreen});
+    const Bytes screen = testing::kMadeScreens[i % std::size(testing::kMadeScreens)].draw(100 + i);
+    data.insert(data.end(), screen.begin(), screen.end());
+  }
+  Tally tally;
+  Judge(data, expected, tally, "end to end", false);
+  tally.Print("made-up, end to end");
+  EXPECT_LE(24 * tally.missed, tally.Total());
+  EXPECT_LE(24 * tally.placedOff, tally.Total());
+}
+
 // --- Real screens ----------------------------------------------------------------
 
 std::string RealData() { return BYTEMOSAIC_REAL_DATA; }
