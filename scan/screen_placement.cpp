@@ -113,18 +113,17 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
 
 std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept) {
   std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept));
-  // Candidates that lie mostly clear of every placed screen: the merge
-  // dropped them for a find that has moved away since.
-  auto mostlyClear = [&](const Candidate& c) {
+  // Those the merge dropped for a find that has moved away since: clear of
+  // every placed screen. (Readings of one screen that reach past its end
+  // overlap it, so they do not come back as finds of their own.)
+  auto clear = [&](const Candidate& c) {
     return std::none_of(placed.begin(), placed.end(), [&](const Candidate& p) {
-      if (p.kind == CandidateKind::Font) return false;
-      const std::int64_t shared = std::min(End(c), End(p)) - std::max(c.offset, p.offset);
-      return 2 * shared > CandidateLength(c);
+      return p.kind != CandidateKind::Font && p.offset < End(c) && c.offset < End(p);
     });
   };
   std::vector<Candidate> freed;
   for (const Candidate& c : kept) {
-    if (c.kind != CandidateKind::Font && mostlyClear(c)) freed.push_back(c);
+    if (c.kind != CandidateKind::Font && clear(c)) freed.push_back(c);
   }
   if (freed.empty()) return placed;
   std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)));

@@ -29,8 +29,8 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
 // (CandidateMerger::Kept): merged, placed, and then once more with the
 // candidates the merge dropped for overlapping a find that has since moved
 // away from them (a screen right after one first found a few hundred bytes
-// late): those that now lie mostly clear of every placed screen are merged
-// and placed in turn, and of finds that then overlap the better is kept.
+// late): those that now lie clear of every placed screen are merged and
+// placed in turn, and of finds that then overlap the better is kept.
 // Sorted by offset, none overlapping.
 std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept);
 
