@@ -87,6 +87,30 @@ TEST_F(FindE2e, F3OnARealTapeLandsOnItsLoadingScreenInColour) {
   QuitWithEsc();
 }
 
+// Two real screens in zeroed memory, as in a snapshot: a dense one whose
+// attributes hide most of it, and a very sparse one with blank rows at its
+// top and bottom. F3 lands on each one's first byte, in colour.
+TEST_F(FindE2e, F3LandsOnRealScreensInZeroedMemoryAtTheirFirstByte) {
+  auto read = [](const std::string& name) {
+    std::ifstream in(std::string(BYTEMOSAIC_REAL_DATA) + "/" + name, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::vector<std::uint8_t> dense = read("kub.scr");
+  const std::vector<std::uint8_t> sparse = read("eyes.scr");
+  if (dense.size() != 6912 || sparse.size() != 6912) GTEST_SKIP() << "no real data next to the project";
+  constexpr std::int64_t kDenseAt = 7037;
+  constexpr std::int64_t kSparseAt = 30011;
+  std::vector<std::uint8_t> bytes(60000, 0);
+  std::copy(dense.begin(), dense.end(), bytes.begin() + kDenseAt);
+  std::copy(sparse.begin(), sparse.end(), bytes.begin() + kSparseAt);
+  Launch({WriteFile("zeroed.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  EXPECT_TRUE(PressF3Until(Expected(ViewOf(bytes, FlagColor, kDenseAt))));
+  EXPECT_TRUE(PressF3Until(Expected(ViewOf(bytes, FlagColor, kSparseAt))));
+  SaveScreenshot("zeroed-found");
+  QuitWithEsc();
+}
+
 TEST_F(FindE2e, ALoadDuringALongScanLeavesNoStaleFinds) {
   // The big file's screen lies at 1000, the small one's at 20001: a stale
   // find would send F3 to the wrong place.
