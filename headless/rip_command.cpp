@@ -74,7 +74,11 @@ class BackgroundFlush {
   BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
  private:
-  static constexpr std::chrono::milliseconds kInterval{50};
+  // What is left for the last flush is about what the workers write in
+  // one interval: at 50 ms a rip on eight cores waited a tenth of its time
+  // for it. A flush that takes longer (a slow disk) is followed by the next
+  // at once, which keeps that disk busy and no more.
+  static constexpr std::chrono::milliseconds kInterval{10};
 
   void Run() {
     std::unique_lock lock(mutex_);
@@ -96,15 +100,24 @@ class BackgroundFlush {
 // (a zip of a whole collection) is not the last one started while every
 // other worker has run out of work. Equal sizes keep the listed order; a
 // file that cannot be measured goes last, where reading it reports why.
-std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files) {
-  std::vector<std::uintmax_t> sizes(files.size(), 0);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(files[i].path, error);
-    sizes[i] = error ? 0 : size;
-  }
+// The sizes are looked up on the workers, a slice of the list each: one
+// stat after another on the main thread, before any worker has begun, would
+// be a pause of milliseconds every few thousand files. One worker takes the
+// files in the listed order, which ends in the same time.
+std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files, WorkPool& pool) {
   std::vector<std::size_t> order(files.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (pool.Threads() <= 1) return order;
+  constexpr std::size_t kSlice = 64;
+  std::vector<std::uintmax_t> sizes(files.size(), 0);
+  pool.ForEach((files.size() + kSlice - 1) / kSlice, [&](std::size_t slice) {
+    const std::size_t end = std::min(files.size(), (slice + 1) * kSlice);
+    for (std::size_t i = slice * kSlice; i < end; ++i) {
+      std::error_code error;
+      const std::uintmax_t size = std::filesystem::file_size(files[i].path, error);
+      sizes[i] = error ? 0 : size;
+    }
+  });
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
   return order;
 }
@@ -150,7 +163,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   BackgroundFlush flushing(outDir);
   // Each file's finds go to its own place in the list whatever order the
   // files are taken in, so the index comes out the same every time.
-  const std::vector<std::size_t> order = LargestFirst(inputs.files);
+  const std::vector<std::size_t> order = LargestFirst(inputs.files, pool);
   pool.ForEach(inputs.files.size(), [&](std::size_t k) {
     const std::size_t i = order[k];
     std::vector<FindRecord> found;
