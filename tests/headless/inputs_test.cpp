@@ -56,12 +56,9 @@ class InputsTest : public ::testing::Test {
 TEST_F(InputsTest, WalksAFolderInByteOrderWithUniqueFlatNames) {
   const std::string root = folder_.path();
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {root + "/A.tap", "A.tap"},
-      {root + "/a/deep/y.z80", "a_deep_y.z80"},
-      {root + "/a/x.tap", "a_x.tap"},
-      {root + "/a_x.tap", "a_x.tap~2"},
-      {root + "/b.tap", "b.tap"},
-      {root + "/link-to-file", "link-to-file"},
+      {root + "/A.tap", "A.tap"},     {root + "/a/deep/y.z80", "a_deep_y.z80"},
+      {root + "/a/x.tap", "a_x.tap"}, {root + "/a_x.tap", "a_x.tap~2"},
+      {root + "/b.tap", "b.tap"},     {root + "/link-to-file", "link-to-file"},
   };
   struct Case {
     std::string argument;
@@ -84,9 +81,8 @@ TEST_F(InputsTest, FilesBesideFoldersShareOneSetOfNames) {
   const std::string root = folder_.path();
   const auto listed = Listed({root + "/a", root + "/b.tap", root + "/out", root + "/a/x.tap"}, {});
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {root + "/a/deep/y.z80", "deep_y.z80"},  {root + "/a/x.tap", "x.tap"},
-      {root + "/b.tap", "b.tap"},              {root + "/out/index.csv", "index.csv"},
-      {root + "/out/old.png", "old.png"},      {root + "/a/x.tap", "x.tap~2"},
+      {root + "/a/deep/y.z80", "deep_y.z80"}, {root + "/a/x.tap", "x.tap"},       {root + "/b.tap", "b.tap"},
+      {root + "/out/index.csv", "index.csv"}, {root + "/out/old.png", "old.png"}, {root + "/a/x.tap", "x.tap~2"},
   };
   EXPECT_EQ(listed, expected);
 }
