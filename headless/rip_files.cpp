@@ -26,20 +26,9 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   if (record.kind == CandidateKind::Font) {
     png = EncodePng(FontSheetPicture(bytes, palette));
   } else {
-    // The picture is drawn straight from the find's bytes (and the zero
-    // slack after them, as a loaded file has), as the window would show
-    // them at 1x.
-    ViewerState state;
-    auto block = FileBlock::Allocate(static_cast<std::size_t>(kScreenBytes + kSlack));
-    if (!block) {
-      problem = subject.file + ": out of memory";
-      return false;
-    }
-    std::copy(bytes.begin(), bytes.end(), block->data());
-    state.FileBuffer = std::move(*block);
-    state.FileLength = length;
-    state.Flag = record.kind == CandidateKind::ColorScreen ? FlagColor : 0;
-    png = EncodePng(ScreenIndexedPicture(state, palette));
+    // The picture is drawn straight from the find's bytes, as the window
+    // would show them at 1x.
+    png = EncodePng(ScreenIndexedPicture(bytes, record.kind == CandidateKind::ColorScreen, false, palette));
   }
   if (png.empty()) {
     problem = subject.file + ": can't make the picture (out of memory)";
