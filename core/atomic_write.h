@@ -23,10 +23,11 @@ enum class FlushRule {
   Later,
 };
 
-// Writes bytes to a new file beside `path` and renames it over `path` only
-// once every byte is written and (by default) flushed to disk. On any failure the old file
-// (if any) keeps its bytes, the temporary file is removed, and the reason is
-// given.
+// Writes bytes to a new file beside `path` (a file without a name where the
+// file system makes one) and gives it the name `path` (a link for a new name,
+// a rename over an old file) only once every byte is written and (by
+// default) flushed to disk. On any failure the old file (if any) keeps its
+// bytes, the temporary file is removed, and the reason is given.
 // Only a regular file is ever replaced, or a new name made:
 //  - a device, FIFO, socket or folder (or a link to one) is refused and stays
 //    as it is, so a settings file linked to /dev/null keeps nothing;
