@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bytemosaic {
@@ -187,6 +188,8 @@ class UnnamedFile {
     if (fd_ >= 0) ::close(fd_);
   }
   int fd() const { return fd_; }
+  // The descriptor for someone else to close.
+  int Release() { return std::exchange(fd_, -1); }
 
   // Gives the file the name `path`, which must be new: linkat never
   // replaces anything, so the name appears complete or not at all. The file
@@ -271,7 +274,8 @@ WriteOutcome CheckReplaceable(const std::string& path) {
   return CheckFolder(parts.folder);
 }
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush) {
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush,
+                                 WriteBehind* behind) {
   if (path.empty()) return Failure(ENOENT);
   const SplitPath named = Split(path);
   if (named.name.empty()) return Failure(EISDIR);
@@ -286,12 +290,13 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   struct stat folder {};
   if (::stat(named.folder.empty() ? "." : named.folder.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
       !ReadOnlyByMode(folder)) {
-    const UnnamedFile file(named.folder);
+    UnnamedFile file(named.folder);
     if (file.fd() >= 0) {
       int error = 0;
       if (!WriteAndFlush(file.fd(), bytes, flush, error)) return Failure(error);
       if (file.Link(path.c_str())) {
         if (flush == FlushRule::EachFile) FlushFolder(named.folder);
+        if (flush == FlushRule::Later && behind != nullptr) behind->Take(file.Release());
         return {true, {}};
       }
       if (errno == EEXIST) {

@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "headless/finds.h"
 #include "headless/headless_commands.h"
 #include "headless/rip_files.h"
+#include "headless/write_behind.h"
 
 namespace bytemosaic {
 namespace {
@@ -52,48 +50,6 @@ class Progress {
   std::size_t done_ = 0;
   std::size_t finds_ = 0;
   bool shown_;
-};
-
-// Writes the rip's files out while the rip goes on: a flush of the file
-// system every little while from a thread of its own, so the disk works
-// alongside the workers and the flush that the index waits for at the end
-// finds little left to do. Its results are not kept: only that last flush
-// makes the promise.
-class BackgroundFlush {
- public:
-  explicit BackgroundFlush(std::string folder) : folder_(std::move(folder)), thread_([this] { Run(); }) {}
-  ~BackgroundFlush() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  BackgroundFlush(const BackgroundFlush&) = delete;
-  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
-
- private:
-  // What is left for the last flush is about what the workers write in
-  // one interval: at 50 ms a rip on eight cores waited a tenth of its time
-  // for it. A flush that takes longer (a slow disk) is followed by the next
-  // at once, which keeps that disk busy and no more.
-  static constexpr std::chrono::milliseconds kInterval{10};
-
-  void Run() {
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, kInterval, [this] { return stopping_; })) {
-      lock.unlock();
-      FlushFileSystem(folder_);
-      lock.lock();
-    }
-  }
-
-  std::string folder_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread thread_;
 };
 
 // The order the workers take the files in: largest first, so a big file
@@ -160,7 +116,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   const UnpackRule unpack = commandLine.raw ? UnpackRule::Never : UnpackRule::ByExtension;
   std::vector<std::vector<FindRecord>> records(inputs.files.size());
   WorkPool pool(commandLine.jobs);
-  BackgroundFlush flushing(outDir);
+  DiskWriteBehind behind;
   // Each file's finds go to its own place in the list whatever order the
   // files are taken in, so the index comes out the same every time.
   const std::vector<std::size_t> order = LargestFirst(inputs.files, pool);
@@ -172,7 +128,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
         [&](const ScanSubject& subject) {
           for (FindRecord& record : FindsOf(subject)) {
             std::string problem;
-            if (WriteFindFiles(outDir, subject, record, problem)) {
+            if (WriteFindFiles(outDir, subject, record, problem, &behind)) {
               found.push_back(std::move(record));
             } else {
               report(problem);
@@ -186,20 +142,21 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     progress.Done();
   });
   progress.End();
+  behind.Finish();
 
   std::vector<FindRecord> all;
   for (std::vector<FindRecord>& list : records) {
     std::move(list.begin(), list.end(), std::back_inserter(all));
   }
   // The index goes last and is the run's promise: once it is on disk, every
-  // file it names is too.
+  // file it names is too. One flush of the file system brings all of the
+  // rip's files to the disk at once (an fsync for each would wait for the
+  // disk a thousand times); the index itself is then written with a flush of
+  // its own and of its folder, as any single file is.
   if (!FlushFileSystem(outDir)) {
     std::fprintf(err, "bytemosaic: can't flush %s to disk: %s\n", outDir.c_str(), std::strerror(errno));
     failed = true;
   }
-  // The background flush stops only now: one it has under way when the
-  // workers finish waits for the same writes as the flush above, side by
-  // side with it rather than before it.
   std::sort(all.begin(), all.end(), IndexOrder);
   std::string index(IndexHeader());
   for (const FindRecord& record : all) index += IndexLine(record);

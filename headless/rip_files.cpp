@@ -12,7 +12,8 @@ std::string RipBaseName(const std::string& name, const FindRecord& record) {
   return name + '-' + std::to_string(record.offset) + '-' + std::string(KindWord(record.kind));
 }
 
-bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem) {
+bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
+                    WriteBehind* behind) {
   const std::int64_t length = CandidateLength(Candidate{record.kind, record.offset, record.score, record.glyphs});
   const std::int64_t available =
       std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
@@ -42,7 +43,7 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
                                                                                    {&record.bytes, &bytes}};
   for (const auto& [file, content] : files) {
     const std::string path = outDir + '/' + *file;
-    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later);
+    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later, behind);
     if (!outcome.ok) {
       problem = "can't write " + path + ": " + outcome.reason;
       return false;
