@@ -267,6 +267,7 @@ UnpackResult ReadSnapshot(LibraryCall& call, std::span<const std::uint8_t> bytes
   }
 
   std::vector<const libspectrum_byte*> pages;
+  pages.reserve(banks.size());
   for (const int bank : banks) pages.push_back(libspectrum_snap_pages(snap.get(), bank));
   const PausedCall paused(call);
   memory.size = static_cast<std::int64_t>(banks.size()) * kBankBytes;
