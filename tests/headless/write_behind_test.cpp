@@ -26,7 +26,8 @@ std::size_t OpenDescriptors() {
 
 std::vector<std::uint8_t> Content(int i) {
   std::vector<std::uint8_t> bytes(100 + static_cast<std::size_t>(i) % 7000);
-  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 31 + static_cast<std::size_t>(i));
+  for (std::size_t k = 0; k < bytes.size(); ++k)
+    bytes[k] = static_cast<std::uint8_t>(k * 31 + static_cast<std::size_t>(i));
   return bytes;
 }
 
