@@ -112,11 +112,22 @@ void FileTree::RecheckNow() {
   shown_.erase(std::remove_if(shown_.begin(), shown_.end(),
                               [](const QPersistentModelIndex& folder) { return !folder.isValid(); }),
                shown_.end());
+  // Only folders with a row in sight, their own or one of their entries',
+  // are looked at: a busy folder scrolled out of sight costs nothing, and
+  // is brought up to date on the tick after it comes back into sight.
+  std::vector<QModelIndex> inSight;
+  const int bottom = viewport()->height();
+  for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid() && visualRect(index).top() < bottom;
+       index = indexBelow(index)) {
+    if (isExpanded(index)) inSight.push_back(index);
+    inSight.push_back(index.parent());
+  }
   bool changed = false;
   // Rereading may add a folder to the list (one that opens as its rows come).
   const std::vector<QPersistentModelIndex> folders = shown_;
   for (const QPersistentModelIndex& folder : folders) {
-    if (folder.isValid() && Shown(folder)) changed = model_->Reread(folder) || changed;
+    if (!folder.isValid() || std::find(inSight.begin(), inSight.end(), folder) == inSight.end()) continue;
+    if (Shown(folder)) changed = model_->Reread(folder) || changed;
   }
   if (!changed) return;
   // The rows are laid out again and, until the person first scrolls, clicks

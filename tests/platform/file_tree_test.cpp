@@ -201,5 +201,32 @@ TEST_F(FileTreeTest, ARereadPaintsOnlyChangedRowsYetLooksAsAFullPaintWould) {
   }
 }
 
+// An open folder scrolled out of sight is not looked at, however it
+// changes; back in sight, it is brought up to date on the next check.
+TEST_F(FileTreeTest, AnOpenFolderOutOfSightIsReadAgainOnlyOnceItIsInSight) {
+  fs::create_directory(folder_ + "/big");
+  for (int i = 0; i < 60; ++i) std::ofstream(folder_ + "/big/f" + std::to_string(100 + i)) << i;
+  fs::create_directory(folder_ + "/later");
+  FileTree tree(nullptr, Path("big"), [] {});
+  tree.resize(232, 384);
+  tree.show();
+  tree.ShowStartFolder();
+  FolderModel& model = *static_cast<FolderModel*>(tree.model());
+  const QModelIndex later = model.IndexOf(Path("later"));
+  tree.expand(later);
+  ASSERT_TRUE(tree.isExpanded(later));
+  ASSERT_GE(tree.visualRect(later).top(), tree.viewport()->height()) << "below the sixty files, out of sight";
+  int insertedInLater = 0;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex& parent) { insertedInLater += parent == later ? 1 : 0; });
+  std::ofstream(folder_ + "/later/inside") << 1;
+  tree.RecheckNow();
+  EXPECT_EQ(insertedInLater, 0);
+  tree.scrollTo(later);
+  tree.RecheckNow();
+  EXPECT_EQ(insertedInLater, 1);
+  EXPECT_EQ(Rows(model, later), (std::vector<std::string>{"inside"}));
+}
+
 }  // namespace
 }  // namespace bytemosaic
