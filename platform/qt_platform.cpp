@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -44,6 +46,7 @@
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
+#include "platform/lazy_icon_style.h"
 #include "platform/main_window.h"
 #include "platform/overview_strip.h"
 #include "platform/window_layout.h"
@@ -176,6 +179,13 @@ bool QtPlatform::StartDisplaySystem() {
   gOuterHandler = qInstallMessageHandler(OnMessageWhileStarting);
   application_ = std::make_unique<QApplication>(argc_, argv_);
   qInstallMessageHandler(gOuterHandler);
+  // The first window to show asks for the session bus (the accessibility
+  // bridge, and the menu bar for a desktop-wide menu), and waits for it:
+  // a round trip to the bus, or where there is none, a failed attempt to
+  // start one. It is asked for here on a thread of its own while the window
+  // is built, which needs no bus.
+  busWarmUp_ = std::thread([] { QDBusConnection::sessionBus(); });
+  QApplication::setStyle(new LazyIconStyle);  // the application takes it over
   fonts.join();
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
@@ -247,7 +257,7 @@ bool QtPlatform::OpenMainWindow() {
   keys_->SetOnChange([this] { QueuePass(); });
   application_->installEventFilter(keys_);
   window_->move(0, 0);
-  window_->showMaximized();
+  // It shows once its parts are made (CreateControls).
   return true;
 }
 
@@ -280,6 +290,12 @@ void QtPlatform::CreateStatusBar() {
 }
 
 void QtPlatform::CreateMenuBar() {
+  // Made with the controls, after the display area: the menu bar waits for
+  // the session bus, which by then has had the time the other parts took.
+  menuBarWanted_ = true;
+}
+
+void QtPlatform::BuildMenuBar() {
   QMenuBar* bar = window_->menuBar();
   bar->setObjectName(NameOf(layout::kMenuBarName));
   QAction* help = bar->addAction(QString::fromUtf8("Справка"));
@@ -415,7 +431,10 @@ bool QtPlatform::OpenDisplayArea() {
 }
 
 void QtPlatform::CreateControls() {
-  // The window takes its final size and place before it first shows.
+  if (std::exchange(menuBarWanted_, false)) BuildMenuBar();
+  window_->showMaximized();
+  if (busWarmUp_.joinable()) busWarmUp_.join();
+  // The window takes its final size and place before it first paints.
   FitToScreen();
   // The first picture needs the window, its menu and status bars and the
   // display area, nothing else: the controls would have it wait for their
@@ -539,6 +558,9 @@ void QtPlatform::FitToScreen() {
   scroll->installEventFilter(new NavigationKeysStay(scroll));
   scroll->setWidget(window_->takeCentralWidget());
   window_->setCentralWidget(scroll);
+  // The window's least size still holds the whole client area until its
+  // layout is done again, and would keep it from shrinking.
+  window_->layout()->activate();
   // Room for the scroll bars too, where the screen has it.
   const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   window_->resize((wanted + QSize(bar, bar)).boundedTo(room));
@@ -622,6 +644,7 @@ void QtPlatform::StopTimer(int id) {
 }
 
 void QtPlatform::Release() {
+  if (busWarmUp_.joinable()) busWarmUp_.join();
   for (auto& [id, timer] : timers_) timer->stop();
   timers_.clear();
   passTimer_ = nullptr;
