@@ -45,8 +45,7 @@ class LazyIconEngine : public QIconEngine {
 }  // namespace
 
 QIcon LazyIconStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
-  if (option == nullptr &&
-      (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)) {
+  if (option == nullptr && (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)) {
     return QIcon(new LazyIconEngine(baseStyle(), icon));
   }
   return QProxyStyle::standardIcon(icon, option, widget);

@@ -608,10 +608,11 @@ void QtPlatform::StartTimer(int id, int periodMs, std::function<void()> callback
   timer->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer, &QTimer::timeout, [this, timer, periodMs, callback = std::move(callback)] {
     timer->start(MsToNextBoundary(periodMs));
-    // The tree looks at its folders once a second; on the clock's tick it
-    // costs no wake-up of its own.
-    if (tree_ != nullptr && periodMs >= 1000) tree_->RecheckNow();
     callback();
+    // The tree looks at its folders once a second; on the clock's tick it
+    // costs no wake-up of its own. After the callback: the clock's new text
+    // does not wait for a listing.
+    if (tree_ != nullptr && periodMs >= 1000) tree_->RecheckNow();
     // The expiry is an event of its own, but one waiting is enough: a pass
     // then runs at least this often and expiries never pile up.
     QueuePass();
