@@ -56,8 +56,8 @@ TEST_F(LazyIconStyleTest, AMenuBarIsMadeWithoutLoadingAnImageFormatPlugin) {
 TEST_F(LazyIconStyleTest, TheArrowsLookAsTheDesktopStylesOwn) {
   const auto* style = dynamic_cast<const LazyIconStyle*>(QApplication::style());
   ASSERT_NE(style, nullptr);
-  for (const QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
-                                             QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_DirIcon}) {
+  for (const QStyle::StandardPixmap which :
+       {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_DirIcon}) {
     const QIcon shown = QApplication::style()->standardIcon(which);
     const QIcon own = style->baseStyle()->standardIcon(which);
     EXPECT_FALSE(shown.isNull()) << which;
