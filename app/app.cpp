@@ -26,7 +26,7 @@ constexpr int kPassPauseMs = 40;
 void Dispatch(App& app, const WindowEvent& event) {
   switch (event.kind) {
     case EventKind::Control:
-      HandleControlEvent(app, event.id);
+      HandleControlEvent(app, event);
       break;
     case EventKind::Menu:
       HandleMenuCommand(app, event.id);

@@ -9,6 +9,7 @@
 #include "app/view_menu.h"
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
+#include "core/view_commands.h"
 #include "output/cp1251.h"
 #include "output/screen_export.h"
 
@@ -29,12 +30,12 @@ FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, 
   return FileDialogRequest{std::move(title), split.folder, split.fileName, std::move(label), std::move(patterns), {}};
 }
 
-void ChooseFileFromTree(App& app) {
+void ChooseFileFromTree(App& app, const std::string& path) {
   Platform& platform = app.platform;
   // Any tree event counts once a file is selected, so a second click on the
   // same file reads it again and goes back to its start.
-  if (!platform.TreeSelectionIsFile()) return;
-  app.state.CurrentFile = platform.TreeSelectionPath();
+  if (path.empty()) return;
+  app.state.CurrentFile = path;
   LoadAndShowCurrentFile(app, LoadPlace::Start);
   // Away from the tree, so the arrow keys move the view and not the selection.
   platform.SetFocus(ControlCharPanel);
@@ -56,7 +57,7 @@ void SaveAsCommand(App& app) {
   FileDialogRequest request = MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"});
   // The name's extension decides what is written, whichever type is chosen.
   request.moreFilters = {{"*.png", {"*.png"}}, {"*.bin", {"*.bin"}}};
-  const std::string exportPath = app.platform.SaveFileDialog(request);
+  const std::string exportPath = app.platform.SaveFileDialog(request).path;
   if (!MayReplaceWithExport(app, exportPath)) return;
   if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
@@ -80,37 +81,23 @@ bool ExportScreenFile(App& app, const std::string& exportPath) {
   return ExportViewFile(app, exportPath, FormatForPath(exportPath), 1);
 }
 
-void HandleControlEvent(App& app, int id) {
-  ViewerState& state = app.state;
+void HandleControlEvent(App& app, const WindowEvent& event) {
+  const int id = event.id;
+  // A toggle that does nothing (Fill in screen mode) turned over by itself;
+  // the refresh at the end of this pass turns it back.
+  if (const ViewCommandRow* row = ViewCommandForControl(id)) {
+    ApplyViewCommand(app.state, row->command, CommandSource::Control);
+    return;
+  }
   switch (id) {
-    case ControlColor:
-      ToggleFlag(state, FlagColor);
-      state.RedrawPending = true;
-      break;
-    case ControlInverse:
-      ToggleFlag(state, FlagInverse);
-      state.RedrawPending = true;
-      break;
     case ControlFileTree:
-      ChooseFileFromTree(app);
-      break;
-    case ControlMode:
-      ToggleFlag(state, FlagSprite);
-      state.RedrawPending = true;
+      ChooseFileFromTree(app, event.path);
       break;
     case ControlOverview:
-      GoToOverviewClick(app);
+      GoToOverviewClick(app, event.offset);
       break;
     case ControlPicture:
-      TurnWheel(app);
-      break;
-    case ControlFill:
-      // In screen mode the button turned over by itself; the refresh at the
-      // end of this pass turns it back.
-      if (HasFlag(state, FlagSprite)) {
-        ToggleFlag(state, FlagFill);
-        state.RedrawPending = true;
-      }
+      TurnWheel(app, event.notches, event.shift);
       break;
     default:
       break;
@@ -162,7 +149,9 @@ void HandleMenuCommand(App& app, int id) {
       FindCandidate(app, CandidateFilter::Fonts, false);
       break;
     default:
-      HandleViewCommand(app.state, id);
+      if (const ViewCommandRow* row = ViewCommandForMenu(id)) {
+        ApplyViewCommand(app.state, row->command, CommandSource::Menu);
+      }
       break;
   }
 }

@@ -6,7 +6,7 @@
 
 namespace bytemosaic {
 
-void HandleControlEvent(App& app, int id);
+void HandleControlEvent(App& app, const WindowEvent& event);
 void HandleMenuCommand(App& app, int id);
 
 // Writes the current view to exportPath as Save as does, in the format its

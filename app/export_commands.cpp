@@ -45,7 +45,7 @@ void ExportPictureCommand(App& app) {
   request.filterLabel = "PNG picture, 256x192";
   request.filterPatterns = {"*.png"};
   request.moreFilters = {{"PNG picture as shown, 768x576", {"*.png"}}};
-  const SaveDialogAnswer answer = app.platform.SaveFileDialogWithType(request);
+  const SaveDialogAnswer answer = app.platform.SaveFileDialog(request);
   if (!MayReplaceWithExport(app, answer.path)) return;
   if (ExportViewFile(app, answer.path, ExportFormat::Png, answer.filter == 1 ? 3 : 1)) app.platform.RebuildFileTree();
 }
@@ -55,7 +55,7 @@ void ExportBytesCommand(App& app) {
   request.filterLabel = "Raw bytes";
   request.filterPatterns = {"*.bin"};
   request.moreFilters = {{"All files", {"*"}}};
-  const SaveDialogAnswer answer = app.platform.SaveFileDialogWithType(request);
+  const SaveDialogAnswer answer = app.platform.SaveFileDialog(request);
   // Like Save as: never over the file being viewed without asking.
   if (!MayReplaceWithExport(app, answer.path)) return;
   if (ExportViewFile(app, answer.path, ExportFormat::Bytes, 1)) app.platform.RebuildFileTree();

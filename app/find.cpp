@@ -112,9 +112,9 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
   state.RedrawPending = true;
 }
 
-void GoToOverviewClick(App& app) {
+void GoToOverviewClick(App& app, std::int64_t offset) {
   ViewerState& state = app.state;
-  state.Position = std::clamp<std::int64_t>(app.platform.OverviewClickOffset(), 0, state.FileLength);
+  state.Position = std::clamp<std::int64_t>(offset, 0, state.FileLength);
   state.RedrawPending = true;
 }
 

@@ -24,6 +24,6 @@ void RefreshOverview(App& app);
 void FindCandidate(App& app, CandidateFilter filter, bool forward);
 
 // A click on the strip: the view goes to that offset.
-void GoToOverviewClick(App& app);
+void GoToOverviewClick(App& app, std::int64_t offset);
 
 }  // namespace bytemosaic

@@ -122,9 +122,7 @@ std::string LocationLine(App& app) {
 
 void RefreshLocation(App& app) { app.platform.SetControlText(ControlLocation, LocationLine(app)); }
 
-void TurnWheel(App& app) {
-  bool byPage = false;
-  const int notches = app.platform.TakeWheelNotches(byPage);
+void TurnWheel(App& app, int notches, bool byPage) {
   if (notches == 0) return;
   ViewerState& state = app.state;
   UpdateSteps(state);

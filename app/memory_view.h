@@ -23,7 +23,7 @@ std::string LocationLine(App& app);
 void RefreshLocation(App& app);
 
 // The wheel over the picture: a line per notch, with Shift a page.
-void TurnWheel(App& app);
+void TurnWheel(App& app, int notches, bool byPage);
 
 // The window title for a path: "Bytemosaic: " and the path, with " (memory)"
 // while the bytes are unpacked ones.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/command_ids.h"
 #include "core/frame_buffer.h"
 #include "core/keyboard.h"
 
@@ -19,59 +20,6 @@ namespace bytemosaic {
 // the process on its own while it starts says the same and ends with 0.
 inline constexpr std::string_view kNoDisplayText = "Can't open screen & sprite enviroment!";
 
-// Control ids and menu command ids, as the window builds them.
-enum ControlId : int {
-  ControlColor = 1,
-  ControlInverse = 2,
-  ControlFileTree = 3,
-  ControlCharPanel = 4,
-  ControlMode = 5,
-  ControlWidthLabel = 6,
-  ControlHeightLabel = 7,
-  ControlFill = 8,
-  // Beyond the classic eight: the whole-file overview beside the picture.
-  ControlOverview = 9,
-  // Where the view stands in an unpacked snapshot or tape.
-  ControlLocation = 10,
-  // The picture itself: the wheel turned over it.
-  ControlPicture = 11,
-};
-
-enum MenuId : int {
-  MenuOpen = 0,
-  MenuSaveAs = 1,
-  MenuExit = 2,
-  MenuHelp = 99,
-  // The "Find" menu.
-  MenuNextScreen = 10,
-  MenuPreviousScreen = 11,
-  MenuNextFont = 12,
-  MenuPreviousFont = 13,
-  // The "Spectrum" menu.
-  MenuOpenMemory = 20,
-  // The "View" menu: typed places and sizes.
-  MenuGoTo = 30,
-  MenuSpriteSize = 31,
-  // The "View" menu: the sprite view's layout, mask, attributes and sheet.
-  MenuViewRows = 40,
-  MenuViewColumns = 41,
-  MenuViewCells = 42,
-  MenuViewZigzag = 43,
-  MenuMaskNone = 44,
-  MenuMaskPairs = 45,
-  MenuMaskPairsGraphicFirst = 46,
-  MenuMaskAfter = 47,
-  MenuMaskOnly = 48,
-  MenuAttributesNone = 49,
-  MenuAttributesCells = 50,
-  MenuAttributesOne = 51,
-  MenuViewSheet = 52,
-  // The exports of the "File" menu and the "Edit" menu.
-  MenuExportPicture = 60,
-  MenuExportBytes = 61,
-  MenuCopyPicture = 62,
-};
-
 enum StatusField : int {
   StatusPosition = 0,
   StatusPath = 1,
@@ -80,10 +28,41 @@ enum StatusField : int {
 
 enum class EventKind { Control, Menu, Close, Other };
 
+// What happened, with what the shell needs to act on it, taken when it
+// happened.
 struct WindowEvent {
-  EventKind kind = EventKind::Other;
-  int id = 0;
+  WindowEvent(EventKind eventKind = EventKind::Other, int eventId = 0) : kind(eventKind), id(eventId) {}
+
+  EventKind kind;
+  int id;
+  // ControlFileTree: the file chosen, empty when the selection is no file.
+  std::string path;
+  // ControlOverview: the file offset the click stands for.
+  std::int64_t offset = 0;
+  // ControlPicture: whole notches of the wheel, towards the end of the file
+  // positive, and whether Shift was held.
+  int notches = 0;
+  bool shift = false;
 };
+
+inline WindowEvent ControlEvent(int id) { return {EventKind::Control, id}; }
+inline WindowEvent MenuEvent(int id) { return {EventKind::Menu, id}; }
+inline WindowEvent TreeEvent(std::string path) {
+  WindowEvent event(EventKind::Control, ControlFileTree);
+  event.path = std::move(path);
+  return event;
+}
+inline WindowEvent OverviewEvent(std::int64_t offset) {
+  WindowEvent event(EventKind::Control, ControlOverview);
+  event.offset = offset;
+  return event;
+}
+inline WindowEvent WheelEvent(int notches, bool shift) {
+  WindowEvent event(EventKind::Control, ControlPicture);
+  event.notches = notches;
+  event.shift = shift;
+  return event;
+}
 
 struct LocalTime {
   int hour = 0;
@@ -150,107 +129,119 @@ struct OverviewView {
   friend bool operator==(const OverviewView&, const OverviewView&) = default;
 };
 
-// Everything the shell asks of a window system. Texts are UTF-8; the shell
-// converts its own Windows-1251 texts before handing them over, and paths are
-// the file system's bytes as they are. Every operation has a do-nothing
-// default so that a test double overrides only what it records.
-class Platform : public KeySource {
+// What the shell asks of a window system, in five jobs. Texts are UTF-8; the
+// shell converts its own Windows-1251 texts before handing them over, and
+// paths are the file system's bytes as they are. Every operation is pure: a
+// platform that forgets one does not build. The test double
+// (tests/app/fake_platform.h) is where doing nothing is the answer.
+
+// The main window's life: start-up, in the order the shell uses it, the
+// main loop and the end.
+class WindowSystem {
  public:
-  ~Platform() override = default;
+  virtual ~WindowSystem() = default;
 
-  // Start-up, in the order the shell uses them.
-  virtual bool StartDisplaySystem() { return true; }
-  virtual void ShowMessageBox(std::string_view /*title*/, std::string_view /*text*/) {}
-  // A long text (the help) in a box of its own size that scrolls.
-  virtual void ShowTextBox(std::string_view title, std::string_view text) { ShowMessageBox(title, text); }
-  // A question with Yes and No; No is the default and the answer of a box
-  // that is closed. True only for Yes.
-  virtual bool AskYesNo(std::string_view /*title*/, std::string_view /*text*/) { return false; }
-  virtual bool OpenMainWindow() { return true; }
-  virtual void CreateStatusBar() {}
-  virtual void CreateMenuBar() {}
-  virtual bool OpenDisplayArea() { return true; }
-  virtual void CreateControls() {}
-  // Calls `callback` every `periodMs`, each time just after a multiple of the
-  // period on the system clock (so a one-second timer ticks with the clock's
-  // seconds), and makes sure a pass follows.
-  virtual void StartTimer(int /*id*/, int /*periodMs*/, std::function<void()> /*callback*/) {}
-  virtual void StopTimer(int /*id*/) {}
-  virtual void Release() {}
+  virtual bool StartDisplaySystem() = 0;
+  virtual bool OpenMainWindow() = 0;
+  virtual void CreateStatusBar() = 0;
+  virtual void CreateMenuBar() = 0;
+  virtual bool OpenDisplayArea() = 0;
+  virtual void CreateControls() = 0;
+  virtual void Release() = 0;
 
-  // The main loop.
-  virtual WindowEvent WaitEvent() { return {EventKind::Close, 0}; }
-  virtual void Pause(int /*milliseconds*/) {}
+  virtual WindowEvent WaitEvent() = 0;
+  virtual void Pause(int milliseconds) = 0;
   // While on, WaitEvent returns at least every ~10 ms without any event, so
   // passes follow one another at the pace of their pause (a held key steps
   // on every pass). While off, an idle viewer sleeps until something happens.
-  virtual void SetContinuousPasses(bool /*on*/) {}
+  virtual void SetContinuousPasses(bool on) = 0;
 
-  // Drawing. BeginDrawing gives the frame of this pass, or nothing when the
-  // display area cannot be drawn on.
-  virtual std::optional<FrameBuffer> BeginDrawing() { return std::nullopt; }
-  virtual void EndDrawing() {}
-  virtual void Present() {}
+  // Where the installed or built data files are, with a trailing '/'.
+  virtual std::string DataFolder() = 0;
+};
 
-  // Controls and the window.
-  virtual void SetControlText(int /*id*/, std::string_view /*text*/) {}
-  virtual void SetControlState(int /*id*/, bool /*on*/) {}
-  virtual void SetStatusText(int /*field*/, std::string_view /*text*/) {}
-  virtual void SetWindowTitle(std::string_view /*title*/) {}
+// The picture.
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // The frame of this pass, or nothing when the display area cannot be
+  // drawn on.
+  virtual std::optional<FrameBuffer> BeginDrawing() = 0;
+  virtual void EndDrawing() = 0;
+  virtual void Present() = 0;
+  // The frame pixel under the pointer, if it is over the picture.
+  virtual std::optional<std::pair<int, int>> PointerOverPicture() = 0;
+};
+
+// Everything around the picture that shows the view: controls, status bar,
+// title, menu check marks, the tree, the overview strip, the clipboard.
+class WindowControls {
+ public:
+  virtual ~WindowControls() = default;
+
+  virtual void SetControlText(int id, std::string_view text) = 0;
+  virtual void SetControlState(int id, bool on) = 0;
+  virtual void SetStatusText(int field, std::string_view text) = 0;
+  virtual void SetWindowTitle(std::string_view title) = 0;
   // The check mark of a checkable menu entry.
-  virtual void SetMenuChecked(int /*id*/, bool /*on*/) {}
-  virtual void SetFocus(int /*id*/) {}
-  virtual bool TreeSelectionIsFile() { return false; }
-  virtual std::string TreeSelectionPath() { return {}; }
-  virtual void RebuildFileTree() {}
-
-  // The overview strip: how many rows it has, what it shows, and the file
-  // offset of its last click.
-  virtual int OverviewRows() { return 0; }
-  virtual void SetOverviewData(const OverviewData& /*data*/) {}
-  virtual void SetOverviewView(const OverviewView& /*view*/) {}
-  virtual std::int64_t OverviewClickOffset() { return 0; }
-  // The picture: the wheel's notches turned over it since the last call
-  // (towards the end of the file positive) and whether Shift was held, and
-  // the frame pixel under the pointer, if it is over the picture.
-  virtual int TakeWheelNotches(bool& /*shift*/) { return 0; }
-  virtual std::optional<std::pair<int, int>> PointerOverPicture() { return std::nullopt; }
+  virtual void SetMenuChecked(int id, bool on) = 0;
+  virtual void SetFocus(int id) = 0;
+  virtual void RebuildFileTree() = 0;
   // A short note in the status bar that goes away by itself.
-  virtual void ShowStatusMessage(std::string_view /*text*/) {}
+  virtual void ShowStatusMessage(std::string_view text) = 0;
 
-  // Modal dialogs; an empty answer means cancelled.
-  virtual std::string OpenFileDialog(const FileDialogRequest& /*request*/) { return {}; }
-  virtual std::string SaveFileDialog(const FileDialogRequest& /*request*/) { return {}; }
-  // A line of text. `check` answers an empty reason to take the text, or a
-  // one-line reason that is shown while the dialog stays open. False when
-  // cancelled.
-  virtual bool AskText(std::string_view /*title*/, std::string_view /*prompt*/,
-                       const std::function<std::string(std::string_view)>& /*check*/, std::string& /*text*/) {
-    return false;
-  }
-  // Numbers, each kept within its range; the answers replace the values.
-  // False when cancelled.
-  virtual bool AskNumbers(std::string_view /*title*/, std::vector<NumberField>& /*fields*/) { return false; }
-  // The same, telling which type was chosen too; a platform without a type
-  // list answers the first.
-  virtual SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) {
-    return {SaveFileDialog(request), 0};
-  }
+  // The overview strip: how many rows it has and what it shows.
+  virtual int OverviewRows() = 0;
+  virtual void SetOverviewData(const OverviewData& data) = 0;
+  virtual void SetOverviewView(const OverviewView& view) = 0;
 
   // Puts a picture on the clipboard, both as the PNG file given and as an
   // image that graphics programs paste. False when there is no clipboard.
-  virtual bool CopyPictureToClipboard(std::span<const std::uint8_t> /*png*/) { return false; }
-
-  // Process and system.
-  // Where the installed or built data files are, with a trailing '/'.
-  virtual std::string DataFolder() { return {}; }
-  virtual LocalTime Now() { return {}; }
-
-  // Keyboard (KeySource): no keyboard unless a platform provides one.
-  bool CreateKeyDevice() override { return false; }
-  void AcquireKeyDevice() override {}
-  bool ReadKeyStates(std::span<std::uint8_t, 256> /*states*/) override { return false; }
-  void ReleaseKeyDevice() override {}
+  virtual bool CopyPictureToClipboard(std::span<const std::uint8_t> png) = 0;
 };
+
+// Modal boxes and dialogs; an empty or false answer means cancelled.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  virtual void ShowMessageBox(std::string_view title, std::string_view text) = 0;
+  // A long text (the help) in a box of its own size that scrolls.
+  virtual void ShowTextBox(std::string_view title, std::string_view text) = 0;
+  // A question with Yes and No; No is the default and the answer of a box
+  // that is closed. True only for Yes.
+  virtual bool AskYesNo(std::string_view title, std::string_view text) = 0;
+  virtual std::string OpenFileDialog(const FileDialogRequest& request) = 0;
+  // The path and the entry of the type list that was chosen; a platform
+  // without a type list answers the first.
+  virtual SaveDialogAnswer SaveFileDialog(const FileDialogRequest& request) = 0;
+  // A line of text. `check` answers an empty reason to take the text, or a
+  // one-line reason that is shown while the dialog stays open.
+  virtual bool AskText(std::string_view title, std::string_view prompt,
+                       const std::function<std::string(std::string_view)>& check, std::string& text) = 0;
+  // Numbers, each kept within its range; the answers replace the values.
+  virtual bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // Calls `callback` every `periodMs`, each time just after a multiple of the
+  // period on the system clock (so a one-second timer ticks with the clock's
+  // seconds), and makes sure a pass follows.
+  virtual void StartTimer(int id, int periodMs, std::function<void()> callback) = 0;
+  virtual void StopTimer(int id) = 0;
+  virtual LocalTime Now() = 0;
+};
+
+// A whole window system: the five jobs and the keyboard.
+class Platform : public WindowSystem,
+                 public Display,
+                 public WindowControls,
+                 public Dialogs,
+                 public Clock,
+                 public KeySource {};
 
 }  // namespace bytemosaic

@@ -1,6 +1,6 @@
 #include "app/refresh.h"
 
-#include "app/view_menu.h"
+#include "core/view_commands.h"
 #include "output/cp1251.h"
 #include "output/panel_text.h"
 
@@ -11,18 +11,15 @@ void RefreshControls(App& app) {
   const ViewerState& state = app.state;
   platform.SetControlText(ControlCharPanel, Cp1251ToUtf8(BuildPanelText(state)));
   platform.SetStatusText(StatusPosition, PositionText(state));
-  platform.SetControlText(ControlMode, ModeButtonText(state));
-  platform.SetControlState(ControlMode, HasFlag(state, FlagSprite));
-  platform.SetControlText(ControlFill, FillButtonText(state));
-  platform.SetControlState(ControlFill, HasFlag(state, FlagFill));
   platform.SetControlText(ControlWidthLabel, WidthLabelText(state));
   platform.SetControlText(ControlHeightLabel, HeightLabelText(state));
-  platform.SetControlState(ControlColor, HasFlag(state, FlagColor));
-  platform.SetControlState(ControlInverse, HasFlag(state, FlagInverse));
-  for (const MenuEntry& entry : ViewMenuEntries()) {
-    if (entry.kind == MenuEntryKind::Toggle || entry.kind == MenuEntryKind::Choice) {
-      platform.SetMenuChecked(entry.id, ViewMenuChecked(state, entry.id));
+  for (const ViewCommandRow& row : ViewCommandTable()) {
+    const bool on = ViewCommandIsOn(state, row.command);
+    if (row.control != 0) {
+      platform.SetControlState(row.control, on);
+      if (row.labelOff != nullptr) platform.SetControlText(row.control, ViewCommandLabel(row, state));
     }
+    if (row.menu != 0) platform.SetMenuChecked(row.menu, on);
   }
 }
 

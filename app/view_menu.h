@@ -23,16 +23,9 @@ struct MenuEntry {
 };
 
 // The "View" menu, after "Find": Go to and Sprite size, then the sprite
-// view's layout, mask, attributes and sheet. Entries of the same kind Choice between two separators form one
-// group.
+// view's layout, mask, attributes and sheet, as the view command table
+// lists them. The Choice entries between two separators form one group.
 std::span<const MenuEntry> ViewMenuEntries();
-
-// Carries out a View menu command; false when `id` is none of them. Every
-// choice shows the sprite view, the only one it means anything in.
-bool HandleViewCommand(ViewerState& state, int id);
-
-// Whether the entry's check mark is on for this state.
-bool ViewMenuChecked(const ViewerState& state, int id);
 
 // The sprite view's part of the line under the tree: the choice in words in
 // sprite mode, nothing in screen mode.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/sprite_layout.h"
+#include "core/view_commands.h"
 
 namespace bytemosaic {
 
@@ -27,28 +28,11 @@ void PlainSteps(ViewerState& state, KeyboardPoller& poller) {
   if (KeyHeld(poller, KeyPageUp)) state.Position = StepBack(state.Position, state.PageStep);
   if (KeyHeld(poller, KeyPageDown)) state.Position = StepForward(state.Position, state.PageStep, state.FileLength);
 
-  // The toggles act when their key goes up, so one press is one toggle. The
-  // releases of F and S are taken on every plain pass, so one released in
+  // The toggles act when their key goes up, so one press is one toggle.
+  // Every key's release is taken on every plain pass, so an F let go in
   // screen mode is spent there and cannot act later in sprite mode.
-  if (KeyReleased(poller, KeyF) && HasFlag(state, FlagSprite)) {
-    ToggleFlag(state, FlagFill);
-    state.RedrawPending = true;
-  }
-  if (KeyReleased(poller, KeyS) && HasFlag(state, FlagSprite)) {
-    state.View.sheet = !state.View.sheet;
-    state.RedrawPending = true;
-  }
-  if (KeyReleased(poller, KeyC)) {
-    ToggleFlag(state, FlagColor);
-    state.RedrawPending = true;
-  }
-  if (KeyReleased(poller, KeyX)) {
-    ToggleFlag(state, FlagInverse);
-    state.RedrawPending = true;
-  }
-  if (KeyReleased(poller, KeyZ)) {
-    ToggleFlag(state, FlagSprite);
-    state.RedrawPending = true;
+  for (const ViewCommandRow& row : ViewCommandTable()) {
+    if (row.key != 0 && KeyReleased(poller, row.key)) ApplyViewCommand(state, row.command, CommandSource::Key);
   }
   if (KeyHeld(poller, KeyEsc)) state.QuitRequested = true;
 }

@@ -53,14 +53,6 @@ std::string ClockText(int hour, int minute, int second) {
   return buffer;
 }
 
-std::string ModeButtonText(const ViewerState& state) {
-  return HasFlag(state, FlagSprite) ? "Sprite mode (Z)" : "Screen mode (Z)";
-}
-
-std::string FillButtonText(const ViewerState& state) {
-  return HasFlag(state, FlagFill) ? "Filling On (F)" : "Filling Off (F)";
-}
-
 std::string WidthLabelText(const ViewerState& state) { return "Width: " + std::to_string(unsigned{state.Width}); }
 
 std::string HeightLabelText(const ViewerState& state) { return "Hight: " + std::to_string(unsigned{state.Height}); }

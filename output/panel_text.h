@@ -24,8 +24,6 @@ std::string PositionText(const ViewerState& state);
 // "  hh:mm:ss"
 std::string ClockText(int hour, int minute, int second);
 
-std::string ModeButtonText(const ViewerState& state);   // "Sprite mode (Z)" / "Screen mode (Z)"
-std::string FillButtonText(const ViewerState& state);   // "Filling On (F)" / "Filling Off (F)"
 std::string WidthLabelText(const ViewerState& state);   // "Width: W"
 std::string HeightLabelText(const ViewerState& state);  // "Hight: H"
 

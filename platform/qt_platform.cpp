@@ -42,6 +42,7 @@
 #include <utility>
 
 #include "app/view_menu.h"
+#include "core/view_commands.h"
 #include "platform/dialogs.h"
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
@@ -299,12 +300,12 @@ void QtPlatform::BuildMenuBar() {
   QMenuBar* bar = window_->menuBar();
   bar->setObjectName(NameOf(layout::kMenuBarName));
   QAction* help = bar->addAction(QString::fromUtf8("Справка"));
-  QObject::connect(help, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuHelp}); });
+  QObject::connect(help, &QAction::triggered, [this] { Queue(MenuEvent(MenuHelp)); });
   QMenu* file = bar->addMenu(QStringLiteral("   File   "));
   file->setObjectName(QStringLiteral("fileMenu"));
   const auto add = [this, file](const char* text, int id) {
     QAction* action = file->addAction(QString::fromLatin1(text));
-    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue(MenuEvent(id)); });
   };
   add("Open...", MenuOpen);
   file->addSeparator();
@@ -321,7 +322,7 @@ void QtPlatform::BuildMenuBar() {
     QAction* action = find->addAction(QString::fromLatin1(text));
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue(MenuEvent(id)); });
   };
   addFind("Next screen", MenuNextScreen, QKeySequence(Qt::Key_F3));
   addFind("Previous screen", MenuPreviousScreen, QKeySequence(Qt::SHIFT | Qt::Key_F3));
@@ -334,7 +335,7 @@ void QtPlatform::BuildMenuBar() {
   QMenu* spectrum = bar->addMenu(QStringLiteral("Spectrum"));
   spectrum->setObjectName(QStringLiteral("spectrumMenu"));
   QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
-  QObject::connect(memory, &QAction::triggered, [this] { Queue({EventKind::Menu, MenuOpenMemory}); });
+  QObject::connect(memory, &QAction::triggered, [this] { Queue(MenuEvent(MenuOpenMemory)); });
 }
 
 void QtPlatform::CreateViewMenu(QMenu* menu) {
@@ -368,7 +369,7 @@ void QtPlatform::CreateViewMenu(QMenu* menu) {
       group = nullptr;
     }
     const int id = entry.id;
-    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue(MenuEvent(id)); });
     menuActions_[id] = action;
   }
 }
@@ -385,7 +386,7 @@ void QtPlatform::AddExportMenus(QMenuBar* bar, QMenu* file) {
     QAction* action = menu->addAction(QString::fromLatin1(text));
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, [this, id] { Queue({EventKind::Menu, id}); });
+    QObject::connect(action, &QAction::triggered, [this, id] { Queue(MenuEvent(id)); });
   };
   add(file, "Export picture...", MenuExportPicture, QKeySequence(Qt::CTRL | Qt::Key_E));
   add(file, "Export bytes...", MenuExportBytes, QKeySequence());
@@ -422,7 +423,11 @@ bool QtPlatform::CopyPictureToClipboard(std::span<const std::uint8_t> png) {
 bool QtPlatform::OpenDisplayArea() {
   display_ = new DisplayWidget(client_);
   display_->setObjectName(NameOf(layout::kDisplayName));
-  display_->SetOnWheel([this] { Queue({EventKind::Control, ControlPicture}); });
+  display_->SetOnWheel([this] {
+    // A touchpad's small steps wait until they make a whole notch.
+    bool shift = false;
+    if (const int notches = display_->TakeWheelNotches(shift); notches != 0) Queue(WheelEvent(notches, shift));
+  });
   // The read-out of the byte under the pointer follows it at once.
   display_->SetOnPointer([this] { QueuePass(); });
   display_->move(layout::kDisplayArea.x, layout::kDisplayArea.y);
@@ -480,10 +485,11 @@ void QtPlatform::BuildControls() {
     widget->show();
     controls_[id] = widget;
   };
-  const auto checkBox = [this, &place](int id, const char* text, int roomUntil) {
-    auto* box = new QCheckBox(QString::fromLatin1(text), client_);
+  // The check boxes' texts come from the view command table.
+  const auto checkBox = [this, &place](int id, int roomUntil) {
+    auto* box = new QCheckBox(QString::fromLatin1(ViewCommandForControl(id)->label), client_);
     // clicked, unlike toggled, comes only from the user, not from the refresh.
-    QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue(ControlEvent(id)); });
     KeepFocusOffToggle(box);
     place(id, box);
     // The boxes were measured for a smaller tick mark than today's styles
@@ -499,10 +505,12 @@ void QtPlatform::BuildControls() {
     }
     box->setGeometry(rect);
   };
+  // The buttons start with the window's own first texts; the refresh puts
+  // the table's texts for their state in before they are first shown.
   const auto toggleButton = [this, &place](int id, const char* text) {
     auto* button = new QPushButton(QString::fromLatin1(text), client_);
     button->setCheckable(true);
-    QObject::connect(button, &QPushButton::clicked, [this, id] { Queue({EventKind::Control, id}); });
+    QObject::connect(button, &QPushButton::clicked, [this, id] { Queue(ControlEvent(id)); });
     KeepFocusOffToggle(button);
     place(id, button);
   };
@@ -512,8 +520,8 @@ void QtPlatform::BuildControls() {
     place(id, shown);
   };
 
-  checkBox(ControlColor, "Color (C)", PlaceOf(ControlInverse).x());
-  checkBox(ControlInverse, "Inverse (X)", PlaceOf(ControlMode).x());
+  checkBox(ControlColor, PlaceOf(ControlInverse).x());
+  checkBox(ControlInverse, PlaceOf(ControlMode).x());
   CreateFileTree();
   {
     auto* panel = new QLabel(client_);
@@ -532,7 +540,7 @@ void QtPlatform::BuildControls() {
   label(ControlHeightLabel, "H");
   toggleButton(ControlFill, "Filling On (F)");
   label(ControlLocation, "");
-  overview_ = new OverviewStrip(client_, [this] { Queue({EventKind::Control, ControlOverview}); });
+  overview_ = new OverviewStrip(client_, [this] { Queue(OverviewEvent(overview_->ClickOffset())); });
   place(ControlOverview, overview_);
 }
 
@@ -568,7 +576,8 @@ void QtPlatform::FitToScreen() {
 }
 
 void QtPlatform::CreateFileTree() {
-  tree_ = new FileTree(client_, QDir::currentPath(), [this] { Queue({EventKind::Control, ControlFileTree}); });
+  tree_ = new FileTree(client_, QDir::currentPath(),
+                       [this] { Queue(TreeEvent(tree_->SelectionIsFile() ? tree_->SelectionPath() : std::string())); });
   tree_->setObjectName(ControlName(ControlFileTree));
   tree_->setGeometry(PlaceOf(ControlFileTree));
   tree_->show();
@@ -668,7 +677,7 @@ void QtPlatform::Release() {
 
 WindowEvent QtPlatform::WaitEvent() {
   while (events_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  const WindowEvent event = events_.front();
+  WindowEvent event = std::move(events_.front());
   events_.pop_front();
   return event;
 }
@@ -745,10 +754,6 @@ void QtPlatform::SetFocus(int id) {
   }
 }
 
-bool QtPlatform::TreeSelectionIsFile() { return tree_ != nullptr && tree_->SelectionIsFile(); }
-
-std::string QtPlatform::TreeSelectionPath() { return tree_ != nullptr ? tree_->SelectionPath() : std::string(); }
-
 int QtPlatform::OverviewRows() {
   if (overview_ == nullptr) return window_ ? PlaceOf(ControlOverview).height() : 0;
   return overview_->height();
@@ -769,10 +774,6 @@ void QtPlatform::SetOverviewView(const OverviewView& view) {
     overviewView_ = view;
   }
 }
-
-std::int64_t QtPlatform::OverviewClickOffset() { return overview_ != nullptr ? overview_->ClickOffset() : 0; }
-
-int QtPlatform::TakeWheelNotches(bool& shift) { return display_ != nullptr ? display_->TakeWheelNotches(shift) : 0; }
 
 std::optional<std::pair<int, int>> QtPlatform::PointerOverPicture() {
   return display_ != nullptr ? display_->Pointer() : std::nullopt;
@@ -823,11 +824,7 @@ bool QtPlatform::AskNumbers(std::string_view title, std::vector<NumberField>& fi
 
 std::string QtPlatform::OpenFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, false).path; }
 
-std::string QtPlatform::SaveFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, true).path; }
-
-SaveDialogAnswer QtPlatform::SaveFileDialogWithType(const FileDialogRequest& request) {
-  return RunFileDialog(request, true);
-}
+SaveDialogAnswer QtPlatform::SaveFileDialog(const FileDialogRequest& request) { return RunFileDialog(request, true); }
 
 std::string QtPlatform::DataFolder() {
   // Installed: <prefix>/bin/bytemosaic and <prefix>/share/bytemosaic/. In a

@@ -70,24 +70,19 @@ class QtPlatform : public Platform {
   void SetWindowTitle(std::string_view title) override;
   void SetMenuChecked(int id, bool on) override;
   void SetFocus(int id) override;
-  bool TreeSelectionIsFile() override;
-  std::string TreeSelectionPath() override;
   void RebuildFileTree() override;
 
   int OverviewRows() override;
   void SetOverviewData(const OverviewData& data) override;
   void SetOverviewView(const OverviewView& view) override;
-  std::int64_t OverviewClickOffset() override;
   void ShowStatusMessage(std::string_view text) override;
-  int TakeWheelNotches(bool& shift) override;
   std::optional<std::pair<int, int>> PointerOverPicture() override;
 
   std::string OpenFileDialog(const FileDialogRequest& request) override;
-  std::string SaveFileDialog(const FileDialogRequest& request) override;
+  SaveDialogAnswer SaveFileDialog(const FileDialogRequest& request) override;
   bool AskText(std::string_view title, std::string_view prompt,
                const std::function<std::string(std::string_view)>& check, std::string& text) override;
   bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) override;
-  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override;
   bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
   std::string DataFolder() override;
@@ -99,7 +94,7 @@ class QtPlatform : public Platform {
   void ReleaseKeyDevice() override;
 
   // Queues an event for the shell; used by widgets and the signal handler.
-  void Queue(WindowEvent event) { events_.push_back(event); }
+  void Queue(WindowEvent event) { events_.push_back(std::move(event)); }
   // Makes sure a pass follows without adding to a queue that already has one.
   void QueuePass() {
     if (events_.empty()) Queue({EventKind::Other, 0});

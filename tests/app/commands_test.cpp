@@ -28,9 +28,7 @@ class CommandsTest : public AppTest {
 
 TEST_F(CommandsTest, TreeClickOnAFileLoadsItFromItsStartEvenWhenItIsAlreadyShown) {
   const std::string file = WriteFile("a.bin", std::vector<std::uint8_t>(10000, 7));
-  platform_.treeIsFile = true;
-  platform_.treePath = file;
-  HandleControlEvent(*app_, ControlFileTree);
+  HandleControlEvent(*app_, TreeEvent(file));
   EXPECT_EQ(State().FileLength, 10000);
   EXPECT_EQ(State().CurrentFile, file);
   EXPECT_EQ(platform_.focused, ControlCharPanel);
@@ -40,17 +38,15 @@ TEST_F(CommandsTest, TreeClickOnAFileLoadsItFromItsStartEvenWhenItIsAlreadyShown
   State().Position = 5000;
   WriteFile("a.bin", std::vector<std::uint8_t>(20000, 8));
   State().RedrawPending = false;
-  HandleControlEvent(*app_, ControlFileTree);
+  HandleControlEvent(*app_, TreeEvent(file));
   EXPECT_EQ(State().Position, 0);
   EXPECT_EQ(State().FileLength, 20000);
   EXPECT_TRUE(State().RedrawPending);
 }
 
 TEST_F(CommandsTest, TreeEventOnAFolderLoadsNothing) {
-  platform_.treeIsFile = false;
-  platform_.treePath = dir_;
   State().Position = 12;
-  HandleControlEvent(*app_, ControlFileTree);
+  HandleControlEvent(*app_, TreeEvent(""));
   EXPECT_EQ(State().CurrentFile, "");
   EXPECT_EQ(State().Position, 12);
   EXPECT_EQ(platform_.focused, 0);
@@ -60,9 +56,7 @@ TEST_F(CommandsTest, AnUnreadableFileKeepsThePictureButTakesNameAndPosition) {
   State().CurrentFile = WriteFile("shown.bin", std::vector<std::uint8_t>(300, 1));
   LoadAndShowCurrentFile(*app_);
   State().Position = 200;
-  platform_.treeIsFile = true;
-  platform_.treePath = Path("missing.bin");
-  HandleControlEvent(*app_, ControlFileTree);
+  HandleControlEvent(*app_, TreeEvent(Path("missing.bin")));
   EXPECT_EQ(State().FileLength, 300);
   EXPECT_EQ(State().FileBuffer[0], 1);
   EXPECT_EQ(State().CurrentFile, Path("missing.bin"));
@@ -116,7 +110,7 @@ TEST_F(CommandsTest, ViewTogglesFromTheControls) {
     SCOPED_TRACE(c.control);
     State().Flag = c.flagBefore;
     State().RedrawPending = false;
-    HandleControlEvent(*app_, c.control);
+    HandleControlEvent(*app_, ControlEvent(c.control));
     EXPECT_EQ(State().Flag, c.flagAfter);
     EXPECT_EQ(State().RedrawPending, c.redraw);
   }
@@ -125,7 +119,7 @@ TEST_F(CommandsTest, ViewTogglesFromTheControls) {
 TEST_F(CommandsTest, TheFillingButtonInScreenModeShowsFlagFillAgainAfterTheRefresh) {
   State().Flag = FlagFill;                       // screen mode, filling remembered as on
   platform_.controlStates[ControlFill] = false;  // the click turned it over
-  HandleControlEvent(*app_, ControlFill);
+  HandleControlEvent(*app_, ControlEvent(ControlFill));
   RefreshControls(*app_);
   EXPECT_TRUE(platform_.controlStates[ControlFill]);
   EXPECT_EQ(platform_.controlTexts[ControlFill], "Filling On (F)");

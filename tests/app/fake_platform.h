@@ -13,7 +13,9 @@
 namespace bytemosaic::testing {
 
 // A window system made of recordings: every call is logged by name, events,
-// dialog answers and key snapshots are played back from scripts.
+// dialog answers and key snapshots are played back from scripts. Whatever a
+// test does not script does nothing, the way a window with nobody at it
+// would: a cancelled dialog, no key down, a close after the last event.
 class FakePlatform : public Platform {
  public:
   FakePlatform() : pixels(kFramePixels, 0xDEADBEEF) {}
@@ -37,8 +39,6 @@ class FakePlatform : public Platform {
   int dialogFilter = 0;  // the type a save dialog answers with
   bool clipboardWorks = true;
   bool keyboardActive = true;
-  bool treeIsFile = false;
-  std::string treePath;
   std::string dataFolder;
   LocalTime time{9, 5, 3};
 
@@ -61,10 +61,7 @@ class FakePlatform : public Platform {
   std::vector<bool> continuousPasses;
   OverviewData overviewData;
   OverviewView overviewView;
-  std::int64_t overviewClick = 0;
   std::vector<std::string> statusMessages;
-  int wheel = 0;  // notches for the next TakeWheelNotches
-  bool wheelShift = false;
   std::optional<std::pair<int, int>> pointer;
   std::vector<std::vector<std::uint8_t>> clipboard;  // every picture copied
 
@@ -114,7 +111,7 @@ class FakePlatform : public Platform {
     log.push_back("WaitEvent");
     ++passes;
     if (events.empty()) return {EventKind::Close, 0};
-    const WindowEvent event = events.front();
+    WindowEvent event = std::move(events.front());
     events.pop_front();
     return event;
   }
@@ -142,26 +139,16 @@ class FakePlatform : public Platform {
   void SetStatusText(int field, std::string_view text) override { statusTexts[field] = std::string(text); }
   void SetWindowTitle(std::string_view title) override { windowTitle = std::string(title); }
   void SetFocus(int id) override { focused = id; }
-  bool TreeSelectionIsFile() override { return treeIsFile; }
-  std::string TreeSelectionPath() override { return treePath; }
   void RebuildFileTree() override { log.push_back("RebuildFileTree"); }
 
   int OverviewRows() override { return 100; }
   void SetOverviewData(const OverviewData& data) override { overviewData = data; }
   void SetOverviewView(const OverviewView& view) override { overviewView = view; }
-  std::int64_t OverviewClickOffset() override { return overviewClick; }
-  int TakeWheelNotches(bool& shift) override {
-    shift = wheelShift;
-    return std::exchange(wheel, 0);
-  }
   std::optional<std::pair<int, int>> PointerOverPicture() override { return pointer; }
   void ShowStatusMessage(std::string_view text) override { statusMessages.emplace_back(text); }
 
   std::string OpenFileDialog(const FileDialogRequest& request) override { return Answer(request); }
-  std::string SaveFileDialog(const FileDialogRequest& request) override { return Answer(request); }
-  SaveDialogAnswer SaveFileDialogWithType(const FileDialogRequest& request) override {
-    return {Answer(request), dialogFilter};
-  }
+  SaveDialogAnswer SaveFileDialog(const FileDialogRequest& request) override { return {Answer(request), dialogFilter}; }
   bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override {
     log.push_back("CopyPictureToClipboard");
     if (clipboardWorks) clipboard.emplace_back(png.begin(), png.end());
@@ -206,6 +193,7 @@ class FakePlatform : public Platform {
     std::copy(snapshot.begin(), snapshot.end(), states.begin());
     return keyboardActive;
   }
+  void ReleaseKeyDevice() override {}
 
  private:
   std::string Answer(const FileDialogRequest& request) {

@@ -151,12 +151,10 @@ TEST_F(FindTest, NoWrapWhileTheScanIsStillRunning) {
 
 TEST_F(FindTest, AClickOnTheStripMovesTheView) {
   Load(WriteFile("data.bin", RandomBytes(100000, 3)));
-  platform_.overviewClick = 54321;
-  HandleControlEvent(*app_, ControlOverview);
+  HandleControlEvent(*app_, OverviewEvent(54321));
   EXPECT_EQ(app_->state.Position, 54321);
   EXPECT_TRUE(app_->state.RedrawPending);
-  platform_.overviewClick = 999999;
-  HandleControlEvent(*app_, ControlOverview);
+  HandleControlEvent(*app_, OverviewEvent(999999));
   EXPECT_EQ(app_->state.Position, 100000) << "a click past the end stops at the end";
   RedrawView(*app_);
   EXPECT_EQ(platform_.overviewView.viewStart, 100000);
@@ -275,9 +273,7 @@ TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
   EXPECT_EQ(platform_.overviewData.boundaries, (std::vector<std::int64_t>{17}));
 
   // A raw load from the tree ends the memory view.
-  platform_.treeIsFile = true;
-  platform_.treePath = tape;
-  HandleControlEvent(*app_, ControlFileTree);
+  HandleControlEvent(*app_, TreeEvent(tape));
   EXPECT_EQ(app_->state.FileLength, 17 + 2 + 2 + 6912 + 2 + 2);
   EXPECT_FALSE(app_->memory.has_value());
   RedrawView(*app_);
@@ -458,15 +454,11 @@ TEST_F(FindTest, TheLineUnderTheTreeShowsTheOffsetAndTheByteUnderThePointer) {
   EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 16384 (0x4000)\nRows") << "no byte draws the black there";
   app_->state.Flag = 0;
   platform_.pointer.reset();
-  platform_.wheel = 2;
-  HandleControlEvent(*app_, ControlPicture);
+  HandleControlEvent(*app_, WheelEvent(2, false));
   EXPECT_EQ(app_->state.Position, 16384 + 512);
-  platform_.wheel = -1;
-  platform_.wheelShift = true;
-  HandleControlEvent(*app_, ControlPicture);
+  HandleControlEvent(*app_, WheelEvent(-1, true));
   EXPECT_EQ(app_->state.Position, 16384 + 512 - 6912);
-  platform_.wheel = 1000;
-  HandleControlEvent(*app_, ControlPicture);
+  HandleControlEvent(*app_, WheelEvent(1000, true));
   EXPECT_EQ(app_->state.Position, 300001) << "the wheel stops at the end";
 }
 

@@ -183,31 +183,6 @@ TEST(StatusText, Clock) {
   EXPECT_EQ(ClockText(12, 34, 56), "  12:34:56");
 }
 
-struct ButtonCase {
-  std::uint8_t flag;
-  const char* mode;
-  const char* fill;
-};
-
-TEST(StatusText, ButtonsFollowTheirOwnFlag) {
-  const ButtonCase cases[] = {
-      {0, "Screen mode (Z)", "Filling Off (F)"},
-      {FlagSprite, "Sprite mode (Z)", "Filling Off (F)"},
-      {FlagSprite | FlagFill, "Sprite mode (Z)", "Filling On (F)"},
-      // Filling shows in screen mode too.
-      {FlagFill, "Screen mode (Z)", "Filling On (F)"},
-      // Colour, inverse and the unused high bits touch neither button.
-      {FlagColor | FlagInverse | 0xF0, "Screen mode (Z)", "Filling Off (F)"},
-      {0xFF, "Sprite mode (Z)", "Filling On (F)"},
-  };
-  for (const ButtonCase& c : cases) {
-    ViewerState state;
-    state.Flag = c.flag;
-    EXPECT_EQ(ModeButtonText(state), c.mode) << int{c.flag};
-    EXPECT_EQ(FillButtonText(state), c.fill) << int{c.flag};
-  }
-}
-
 TEST(StatusText, SizeLabelsAreNumbersNotCharacters) {
   struct {
     std::uint8_t width;

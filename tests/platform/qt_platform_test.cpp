@@ -388,17 +388,16 @@ TEST_F(QtPlatformTest, TheWheelAndThePointerOverThePictureReachTheShell) {
     QApplication::sendEvent(display, &wheel);
   };
   turn(-120, Qt::NoModifier);  // a notch towards oneself
-  turn(-120, Qt::NoModifier);
-  EXPECT_EQ(NextEventBesideTheTree().id, ControlPicture);
-  bool shift = true;
-  EXPECT_EQ(platform_.TakeWheelNotches(shift), 2);
-  EXPECT_FALSE(shift);
-  EXPECT_EQ(platform_.TakeWheelNotches(shift), 0) << "taken once";
+  WindowEvent event = NextEventBesideTheTree();
+  EXPECT_EQ(event.id, ControlPicture);
+  EXPECT_EQ(event.notches, 1);
+  EXPECT_FALSE(event.shift);
   turn(60, Qt::ShiftModifier);  // half notches of a touchpad wait for a whole one
-  EXPECT_EQ(platform_.TakeWheelNotches(shift), 0);
   turn(60, Qt::ShiftModifier);
-  EXPECT_EQ(platform_.TakeWheelNotches(shift), -1);
-  EXPECT_TRUE(shift);
+  event = platform_.WaitEvent();
+  EXPECT_EQ(event.id, ControlPicture);
+  EXPECT_EQ(event.notches, -1) << "one event for the two halves";
+  EXPECT_TRUE(event.shift);
 
   EXPECT_FALSE(platform_.PointerOverPicture().has_value());
   QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), display->mapToGlobal(QPointF(30, 40)), Qt::NoButton,

@@ -1,0 +1,147 @@
+#include "core/view_commands.h"
+
+#include <array>
+
+#include "core/keyboard.h"
+#include "core/sprite_layout.h"
+
+namespace bytemosaic {
+namespace {
+
+using enum ViewCommand;
+
+// The keys are tried from the top, each on every plain pass. The sprite
+// view's keys come before the mode switch, so an F let go together with Z
+// acts (or not) in the mode the pass began in.
+constexpr std::array kTable{
+    ViewCommandRow{Fill, KeyF, ControlFill, 0, ViewGroup::None, false, "Filling On (F)", "Filling Off (F)"},
+    ViewCommandRow{LayoutRows, 0, 0, MenuViewRows, ViewGroup::Layout, true, "Rows"},
+    ViewCommandRow{LayoutColumns, 0, 0, MenuViewColumns, ViewGroup::Layout, true, "Columns"},
+    ViewCommandRow{LayoutCells, 0, 0, MenuViewCells, ViewGroup::Layout, true, "Cells (8x8)"},
+    ViewCommandRow{LayoutZigzag, 0, 0, MenuViewZigzag, ViewGroup::Layout, true, "Zigzag"},
+    ViewCommandRow{MaskNone, 0, 0, MenuMaskNone, ViewGroup::Mask, true, "No mask"},
+    ViewCommandRow{MaskPairs, 0, 0, MenuMaskPairs, ViewGroup::Mask, true, "Mask, graphic pairs"},
+    ViewCommandRow{MaskPairsGraphicFirst, 0, 0, MenuMaskPairsGraphicFirst, ViewGroup::Mask, true,
+                   "Graphic, mask pairs"},
+    ViewCommandRow{MaskAfter, 0, 0, MenuMaskAfter, ViewGroup::Mask, true, "Mask after the sprite"},
+    ViewCommandRow{MaskOnly, 0, 0, MenuMaskOnly, ViewGroup::Mask, false, "Mask only"},
+    ViewCommandRow{AttributesNone, 0, 0, MenuAttributesNone, ViewGroup::Attributes, true, "No attributes"},
+    ViewCommandRow{AttributesCells, 0, 0, MenuAttributesCells, ViewGroup::Attributes, true, "Attributes per cell"},
+    ViewCommandRow{AttributesOne, 0, 0, MenuAttributesOne, ViewGroup::Attributes, true, "One attribute byte"},
+    ViewCommandRow{Sheet, KeyS, 0, MenuViewSheet, ViewGroup::Sheet, false, "Sheet", nullptr, "S"},
+    ViewCommandRow{Color, KeyC, ControlColor, 0, ViewGroup::None, false, "Color (C)"},
+    ViewCommandRow{Inverse, KeyX, ControlInverse, 0, ViewGroup::None, false, "Inverse (X)"},
+    ViewCommandRow{SpriteMode, KeyZ, ControlMode, 0, ViewGroup::None, false, "Sprite mode (Z)", "Screen mode (Z)"},
+};
+
+// The one flag a command toggles, if it is one of the four.
+constexpr FlagBit FlagOf(ViewCommand command) {
+  switch (command) {
+    case Color:
+      return FlagColor;
+    case Inverse:
+      return FlagInverse;
+    case SpriteMode:
+      return FlagSprite;
+    default:
+      return FlagFill;
+  }
+}
+
+constexpr bool TogglesFlag(ViewCommand command) {
+  return command == Color || command == Inverse || command == SpriteMode || command == Fill;
+}
+
+// Makes the layout, mask or attributes choice a command names.
+void Choose(SpriteViewOptions& view, ViewCommand command) {
+  switch (command) {
+    case LayoutRows:
+      view.layout = SpriteLayout::Rows;
+      break;
+    case LayoutColumns:
+      view.layout = SpriteLayout::Columns;
+      break;
+    case LayoutCells:
+      view.layout = SpriteLayout::Cells;
+      break;
+    case LayoutZigzag:
+      view.layout = SpriteLayout::Zigzag;
+      break;
+    case MaskNone:
+      view.mask = SpriteMask::None;
+      break;
+    case MaskPairs:
+      view.mask = SpriteMask::Pairs;
+      break;
+    case MaskPairsGraphicFirst:
+      view.mask = SpriteMask::PairsGraphicFirst;
+      break;
+    case MaskAfter:
+      view.mask = SpriteMask::After;
+      break;
+    case AttributesNone:
+      view.attributes = SpriteAttributes::None;
+      break;
+    case AttributesCells:
+      view.attributes = SpriteAttributes::Cells;
+      break;
+    case AttributesOne:
+      view.attributes = SpriteAttributes::One;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::span<const ViewCommandRow> ViewCommandTable() { return kTable; }
+
+const ViewCommandRow* ViewCommandForControl(int control) {
+  for (const ViewCommandRow& row : kTable) {
+    if (control != 0 && row.control == control) return &row;
+  }
+  return nullptr;
+}
+
+const ViewCommandRow* ViewCommandForMenu(int menu) {
+  for (const ViewCommandRow& row : kTable) {
+    if (menu != 0 && row.menu == menu) return &row;
+  }
+  return nullptr;
+}
+
+bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource source) {
+  const bool spriteView = command != Color && command != Inverse && command != SpriteMode;
+  if (spriteView && !HasFlag(state, FlagSprite)) {
+    if (source != CommandSource::Menu) return false;
+    state.Flag = static_cast<std::uint8_t>(state.Flag | FlagSprite);
+  }
+  if (command == MaskOnly) {
+    state.View.maskOnly = !state.View.maskOnly;
+  } else if (command == Sheet) {
+    state.View.sheet = !state.View.sheet;
+  } else if (TogglesFlag(command)) {
+    ToggleFlag(state, FlagOf(command));
+  } else {
+    Choose(state.View, command);
+  }
+  state.RedrawPending = true;
+  return true;
+}
+
+bool ViewCommandIsOn(const ViewerState& state, ViewCommand command) {
+  if (command == MaskOnly) return state.View.maskOnly;
+  if (command == Sheet) return state.View.sheet;
+  if (TogglesFlag(command)) return HasFlag(state, FlagOf(command));
+  // A choice is on when making it again changes nothing.
+  SpriteViewOptions chosen = state.View;
+  Choose(chosen, command);
+  return chosen == state.View;
+}
+
+const char* ViewCommandLabel(const ViewCommandRow& row, const ViewerState& state) {
+  return row.labelOff != nullptr && !ViewCommandIsOn(state, row.command) ? row.labelOff : row.label;
+}
+
+}  // namespace bytemosaic

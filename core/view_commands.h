@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/command_ids.h"
+#include "core/viewer_state.h"
+
+namespace bytemosaic {
+
+// Everything that changes how the bytes are drawn, whichever key, control or
+// menu entry asks for it.
+enum class ViewCommand : std::uint8_t {
+  Color,
+  Inverse,
+  SpriteMode,
+  Fill,
+  LayoutRows,
+  LayoutColumns,
+  LayoutCells,
+  LayoutZigzag,
+  MaskNone,
+  MaskPairs,
+  MaskPairsGraphicFirst,
+  MaskAfter,
+  MaskOnly,
+  AttributesNone,
+  AttributesCells,
+  AttributesOne,
+  Sheet,
+};
+
+// Where a command came from. A command of the sprite view does nothing in
+// screen mode when it comes from a key or a control; from the menu it shows
+// the sprite view first, the only one it means anything in.
+enum class CommandSource : std::uint8_t { Key, Control, Menu };
+
+// The menu entries between two lines; in a group of choices exactly one is
+// checked.
+enum class ViewGroup : std::uint8_t { None, Layout, Mask, Attributes, Sheet };
+
+// One view command and everything that carries it: the key that does it when
+// let go, the control that does it and shows its state, the View menu entry,
+// and the texts they show. A zero key, control or menu means none.
+struct ViewCommandRow {
+  ViewCommand command = ViewCommand::Color;
+  std::uint8_t key = 0;
+  int control = 0;
+  int menu = 0;
+  ViewGroup group = ViewGroup::None;
+  bool choice = false;  // one of its group; else a toggle with a check mark of its own
+  const char* label = "";
+  const char* labelOff = nullptr;  // the control's text while off, when it differs
+  const char* shortcut = "";       // shown beside the menu entry
+};
+
+// Every view command, in the order the keys are tried and the menu shows its
+// entries.
+std::span<const ViewCommandRow> ViewCommandTable();
+const ViewCommandRow* ViewCommandForControl(int control);
+const ViewCommandRow* ViewCommandForMenu(int menu);
+
+// Carries the command out and asks for a redraw; false when it did nothing.
+bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource source);
+// Whether the command's toggle is on, or its choice the one made.
+bool ViewCommandIsOn(const ViewerState& state, ViewCommand command);
+// The text the row's control shows in this state.
+const char* ViewCommandLabel(const ViewCommandRow& row, const ViewerState& state);
+
+}  // namespace bytemosaic
