@@ -140,10 +140,9 @@ class QtPlatform : public Platform {
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;
-  bool terminating_ = false;
+  bool terminating_ = false;    // a signal asked for the end: no more dialogs
   bool menuBarWanted_ = false;  // made with the controls
-  std::thread
-      busWarmUp_;  // asks for the session bus while the window is built  // a signal asked for the end: no more dialogs
+  std::thread busWarmUp_;       // asks for the session bus while the window is built
 };
 
 }  // namespace bytemosaic
