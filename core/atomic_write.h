@@ -23,6 +23,16 @@ enum class FlushRule {
   Later,
 };
 
+// Takes over the open file of a write made with FlushRule::Later once the
+// file has its name, to start its way to the disk and close it on a thread
+// of its own, while the writer goes on with the next file.
+class WriteBehind {
+ public:
+  virtual ~WriteBehind() = default;
+  // Owns `fd` from now on, and closes it.
+  virtual void Take(int fd) = 0;
+};
+
 // Writes bytes to a new file beside `path` (a file without a name where the
 // file system makes one) and gives it the name `path` (a link for a new name,
 // a rename over an old file) only once every byte is written and (by
@@ -37,16 +47,6 @@ enum class FlushRule {
 //    refused, for root as well (root passes every access() test);
 //  - a replaced file keeps its permission bits, and its owner and group where
 //    the process may set them; a new file gets 0666 less the umask.
-// Takes over the open file of a write made with FlushRule::Later once the
-// file has its name, to start its way to the disk and close it on a thread
-// of its own, while the writer goes on with the next file.
-class WriteBehind {
- public:
-  virtual ~WriteBehind() = default;
-  // Owns `fd` from now on, and closes it.
-  virtual void Take(int fd) = 0;
-};
-
 // With FlushRule::Later and a `behind`, a file made under a new name is
 // handed to it instead of being closed (a file that replaced another is
 // closed here, as are all files of the other rule).
