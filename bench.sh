@@ -39,6 +39,7 @@ awk '
   /"aggregate_name":/ { aggregate = unquote($0) }
   /"real_time":/      { time = number($0) }
   /"core_percent":/   { if (aggregate == "median") percent[run] = number($0) }
+  /"label":/          { label[run] = unquote($0) }
   /"time_unit":/ {
     unit = unquote($0)
     scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1
@@ -74,6 +75,7 @@ awk '
     }
     verdict = percent[what] < limit ? "met" : "MISSED"
     printf "%-55s %7.2f%%  (goal < %.1f%% of a core, %s)\n", what, percent[what], limit, verdict
+    if (what in label) printf "  (%s)\n", label[what]
   }
   # A speed-up: how many times faster `what` runs than `base`.
   function speedup(what, base, limit,    ratio, verdict) {

@@ -154,6 +154,10 @@ void BM_IdleUnderFolderChurn(benchmark::State& bench) {
   churn.join();
   Stop(process);
   bench.counters["core_percent"] = share * 100;
+  // The tree shows the folders above these two as well: a shared /tmp that
+  // other programs keep changing costs more than a quiet folder, so the
+  // figure says where it was taken.
+  bench.SetLabel("folders in " + std::filesystem::path(session.folder).parent_path().string());
 }
 BENCHMARK(BM_IdleUnderFolderChurn)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bytemosaic {
@@ -102,24 +103,43 @@ bool TakeOverIdentity(int fd, const std::optional<struct stat>& existing, int& e
   return true;
 }
 
-// Makes the temporary file under a fresh name: the template's last six
-// characters are replaced, as mkstemp does, but the file is made with
-// `mode`, so a new file gets the rights the kernel gives any new file
-// without the umask being read (from /proc, or by setting it, which would
-// race with other threads). A replaced file's temporary is made 0600, as
-// mkstemp makes it: nobody may open it before it has the old file's rights.
-int MakeTemporary(std::vector<char>& templ, mode_t mode) {
+// Tries fresh names made from the template until `make` takes one: the
+// template's last six characters are replaced, as mkstemp does. `make`
+// answers -1 with errno EEXIST for a name already taken.
+template <typename Make>
+int TryTemporaryNames(std::vector<char>& templ, Make make) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
   char* const suffix = templ.data() + templ.size() - 7;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::uint64_t bits = random();
     for (int i = 0; i < 6; ++i, bits >>= 6) suffix[i] = kLetters[bits % (sizeof kLetters - 1)];
-    const int fd = ::open(templ.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const int result = make(templ.data());
+    if (result >= 0 || errno != EEXIST) return result;
   }
   errno = EEXIST;
   return -1;
+}
+
+// The temporary name beside `name` in `folder`, as a template for
+// TryTemporaryNames. It adds 8 bytes to the name; a long name is cut so the
+// temporary one still fits the file system's limit of 255.
+std::vector<char> TemporaryTemplate(const SplitPath& parts) {
+  constexpr std::size_t kMaxStem = NAME_MAX - 8;
+  const std::string temp = parts.folder + "." + parts.name.substr(0, kMaxStem) + ".XXXXXX";
+  std::vector<char> templ(temp.begin(), temp.end());
+  templ.push_back('\0');
+  return templ;
+}
+
+// Makes the temporary file under a fresh name with `mode`, so a new file
+// gets the rights the kernel gives any new file without the umask being read
+// (from /proc, or by setting it, which would race with other threads). A
+// replaced file's temporary is made 0600, as mkstemp makes it: nobody may
+// open it before it has the old file's rights.
+int MakeTemporary(std::vector<char>& templ, mode_t mode) {
+  return TryTemporaryNames(
+      templ, [mode](const char* name) { return ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
@@ -155,41 +175,76 @@ void FlushFolder(const std::string& folder) {
 WriteOutcome WriteThroughRename(const Target& target, const SplitPath& parts, std::span<const std::uint8_t> bytes,
                                 FlushRule flush);
 
-// The result of trying to give a new name its bytes with a file that has no
-// name until it is whole.
-enum class Unnamed { Written, Failed, NotHere };
+// A file without a name (O_TMPFILE) in a folder, holding the bytes once
+// they are written, and closed (vanishing, if it got no name) when it goes.
+class UnnamedFile {
+ public:
+  // fd() is -1 when the file system cannot make one (or the folder is gone).
+  explicit UnnamedFile(const std::string& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)) {}
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+  ~UnnamedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  // The descriptor for someone else to close.
+  int Release() { return std::exchange(fd_, -1); }
 
-// For a name that does not exist yet: the bytes go into a file without a
-// name (O_TMPFILE), which is linked under the name only once it is whole.
-// linkat never replaces anything, so the name appears complete or not at
-// all, as with a rename, with one change to the folder instead of two (a
-// create and a rename) and no temporary name to look up: many writers in one
-// folder wait less on its lock. NotHere when the file system or /proc
-// cannot do it, or the name was taken in the meantime; then the caller takes
-// the way of a named temporary file, which handles every case.
-Unnamed WriteUnnamed(const SplitPath& parts, const std::string& path, std::span<const std::uint8_t> bytes,
-                     FlushRule flush, int& error) {
-  const int fd = ::open(parts.folder.empty() ? "." : parts.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return Unnamed::NotHere;
-  bool ok = WriteAll(fd, bytes, error);
-  if (ok && flush == FlushRule::EachFile && ::fsync(fd) != 0) {
-    ok = false;
+  // Gives the file the name `path`, which must be new: linkat never
+  // replaces anything, so the name appears complete or not at all. The file
+  // systems that make unnamed files (ext4, XFS, Btrfs, tmpfs) report a lack
+  // of room at write(), not at close(), so the name may come before the
+  // close.
+  bool Link(const char* path) const {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The bytes in the file, and on disk as well for FlushRule::EachFile.
+bool WriteAndFlush(int fd, std::span<const std::uint8_t> bytes, FlushRule flush, int& error) {
+  if (!WriteAll(fd, bytes, error)) return false;
+  if (flush == FlushRule::EachFile && ::fsync(fd) != 0) {
     error = errno;
+    return false;
   }
-  Unnamed outcome = ok ? Unnamed::Written : Unnamed::Failed;
-  if (ok) {
-    // The file systems that make unnamed files (ext4, XFS, Btrfs, tmpfs)
-    // report a lack of room at write(), not at close(), so the link may
-    // come first; a file without a name vanishes when it is closed.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      error = errno;
-      outcome = error == EEXIST || error == ENOENT || error == EXDEV ? Unnamed::NotHere : Unnamed::Failed;
-    }
+  return true;
+}
+
+// Replaces the regular file `target` with the written unnamed file: it
+// takes the old file's owner and rights while it has no name, is linked
+// under a temporary name beside the target and renamed over it. False with
+// `fallBack` set when it cannot be linked there (another file system, where
+// a link from here cannot go); the caller then writes a temporary file there.
+WriteOutcome ReplaceWithUnnamed(const UnnamedFile& file, const Target& target, const SplitPath& parts, FlushRule flush,
+                                bool& fallBack) {
+  fallBack = false;
+  int error = 0;
+  if (!TakeOverIdentity(file.fd(), target.existing, error)) return Failure(error);
+  std::vector<char> templ = TemporaryTemplate(parts);
+  if (TryTemporaryNames(templ, [&file](const char* name) { return file.Link(name) ? 0 : -1; }) != 0) {
+    fallBack = errno == EXDEV;
+    return Failure(errno);
   }
-  ::close(fd);
-  if (outcome == Unnamed::Written && flush == FlushRule::EachFile) FlushFolder(parts.folder);
-  return outcome;
+  const std::string temp(templ.data());
+  // What stood at the name may have changed while the bytes were written;
+  // only a regular file (or still no file) is replaced.
+  struct stat now {};
+  if (::lstat(target.path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+    ::unlink(temp.c_str());
+    return S_ISDIR(now.st_mode) ? Failure(EISDIR) : Refusal(kNotARegularFile);
+  }
+  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
+    error = errno;
+    ::unlink(temp.c_str());
+    return Failure(error);
+  }
+  if (flush == FlushRule::EachFile) FlushFolder(parts.folder);
+  return {true, {}};
 }
 
 // Checked before a byte is written: rename() would refuse a folder as well,
@@ -219,24 +274,51 @@ WriteOutcome CheckReplaceable(const std::string& path) {
   return CheckFolder(parts.folder);
 }
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush) {
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush,
+                                 WriteBehind* behind) {
+  if (path.empty()) return Failure(ENOENT);
+  const SplitPath named = Split(path);
+  if (named.name.empty()) return Failure(EISDIR);
+  // Most names are new (a rip makes thousands in one folder), so the bytes
+  // go first into a file without a name in the folder, which is linked
+  // under the name once it is whole: one change to the folder, and the name
+  // is looked up once, by the link, while the folder is locked for it. A
+  // look beforehand would be a second lookup, which many writers in one
+  // folder would wait for behind each other's links. Only when the name is
+  // taken is what stands there looked at, by the same rules as always, and
+  // a regular file is replaced with these same bytes.
+  struct stat folder {};
+  if (::stat(named.folder.empty() ? "." : named.folder.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+      !ReadOnlyByMode(folder)) {
+    UnnamedFile file(named.folder);
+    if (file.fd() >= 0) {
+      int error = 0;
+      if (!WriteAndFlush(file.fd(), bytes, flush, error)) return Failure(error);
+      if (file.Link(path.c_str())) {
+        if (flush == FlushRule::EachFile) FlushFolder(named.folder);
+        if (flush == FlushRule::Later && behind != nullptr) behind->Take(file.Release());
+        return {true, {}};
+      }
+      if (errno == EEXIST) {
+        Target target;
+        SplitPath parts;
+        if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
+        // A name that went away again since the link was refused is new
+        // once more: the way below makes it.
+        if (target.existing) {
+          bool fallBack = false;
+          WriteOutcome replaced = ReplaceWithUnnamed(file, target, parts, flush, fallBack);
+          if (!fallBack) return replaced;
+        }
+      }
+    }
+  }
+  // No unnamed file here (a file system or /proc that cannot make one, a
+  // folder that refuses it), or a target on another file system: a named
+  // temporary file beside the target handles every case.
   Target target;
   SplitPath parts;
   if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
-  if (!target.existing) {
-    int error = 0;
-    switch (WriteUnnamed(parts, target.path, bytes, flush, error)) {
-      case Unnamed::Written:
-        return {true, {}};
-      case Unnamed::Failed:
-        return Failure(error);
-      case Unnamed::NotHere:
-        break;
-    }
-    // The name may have been taken meanwhile: look again, by the same
-    // rules, and take a named temporary file.
-    if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
-  }
   return WriteThroughRename(target, parts, bytes, flush);
 }
 
@@ -244,17 +326,10 @@ namespace {
 
 WriteOutcome WriteThroughRename(const Target& target, const SplitPath& parts, std::span<const std::uint8_t> bytes,
                                 FlushRule flush) {
-  // The temporary name adds 8 bytes to the target's; cut a long name so the
-  // temporary file still fits the file system's limit of 255.
-  constexpr std::size_t kMaxStem = NAME_MAX - 8;
-  const std::string stem = parts.name.substr(0, kMaxStem);
-  std::string temp = parts.folder + "." + stem + ".XXXXXX";
-  std::vector<char> templ(temp.begin(), temp.end());
-  templ.push_back('\0');
-
+  std::vector<char> templ = TemporaryTemplate(parts);
   const int fd = MakeTemporary(templ, target.existing ? 0600 : 0666);
   if (fd < 0) return Failure(errno);
-  temp.assign(templ.data());
+  const std::string temp(templ.data());
 
   int error = 0;
   bool ok = TakeOverIdentity(fd, target.existing, error);

@@ -23,10 +23,21 @@ enum class FlushRule {
   Later,
 };
 
-// Writes bytes to a new file beside `path` and renames it over `path` only
-// once every byte is written and (by default) flushed to disk. On any failure the old file
-// (if any) keeps its bytes, the temporary file is removed, and the reason is
-// given.
+// Takes over the open file of a write made with FlushRule::Later once the
+// file has its name, to start its way to the disk and close it on a thread
+// of its own, while the writer goes on with the next file.
+class WriteBehind {
+ public:
+  virtual ~WriteBehind() = default;
+  // Owns `fd` from now on, and closes it.
+  virtual void Take(int fd) = 0;
+};
+
+// Writes bytes to a new file beside `path` (a file without a name where the
+// file system makes one) and gives it the name `path` (a link for a new name,
+// a rename over an old file) only once every byte is written and (by
+// default) flushed to disk. On any failure the old file (if any) keeps its
+// bytes, the temporary file is removed, and the reason is given.
 // Only a regular file is ever replaced, or a new name made:
 //  - a device, FIFO, socket or folder (or a link to one) is refused and stays
 //    as it is, so a settings file linked to /dev/null keeps nothing;
@@ -36,8 +47,11 @@ enum class FlushRule {
 //    refused, for root as well (root passes every access() test);
 //  - a replaced file keeps its permission bits, and its owner and group where
 //    the process may set them; a new file gets 0666 less the umask.
+// With FlushRule::Later and a `behind`, a file made under a new name is
+// handed to it instead of being closed (a file that replaced another is
+// closed here, as are all files of the other rule).
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                                 FlushRule flush = FlushRule::EachFile);
+                                 FlushRule flush = FlushRule::EachFile, WriteBehind* behind = nullptr);
 
 // Flushes every file written on the file system that holds `folder`, for
 // the writes made with FlushRule::Later. False when it cannot be done.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +25,23 @@ class FileBlock {
     if (size >= kLargeBlock) return AllocateLarge(size);
     void* memory = std::calloc(size == 0 ? 1 : size, 1);
     if (memory == nullptr) return std::nullopt;
+    FileBlock block;
+    block.data_ = Memory(static_cast<std::uint8_t*>(memory), Release{0});
+    block.size_ = size;
+    return block;
+  }
+
+  // For a block whose first `filled` bytes the caller is about to write
+  // itself: only the bytes after them are cleared. Memory the allocator
+  // hands out again (a rip reads and unpacks thousands of files of about the
+  // same size) would otherwise be cleared in full and then overwritten at
+  // once. Until the caller has written them, the first bytes hold anything.
+  static std::optional<FileBlock> AllocateToFill(std::size_t size, std::size_t filled) {
+    if (size >= kLargeBlock) return AllocateLarge(size);
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) return std::nullopt;
+    const std::size_t start = filled < size ? filled : size;
+    std::memset(static_cast<std::uint8_t*>(memory) + start, 0, size - start);
     FileBlock block;
     block.data_ = Memory(static_cast<std::uint8_t*>(memory), Release{0});
     block.size_ = size;

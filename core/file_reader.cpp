@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace bytemosaic {
@@ -54,10 +55,11 @@ std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t s
       size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - slack) {
     return std::nullopt;
   }
-  auto block = FileBlock::Allocate(static_cast<std::size_t>(size) + slack);
+  auto block = FileBlock::AllocateToFill(static_cast<std::size_t>(size) + slack, static_cast<std::size_t>(size));
   if (!block) return std::nullopt;
 
-  // Bytes the reads do not deliver (the file shrank meanwhile) stay zero.
+  // Bytes the reads do not deliver (the file shrank meanwhile) are cleared
+  // after them.
   // A piece at a time, so that a read on another thread can be followed
   // and stopped.
   std::size_t done = 0;
@@ -73,6 +75,7 @@ std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t s
       control.progress->store(static_cast<std::int64_t>(done), std::memory_order_relaxed);
     }
   }
+  if (done < size) std::memset(block->data() + done, 0, static_cast<std::size_t>(size) - done);
   return LoadedFile{std::move(*block), static_cast<std::int64_t>(size)};
 }
 

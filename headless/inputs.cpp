@@ -1,5 +1,10 @@
 #include "headless/inputs.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -51,27 +56,94 @@ class UniqueNames {
   std::map<std::string, int> seen_;
 };
 
-void AddFolder(const std::string& folder, const fs::path& skip, InputList& list, UniqueNames& names) {
-  std::vector<std::string> found;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
-  if (error) {
-    list.problems.push_back(folder + ": " + error.message());
-    return;
+// A folder by the device and inode it lives at, as the walk meets it.
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool set = false;
+};
+
+// The files below one open folder (`fd`, which this takes over), their paths
+// relative to the folder given, depth first. The walk goes through the
+// system's own directory calls, each folder opened relative to the one
+// above: the file system library builds and takes apart a path object for
+// every entry, which over a collection of many thousand files is
+// milliseconds while every worker waits. Links to folders are not followed;
+// a link to a regular file is taken, as the file it leads to. A folder that
+// may not be read is passed over. False, with the reason, when the walk
+// cannot go on.
+bool WalkFolder(int fd, const std::string& relative, const FolderId& skip, std::vector<std::string>& found,
+                std::string& reason) {
+  DIR* const dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    reason = std::strerror(errno);
+    ::close(fd);
+    return false;
   }
-  for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
-    if (error) {
-      list.problems.push_back(folder + ": " + error.message());
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) {
+        reason = std::strerror(errno);
+        ok = false;
+      }
       break;
     }
-    std::error_code statError;
-    if (!skip.empty() && walk->is_directory(statError) && fs::equivalent(walk->path(), skip, statError)) {
-      walk.disable_recursion_pending();
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    struct stat info {};
+    if (type == DT_UNKNOWN) {
+      // Some file systems do not tell the type in the entry.
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(info.st_mode)   ? DT_DIR
+             : S_ISREG(info.st_mode) ? DT_REG
+             : S_ISLNK(info.st_mode) ? DT_LNK
+                                     : DT_UNKNOWN;
+    }
+    if (type == DT_LNK) {
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) type = DT_REG;
+    }
+    std::string path = relative.empty() ? std::string(name) : relative + '/' + std::string(name);
+    if (type == DT_REG) {
+      found.push_back(std::move(path));
       continue;
     }
-    if (!walk->is_regular_file(statError)) continue;
-    found.push_back(walk->path().lexically_relative(folder).generic_string());
+    if (type != DT_DIR) continue;
+    const int sub = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      // A folder that may not be read, or one gone meanwhile, holds nothing
+      // to scan.
+      if (errno == EACCES || errno == EPERM || errno == ENOENT) continue;
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (skip.set && ::fstat(sub, &info) == 0 && info.st_dev == skip.device && info.st_ino == skip.inode) {
+      ::close(sub);
+      continue;
+    }
+    if (!WalkFolder(sub, path, skip, found, reason)) {
+      ok = false;
+      break;
+    }
   }
+  ::closedir(dir);
+  return ok;
+}
+
+void AddFolder(const std::string& folder, const FolderId& skip, InputList& list, UniqueNames& names) {
+  std::vector<std::string> found;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string reason;
+  if (fd < 0) {
+    list.problems.push_back(folder + ": " + std::strerror(errno));
+    return;
+  }
+  // What the walk found before a failure is still ripped.
+  if (!WalkFolder(fd, {}, skip, found, reason)) list.problems.push_back(folder + ": " + reason);
   std::sort(found.begin(), found.end());
   for (const std::string& relative : found) {
     list.files.push_back({Join(folder, relative), names.Take(Flatten(relative))});
@@ -83,8 +155,11 @@ void AddFolder(const std::string& folder, const fs::path& skip, InputList& list,
 InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip) {
   InputList list;
   UniqueNames names;
-  std::error_code ignored;
-  const fs::path skipped = skip.empty() || !fs::is_directory(skip, ignored) ? fs::path() : fs::path(skip);
+  FolderId skipped;
+  struct stat info {};
+  if (!skip.empty() && ::stat(skip.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    skipped = {info.st_dev, info.st_ino, true};
+  }
   for (const std::string& argument : arguments) {
     std::error_code error;
     const fs::file_status status = fs::status(argument, error);

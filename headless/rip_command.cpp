@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "headless/finds.h"
 #include "headless/headless_commands.h"
 #include "headless/rip_files.h"
+#include "headless/write_behind.h"
 
 namespace bytemosaic {
 namespace {
@@ -54,57 +52,28 @@ class Progress {
   bool shown_;
 };
 
-// Writes the rip's files out while the rip goes on: a flush of the file
-// system every little while from a thread of its own, so the disk works
-// alongside the workers and the flush that the index waits for at the end
-// finds little left to do. Its results are not kept: only that last flush
-// makes the promise.
-class BackgroundFlush {
- public:
-  explicit BackgroundFlush(std::string folder) : folder_(std::move(folder)), thread_([this] { Run(); }) {}
-  ~BackgroundFlush() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  BackgroundFlush(const BackgroundFlush&) = delete;
-  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
-
- private:
-  static constexpr std::chrono::milliseconds kInterval{50};
-
-  void Run() {
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, kInterval, [this] { return stopping_; })) {
-      lock.unlock();
-      FlushFileSystem(folder_);
-      lock.lock();
-    }
-  }
-
-  std::string folder_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
-
 // The order the workers take the files in: largest first, so a big file
 // (a zip of a whole collection) is not the last one started while every
 // other worker has run out of work. Equal sizes keep the listed order; a
 // file that cannot be measured goes last, where reading it reports why.
-std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files) {
-  std::vector<std::uintmax_t> sizes(files.size(), 0);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(files[i].path, error);
-    sizes[i] = error ? 0 : size;
-  }
+// The sizes are looked up on the workers, a slice of the list each: one
+// stat after another on the main thread, before any worker has begun, would
+// be a pause of milliseconds every few thousand files. One worker takes the
+// files in the listed order, which ends in the same time.
+std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files, WorkPool& pool) {
   std::vector<std::size_t> order(files.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (pool.Threads() <= 1) return order;
+  constexpr std::size_t kSlice = 64;
+  std::vector<std::uintmax_t> sizes(files.size(), 0);
+  pool.ForEach((files.size() + kSlice - 1) / kSlice, [&](std::size_t slice) {
+    const std::size_t end = std::min(files.size(), (slice + 1) * kSlice);
+    for (std::size_t i = slice * kSlice; i < end; ++i) {
+      std::error_code error;
+      const std::uintmax_t size = std::filesystem::file_size(files[i].path, error);
+      sizes[i] = error ? 0 : size;
+    }
+  });
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
   return order;
 }
@@ -147,10 +116,10 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   const UnpackRule unpack = commandLine.raw ? UnpackRule::Never : UnpackRule::ByExtension;
   std::vector<std::vector<FindRecord>> records(inputs.files.size());
   WorkPool pool(commandLine.jobs);
-  BackgroundFlush flushing(outDir);
+  DiskWriteBehind behind;
   // Each file's finds go to its own place in the list whatever order the
   // files are taken in, so the index comes out the same every time.
-  const std::vector<std::size_t> order = LargestFirst(inputs.files);
+  const std::vector<std::size_t> order = LargestFirst(inputs.files, pool);
   pool.ForEach(inputs.files.size(), [&](std::size_t k) {
     const std::size_t i = order[k];
     std::vector<FindRecord> found;
@@ -159,7 +128,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
         [&](const ScanSubject& subject) {
           for (FindRecord& record : FindsOf(subject)) {
             std::string problem;
-            if (WriteFindFiles(outDir, subject, record, problem)) {
+            if (WriteFindFiles(outDir, subject, record, problem, &behind)) {
               found.push_back(std::move(record));
             } else {
               report(problem);
@@ -173,20 +142,21 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     progress.Done();
   });
   progress.End();
+  behind.Finish();
 
   std::vector<FindRecord> all;
   for (std::vector<FindRecord>& list : records) {
     std::move(list.begin(), list.end(), std::back_inserter(all));
   }
   // The index goes last and is the run's promise: once it is on disk, every
-  // file it names is too.
+  // file it names is too. One flush of the file system brings all of the
+  // rip's files to the disk at once (an fsync for each would wait for the
+  // disk a thousand times); the index itself is then written with a flush of
+  // its own and of its folder, as any single file is.
   if (!FlushFileSystem(outDir)) {
     std::fprintf(err, "bytemosaic: can't flush %s to disk: %s\n", outDir.c_str(), std::strerror(errno));
     failed = true;
   }
-  // The background flush stops only now: one it has under way when the
-  // workers finish waits for the same writes as the flush above, side by
-  // side with it rather than before it.
   std::sort(all.begin(), all.end(), IndexOrder);
   std::string index(IndexHeader());
   for (const FindRecord& record : all) index += IndexLine(record);

@@ -12,7 +12,8 @@ std::string RipBaseName(const std::string& name, const FindRecord& record) {
   return name + '-' + std::to_string(record.offset) + '-' + std::string(KindWord(record.kind));
 }
 
-bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem) {
+bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
+                    WriteBehind* behind) {
   const std::int64_t length = CandidateLength(Candidate{record.kind, record.offset, record.score, record.glyphs});
   const std::int64_t available =
       std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
@@ -26,20 +27,9 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   if (record.kind == CandidateKind::Font) {
     png = EncodePng(FontSheetPicture(bytes, palette));
   } else {
-    // The picture is drawn straight from the find's bytes (and the zero
-    // slack after them, as a loaded file has), as the window would show
-    // them at 1x.
-    ViewerState state;
-    auto block = FileBlock::Allocate(static_cast<std::size_t>(kScreenBytes + kSlack));
-    if (!block) {
-      problem = subject.file + ": out of memory";
-      return false;
-    }
-    std::copy(bytes.begin(), bytes.end(), block->data());
-    state.FileBuffer = std::move(*block);
-    state.FileLength = length;
-    state.Flag = record.kind == CandidateKind::ColorScreen ? FlagColor : 0;
-    png = EncodePng(ScreenIndexedPicture(state, palette));
+    // The picture is drawn straight from the find's bytes, as the window
+    // would show them at 1x.
+    png = EncodePng(ScreenIndexedPicture(bytes, record.kind == CandidateKind::ColorScreen, false, palette));
   }
   if (png.empty()) {
     problem = subject.file + ": can't make the picture (out of memory)";
@@ -53,7 +43,7 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
                                                                                    {&record.bytes, &bytes}};
   for (const auto& [file, content] : files) {
     const std::string path = outDir + '/' + *file;
-    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later);
+    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later, behind);
     if (!outcome.ok) {
       problem = "can't write " + path + ": " + outcome.reason;
       return false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/atomic_write.h"
 #include "headless/find_record.h"
 #include "headless/inputs.h"
 
@@ -14,7 +15,9 @@ std::string RipBaseName(const std::string& name, const FindRecord& record);
 // it has attributes (NAME-OFFSET-screen.png, 256x192) with its 6912 or 6144
 // bytes (.scr); a font as its glyphs in a grid 16 wide (16x6, 128x48, for
 // 96) with its 8 bytes a glyph (.bin: 512, 768 or 2048). Sets record.png and
-// record.bytes; on failure says why.
-bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem);
+// record.bytes; on failure says why. The files are handed to `behind` once
+// they have their names.
+bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
+                    WriteBehind* behind = nullptr);
 
 }  // namespace bytemosaic

@@ -47,20 +47,32 @@ constexpr std::array<std::uint64_t, 256> kSpreadBits = SpreadBits();
 }  // namespace
 
 IndexedPicture ScreenIndexedPicture(const ViewerState& state, const Palette& palette) {
+  // The slack after the file's bytes makes a whole screen readable at any
+  // position.
+  return ScreenIndexedPicture(
+      std::span<const std::uint8_t>(state.FileBuffer.data() + state.Position, static_cast<std::size_t>(kScreenBytes)),
+      HasFlag(state, FlagColor), HasFlag(state, FlagInverse), palette);
+}
+
+IndexedPicture ScreenIndexedPicture(std::span<const std::uint8_t> bytes, bool colour, bool inverse,
+                                    const Palette& palette) {
+  if (bytes.size() < static_cast<std::size_t>(colour ? kScreenBytes : kBitmapBytes)) return {};
   IndexedPicture picture{kSpectrumWidth, kSpectrumHeight, {}, {}, std::nullopt};
   picture.indices.resize(std::size_t{kSpectrumWidth} * kSpectrumHeight);
-  const std::uint8_t* screen = state.FileBuffer.data() + state.Position;
-  const bool colour = HasFlag(state, FlagColor);
-  const bool inverse = HasFlag(state, FlagInverse);
-  // Palette position of each of the sixteen colours once used; two colours
-  // of one value (black and bright black) share an entry.
-  std::array<int, 16> entry{};
-  entry.fill(-1);
+  const std::uint8_t* screen = bytes.data();
+  // Palette position of each of the sixteen colours once used (0 before,
+  // which no pixel then shows); two colours of one value (black and bright
+  // black) share an entry. `seen` holds a bit for each colour used, so a
+  // cell whose colours are known (nearly every one) costs no branch that
+  // its bytes decide.
+  std::array<std::uint8_t, 16> entry{};
+  unsigned seen = 0;
   const auto use = [&](unsigned spectrumColour) {
-    if (entry[spectrumColour] >= 0) return;
+    if ((seen >> spectrumColour & 1U) != 0) return;
+    seen |= 1U << spectrumColour;
     const std::uint32_t value = palette[spectrumColour];
     const auto found = std::find(picture.colours.begin(), picture.colours.end(), value);
-    entry[spectrumColour] = static_cast<int>(found - picture.colours.begin());
+    entry[spectrumColour] = static_cast<std::uint8_t>(found - picture.colours.begin());
     if (found == picture.colours.end()) picture.colours.push_back(value);
   };
   unsigned ink = 0;
@@ -78,14 +90,19 @@ IndexedPicture ScreenIndexedPicture(const ViewerState& state, const Palette& pal
       const unsigned set = inverse ? paper : ink;
       const unsigned clear = inverse ? ink : paper;
       const unsigned bits = screen[ScreenAddress(column, row)];
-      // The leftmost pixel's colour is used first, then the other one.
-      use((bits & 0x80U) != 0 ? set : clear);
-      if (bits != 0 && bits != 0xFF) use((bits & 0x80U) != 0 ? clear : set);
-      const auto setEntry = static_cast<std::uint8_t>(entry[set] < 0 ? 0 : entry[set]);
-      const auto clearEntry = static_cast<std::uint8_t>(entry[clear] < 0 ? 0 : entry[clear]);
+      // The leftmost pixel's colour is used first, then the other one when
+      // the byte shows both.
+      const unsigned first = (bits & 0x80U) != 0 ? set : clear;
+      const unsigned second = first == set ? clear : set;
+      const bool both = bits != 0 && bits != 0xFF;
+      const unsigned wanted = (1U << first) | (both ? 1U << second : 0U);
+      if ((wanted & ~seen) != 0) {
+        use(first);
+        if (both) use(second);
+      }
       // Eight pixels in one store: the byte's bits spread to eight bytes.
       const std::uint64_t mask = kSpreadBits[bits];
-      const std::uint64_t eight = (mask & (kEachByte * setEntry)) | (~mask & (kEachByte * clearEntry));
+      const std::uint64_t eight = (mask & (kEachByte * entry[set])) | (~mask & (kEachByte * entry[clear]));
       std::memcpy(out, &eight, sizeof eight);
     }
   }

@@ -36,6 +36,11 @@ struct IndexedPicture {
 // as palette entries: what RenderViewPicture gives at 1x, ready for a PNG
 // without a pass to find the colours.
 IndexedPicture ScreenIndexedPicture(const ViewerState& state, const Palette& palette);
+// The same from the bytes of one screen: its 6144 bytes of pixels, followed
+// by its 768 attributes when `colour` is set. No picture (no pixels) when
+// there are fewer bytes than that.
+IndexedPicture ScreenIndexedPicture(std::span<const std::uint8_t> screen, bool colour, bool inverse,
+                                    const Palette& palette);
 
 // The display area as the window shows it: the frame the window draws
 // (RenderScreenMode or RenderSpriteMode), at 3x as it is on screen, or at 1x

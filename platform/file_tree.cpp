@@ -2,12 +2,17 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -18,6 +23,16 @@ namespace {
 // How often the shown folders are checked for changes: a folder that
 // changes ten times a second costs one listing a second.
 constexpr int kRecheckMs = 1000;
+// The tree's own check comes this long after each second; a window whose
+// clock ticks on the second checks before it and puts it off again.
+constexpr int kOwnCheckLateMs = 200;
+
+int MsToNextSecond() {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return static_cast<int>(kRecheckMs - now % kRecheckMs);
+}
 
 }  // namespace
 
@@ -54,14 +69,16 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
     if (!Shown(index)) return;
     model_->Reread(index);
-    shown_.insert(model_->FilePath(index));
+    if (std::find(shown_.begin(), shown_.end(), index) == shown_.end()) shown_.emplace_back(index);
   });
   connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-    const QString path = model_->FilePath(index);
-    const QString below = path.endsWith('/') ? path : path + '/';
-    for (auto it = shown_.begin(); it != shown_.end();) {
-      it = *it == path || it->startsWith(below) ? shown_.erase(it) : std::next(it);
-    }
+    const auto under = [&index](const QPersistentModelIndex& folder) {
+      for (QModelIndex up = folder; up.isValid(); up = up.parent()) {
+        if (up == index) return true;
+      }
+      return false;
+    };
+    shown_.erase(std::remove_if(shown_.begin(), shown_.end(), under), shown_.end());
   });
   // Once a second each shown folder's modification time is compared with
   // the one it had when it was listed, and only a folder whose names changed
@@ -69,10 +86,18 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   // folders are: no file-system watch, which would wake the program for
   // every change in a busy /tmp and cost a walk over all the names the
   // kernel remembers there each time it is set up again.
-  recheck_.setInterval(kRecheckMs);
-  connect(&recheck_, &QTimer::timeout, this, [this] { RecheckShown(); });
-  recheck_.start();
+  recheck_.setSingleShot(true);
+  recheck_.setTimerType(Qt::PreciseTimer);
+  connect(&recheck_, &QTimer::timeout, this, [this] { RecheckNow(); });
+  ScheduleRecheck();
+  // Rows are painted only where something in them changed (see
+  // paintEvent), so the viewport keeps its pixels between paints and fills
+  // its own background.
+  viewport()->setAutoFillBackground(false);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+void FileTree::ScheduleRecheck() { recheck_.start(MsToNextSecond() + kOwnCheckLateMs); }
 
 bool FileTree::Shown(const QModelIndex& folder) const {
   for (QModelIndex up = folder; up.isValid(); up = up.parent()) {
@@ -81,15 +106,133 @@ bool FileTree::Shown(const QModelIndex& folder) const {
   return true;
 }
 
-void FileTree::RecheckShown() {
-  bool changed = false;
-  for (const QString& path : shown_) {
-    const QModelIndex folder = model_->IndexOf(path);
-    if (folder.isValid() && Shown(folder)) changed = model_->Reread(folder) || changed;
+void FileTree::RecheckNow() {
+  ScheduleRecheck();
+  // A folder that went from the disk took its index with it.
+  shown_.erase(std::remove_if(shown_.begin(), shown_.end(),
+                              [](const QPersistentModelIndex& folder) { return !folder.isValid(); }),
+               shown_.end());
+  // Only folders with a row in sight, their own or one of their entries',
+  // are looked at: a busy folder scrolled out of sight costs nothing, and
+  // is brought up to date on the tick after it comes back into sight.
+  std::vector<QModelIndex> inSight;
+  const int bottom = viewport()->height();
+  for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid() && visualRect(index).top() < bottom;
+       index = indexBelow(index)) {
+    if (isExpanded(index)) inSight.push_back(index);
+    inSight.push_back(index.parent());
   }
-  // Rows that come and go above the start folder would push it about; until
-  // the person first scrolls, clicks or types here it stays in the middle.
-  if (changed && !userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  bool changed = false;
+  // Rereading may add a folder to the list (one that opens as its rows come).
+  const std::vector<QPersistentModelIndex> folders = shown_;
+  for (const QPersistentModelIndex& folder : folders) {
+    if (!folder.isValid() || std::find(inSight.begin(), inSight.end(), folder) == inSight.end()) continue;
+    if (Shown(folder)) changed = model_->Reread(folder) || changed;
+  }
+  if (!changed) return;
+  // The rows are laid out again and, until the person first scrolls, clicks
+  // or types here, the start folder is put back in the middle, as rows that
+  // come and go above it would push it about. Neither moves pixels: the
+  // next paint compares each row on screen with what it shows now and
+  // paints only those that differ, so a busy folder whose changes are out
+  // of sight costs no painting at all.
+  onlyChangedRows_ = true;
+  holdPixels_ = true;
+  executeDelayedItemsLayout();
+  if (!userMoved_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  holdPixels_ = false;
+  viewport()->update();
+}
+
+std::vector<FileTree::RowLook> FileTree::VisibleRows() const {
+  std::vector<RowLook> rows;
+  const QRect area = viewport()->rect();
+  const bool active = isActiveWindow() && isEnabled();
+  for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+    const QRect item = visualRect(index);
+    if (item.top() >= area.height()) break;
+    RowLook row;
+    row.rect = QRect(0, item.top(), area.width(), item.height());
+    row.node = index.internalPointer();
+    row.text = index.data().toString();
+    for (QModelIndex up = index; up.isValid(); up = up.parent()) {
+      const bool last = up.row() == model()->rowCount(up.parent()) - 1;
+      row.lastChildBits = (row.lastChildBits << 1) | (last ? 1 : 0);
+      ++row.depth;
+    }
+    row.scrolledBy = horizontalOffset();
+    row.expanded = isExpanded(index);
+    row.hasChildren = model()->hasChildren(index);
+    row.selected = selectionModel()->isSelected(index);
+    row.current = index == currentIndex() ? (hasFocus() ? 2 : 1) : 0;
+    row.active = active;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void FileTree::Remember(const std::vector<RowLook>& now, const QRegion& painted) {
+  // A row painted over shows what it holds now; one left alone still shows
+  // what it was painted from, and a place no known row covers is unknown.
+  std::vector<RowLook> shown;
+  const auto paintedAt = [this](const QRect& rect) {
+    return std::find_if(painted_.begin(), painted_.end(), [&rect](const RowLook& row) { return row.rect == rect; });
+  };
+  for (const RowLook& row : now) {
+    if (painted.intersects(row.rect)) {
+      shown.push_back(row);
+    } else if (const auto old = paintedAt(row.rect); old != painted_.end()) {
+      shown.push_back(*old);
+    } else {
+      RowLook unknown;
+      unknown.rect = row.rect;
+      shown.push_back(std::move(unknown));
+    }
+  }
+  // Places below the last row that still show an old one.
+  for (const RowLook& old : painted_) {
+    const bool covered =
+        std::any_of(now.begin(), now.end(), [&old](const RowLook& row) { return row.rect.intersects(old.rect); });
+    if (!covered && !painted.intersects(old.rect)) shown.push_back(old);
+  }
+  painted_ = std::move(shown);
+}
+
+void FileTree::paintEvent(QPaintEvent* event) {
+  const std::vector<RowLook> now = VisibleRows();
+  const QRect whole = viewport()->rect();
+  QRegion region = event->region();
+  if (std::exchange(onlyChangedRows_, false) && !painted_.empty() && (QRegion(whole) - region).isEmpty()) {
+    region = QRegion();
+    for (const RowLook& row : now) {
+      if (std::find(painted_.begin(), painted_.end(), row) == painted_.end()) region += row.rect;
+    }
+    for (const RowLook& old : painted_) {
+      const bool same =
+          std::any_of(now.begin(), now.end(), [&old](const RowLook& row) { return row.rect == old.rect; });
+      if (!same) region += old.rect;
+    }
+    region &= whole;
+  }
+  if (!region.isEmpty()) {
+    {
+      QPainter painter(viewport());
+      const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+      for (const QRect& rect : region) painter.fillRect(rect, background);
+    }
+    QPaintEvent narrowed(region);
+    QTreeView::paintEvent(&narrowed);
+  }
+  Remember(now, region);
+}
+
+void FileTree::scrollContentsBy(int dx, int dy) {
+  // During a re-read the pixels stay where they are: the paint that follows
+  // sorts out which rows differ.
+  if (holdPixels_) return;
+  QTreeView::scrollContentsBy(dx, dy);
+  // Moved pixels no longer match the rows remembered at their places.
+  painted_.clear();
 }
 
 void FileTree::ShowStartFolder() {

@@ -30,6 +30,7 @@ struct FolderModel::Node {
   // The folder's modification time when it was last listed, or -1 when
   // that time cannot tell a later change apart.
   std::int64_t listedAt = -1;
+  std::uint64_t names = 0;  // a fingerprint of the names and kinds listed
   Node* parent = nullptr;
   int row = 0;  // among the parent's children: the view asks for it all the time
   std::vector<std::unique_ptr<Node>> children;
@@ -92,10 +93,10 @@ QModelIndex FolderModel::IndexOfNode(Node* node) const {
   return createIndex(node->row, 0, node);
 }
 
-std::vector<FolderModel::Entry> FolderModel::List(const Node& folder) const {
+std::vector<FolderModel::RawEntry> FolderModel::List(const Node& folder) {
   // The names straight from the directory: the kind comes with each name on
   // most file systems, so only links and the odd unknown entry cost a stat.
-  std::vector<Entry> entries;
+  std::vector<RawEntry> entries;
   DIR* directory = ::opendir(QFile::encodeName(folder.path).constData());
   if (directory == nullptr) return entries;
   while (const dirent* entry = ::readdir(directory)) {
@@ -106,10 +107,38 @@ std::vector<FolderModel::Entry> FolderModel::List(const Node& folder) const {
       struct stat status {};
       isDir = ::fstatat(::dirfd(directory), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
     }
-    entries.push_back({QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))), isDir});
+    entries.push_back({std::string(name), isDir});
   }
   ::closedir(directory);
   return entries;
+}
+
+std::uint64_t FolderModel::Fingerprint(std::vector<RawEntry>& entries) {
+  // A folder such as /tmp changes its time all day while what it holds a
+  // second later is often what it held before (a file made and removed in
+  // between): such a change is told from the bytes alone, before any name
+  // is decoded, collated or compared as a string.
+  std::sort(entries.begin(), entries.end(), [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  const auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 1099511628211ULL;
+  };
+  for (const RawEntry& entry : entries) {
+    for (const char c : entry.name) mix(static_cast<unsigned char>(c));
+    mix(entry.isDir ? 1 : 2);  // never a byte of a name: ends it and says its kind
+  }
+  return hash;
+}
+
+std::vector<FolderModel::Entry> FolderModel::Decode(std::vector<RawEntry>&& entries) {
+  std::vector<Entry> decoded;
+  decoded.reserve(entries.size());
+  for (const RawEntry& entry : entries) {
+    decoded.push_back(
+        {QFile::decodeName(QByteArray(entry.name.data(), static_cast<qsizetype>(entry.name.size()))), entry.isDir});
+  }
+  return decoded;
 }
 
 QCollatorSortKey FolderModel::KeyOf(const QString& name) const {
@@ -137,8 +166,10 @@ std::unique_ptr<FolderModel::Node> FolderModel::MakeNode(Node& folder, Entry ent
 void FolderModel::Read(Node& folder, const QModelIndex& index) {
   folder.read = true;
   folder.listedAt = TrustedStamp(ModifiedAt(folder.path));
+  std::vector<RawEntry> raw = List(folder);
+  folder.names = Fingerprint(raw);
   std::vector<std::unique_ptr<Node>> children;
-  for (Entry& entry : List(folder)) children.push_back(MakeNode(folder, std::move(entry)));
+  for (Entry& entry : Decode(std::move(raw))) children.push_back(MakeNode(folder, std::move(entry)));
   if (children.empty()) return;
   // One sort key per name: comparing keys is far cheaper than collating the
   // names afresh in every comparison.
@@ -156,7 +187,11 @@ bool FolderModel::Reread(const QModelIndex& index) {
   const std::int64_t modified = ModifiedAt(folder->path);
   if (modified >= 0 && modified == folder->listedAt) return false;
   folder->listedAt = TrustedStamp(modified);
-  std::vector<Entry> entries = List(*folder);
+  std::vector<RawEntry> raw = List(*folder);
+  const std::uint64_t names = Fingerprint(raw);
+  if (names == folder->names) return false;
+  folder->names = names;
+  std::vector<Entry> entries = Decode(std::move(raw));
   QSet<QString> folders;
   QSet<QString> files;
   for (const Entry& entry : entries) (entry.isDir ? folders : files).insert(entry.name);

@@ -5,7 +5,9 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bytemosaic {
@@ -49,10 +51,16 @@ class FolderModel : public QAbstractItemModel {
     QString name;
     bool isDir = false;
   };
+  struct RawEntry {
+    std::string name;  // the file system's bytes
+    bool isDir = false;
+  };
 
   Node* NodeOf(const QModelIndex& index) const;
   QModelIndex IndexOfNode(Node* node) const;
-  std::vector<Entry> List(const Node& folder) const;  // unsorted
+  static std::vector<RawEntry> List(const Node& folder);             // unsorted
+  static std::uint64_t Fingerprint(std::vector<RawEntry>& entries);  // sorts them
+  static std::vector<Entry> Decode(std::vector<RawEntry>&& entries);
   QCollatorSortKey KeyOf(const QString& name) const;
   static bool Before(const Node& a, const Node& b);  // folders first, then natural order
   std::unique_ptr<Node> MakeNode(Node& folder, Entry entry) const;

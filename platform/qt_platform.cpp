@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -45,6 +47,7 @@
 #include "platform/display_widget.h"
 #include "platform/file_tree.h"
 #include "platform/key_tracker.h"
+#include "platform/lazy_icon_style.h"
 #include "platform/main_window.h"
 #include "platform/overview_strip.h"
 #include "platform/window_layout.h"
@@ -177,6 +180,13 @@ bool QtPlatform::StartDisplaySystem() {
   gOuterHandler = qInstallMessageHandler(OnMessageWhileStarting);
   application_ = std::make_unique<QApplication>(argc_, argv_);
   qInstallMessageHandler(gOuterHandler);
+  // The first window to show asks for the session bus (the accessibility
+  // bridge, and the menu bar for a desktop-wide menu), and waits for it:
+  // a round trip to the bus, or where there is none, a failed attempt to
+  // start one. It is asked for here on a thread of its own while the window
+  // is built, which needs no bus.
+  busWarmUp_ = std::thread([] { QDBusConnection::sessionBus(); });
+  QApplication::setStyle(new LazyIconStyle);  // the application takes it over
   fonts.join();
   QApplication::setApplicationName(QStringLiteral("bytemosaic"));
   QApplication::setDesktopFileName(QStringLiteral("bytemosaic"));
@@ -248,7 +258,7 @@ bool QtPlatform::OpenMainWindow() {
   keys_->SetOnChange([this] { QueuePass(); });
   application_->installEventFilter(keys_);
   window_->move(0, 0);
-  window_->showMaximized();
+  // It shows once its parts are made (CreateControls).
   return true;
 }
 
@@ -281,6 +291,12 @@ void QtPlatform::CreateStatusBar() {
 }
 
 void QtPlatform::CreateMenuBar() {
+  // Made with the controls, after the display area: the menu bar waits for
+  // the session bus, which by then has had the time the other parts took.
+  menuBarWanted_ = true;
+}
+
+void QtPlatform::BuildMenuBar() {
   QMenuBar* bar = window_->menuBar();
   bar->setObjectName(NameOf(layout::kMenuBarName));
   QAction* help = bar->addAction(QString::fromUtf8("Справка"));
@@ -420,7 +436,10 @@ bool QtPlatform::OpenDisplayArea() {
 }
 
 void QtPlatform::CreateControls() {
-  // The window takes its final size and place before it first shows.
+  if (std::exchange(menuBarWanted_, false)) BuildMenuBar();
+  window_->showMaximized();
+  if (busWarmUp_.joinable()) busWarmUp_.join();
+  // The window takes its final size and place before it first paints.
   FitToScreen();
   // The first picture needs the window, its menu and status bars and the
   // display area, nothing else: the controls would have it wait for their
@@ -547,6 +566,9 @@ void QtPlatform::FitToScreen() {
   scroll->installEventFilter(new NavigationKeysStay(scroll));
   scroll->setWidget(window_->takeCentralWidget());
   window_->setCentralWidget(scroll);
+  // The window's least size still holds the whole client area until its
+  // layout is done again, and would keep it from shrinking.
+  window_->layout()->activate();
   // Room for the scroll bars too, where the screen has it.
   const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   window_->resize((wanted + QSize(bar, bar)).boundedTo(room));
@@ -596,6 +618,10 @@ void QtPlatform::StartTimer(int id, int periodMs, std::function<void()> callback
   QObject::connect(timer, &QTimer::timeout, [this, timer, periodMs, callback = std::move(callback)] {
     timer->start(MsToNextBoundary(periodMs));
     callback();
+    // The tree looks at its folders once a second; on the clock's tick it
+    // costs no wake-up of its own. After the callback: the clock's new text
+    // does not wait for a listing.
+    if (tree_ != nullptr && periodMs >= 1000) tree_->RecheckNow();
     // The expiry is an event of its own, but one waiting is enough: a pass
     // then runs at least this often and expiries never pile up.
     QueuePass();
@@ -628,6 +654,7 @@ void QtPlatform::StopTimer(int id) {
 }
 
 void QtPlatform::Release() {
+  if (busWarmUp_.joinable()) busWarmUp_.join();
   for (auto& [id, timer] : timers_) timer->stop();
   timers_.clear();
   passTimer_ = nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/platform.h"
 
@@ -105,6 +106,7 @@ class QtPlatform : public Platform {
   void BuildControls();
   void FinishWindow();  // the controls and the tree, after the first picture
   static void ShowControlText(QWidget* widget, std::string_view text);
+  void BuildMenuBar();
   void CreateViewMenu(QMenu* menu);
   SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
   // "Export picture...", "Export bytes..." and the "Edit" menu.
@@ -138,7 +140,9 @@ class QtPlatform : public Platform {
   std::map<int, std::string> shownTexts_;  // what each control shows now
   std::deque<WindowEvent> events_;
   bool drawn_ = false;
-  bool terminating_ = false;  // a signal asked for the end: no more dialogs
+  bool terminating_ = false;    // a signal asked for the end: no more dialogs
+  bool menuBarWanted_ = false;  // made with the controls
+  std::thread busWarmUp_;       // asks for the session bus while the window is built
 };
 
 }  // namespace bytemosaic

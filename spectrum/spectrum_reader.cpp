@@ -72,13 +72,25 @@ std::mutex& LibraryMutex() {
 // One call's use of the library: holds the turn and collects the messages.
 class LibraryCall {
  public:
-  LibraryCall() : lock_(LibraryMutex()) {
+  LibraryCall() : lock_(LibraryMutex(), std::defer_lock) {
     PrepareLibspectrum();
-    tCapture = &messages_;
+    Resume();
   }
   LibraryCall(const LibraryCall&) = delete;
   LibraryCall& operator=(const LibraryCall&) = delete;
   ~LibraryCall() { tCapture = nullptr; }
+
+  // Gives up the turn while this thread works on bytes of its own (our
+  // checks, the copy out of what the library unpacked), so that the other
+  // workers of a rip wait for the library only as long as it works.
+  void Pause() {
+    tCapture = nullptr;
+    lock_.unlock();
+  }
+  void Resume() {
+    lock_.lock();
+    tCapture = &messages_;
+  }
 
   // "<what>: <libspectrum's reason>", or our own words where it gave none.
   std::string Failure(std::string_view what, libspectrum_error code) const {
@@ -109,8 +121,21 @@ class LibraryCall {
     }
   }
 
-  std::lock_guard<std::mutex> lock_;
+  std::unique_lock<std::mutex> lock_;
   Messages messages_;
+};
+
+// The library's turn given up for one scope, and taken again at its end
+// whichever way it ends, before anything of the library's is freed.
+class PausedCall {
+ public:
+  explicit PausedCall(LibraryCall& call) : call_(call) { call_.Pause(); }
+  PausedCall(const PausedCall&) = delete;
+  PausedCall& operator=(const PausedCall&) = delete;
+  ~PausedCall() { call_.Resume(); }
+
+ private:
+  LibraryCall& call_;
 };
 
 struct SnapFree {
@@ -126,11 +151,11 @@ UnpackResult Failed(std::string error) {
   return result;
 }
 
-// A block of `size` bytes plus the viewer's slack, or none when memory is
-// short.
+// A block for `size` bytes that the caller writes in full, plus the
+// viewer's zero slack, or none when memory is short.
 std::optional<FileBlock> AllocateWithSlack(std::int64_t size) {
   if (size < 0 || size > std::numeric_limits<std::int64_t>::max() - kSlack) return std::nullopt;
-  return FileBlock::Allocate(static_cast<std::size_t>(size + kSlack));
+  return FileBlock::AllocateToFill(static_cast<std::size_t>(size + kSlack), static_cast<std::size_t>(size));
 }
 
 const char* ClassText(libspectrum_class_t fileClass) {
@@ -241,6 +266,10 @@ UnpackResult ReadSnapshot(LibraryCall& call, std::span<const std::uint8_t> bytes
     }
   }
 
+  std::vector<const libspectrum_byte*> pages;
+  pages.reserve(banks.size());
+  for (const int bank : banks) pages.push_back(libspectrum_snap_pages(snap.get(), bank));
+  const PausedCall paused(call);
   memory.size = static_cast<std::int64_t>(banks.size()) * kBankBytes;
   auto block = AllocateWithSlack(memory.size);
   if (!block) return Failed("Not enough memory for the snapshot");
@@ -248,9 +277,9 @@ UnpackResult ReadSnapshot(LibraryCall& call, std::span<const std::uint8_t> bytes
   // Paged machines keep bank n at n x 16K whatever the order of the file;
   // the unpaged ones lay their pages out in address order.
   std::int64_t offset = 0;
-  for (const int bank : banks) {
-    std::memcpy(memory.block.data() + offset, libspectrum_snap_pages(snap.get(), bank),
-                static_cast<std::size_t>(kBankBytes));
+  for (std::size_t i = 0; i < banks.size(); ++i) {
+    const int bank = banks[i];
+    std::memcpy(memory.block.data() + offset, pages[i], static_cast<std::size_t>(kBankBytes));
     MemorySegment segment;
     segment.offset = offset;
     segment.length = kBankBytes;
@@ -311,6 +340,7 @@ UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, li
   }
   if (pieces.empty()) return Failed("This tape holds no data blocks");
 
+  const PausedCall paused(call);
   SpectrumMemory memory;
   memory.kind = MemoryKind::Tape;
   memory.size = total;
@@ -359,24 +389,25 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
   // waits for input), and its readers run past the end of what it unpacked
   // when the file inside is cut short; our zero padding only guards bytes
   // that we handed over.
-  libspectrum_id_t wrapper = LIBSPECTRUM_ID_UNKNOWN;
-  libspectrum_class_t wrapperClass = LIBSPECTRUM_CLASS_UNKNOWN;
-  if (libspectrum_identify_file_raw(&wrapper, cName, bytes.data(), bytes.size()) == LIBSPECTRUM_ERROR_NONE &&
-      libspectrum_identify_class(&wrapperClass, wrapper) == LIBSPECTRUM_ERROR_NONE &&
-      wrapperClass == LIBSPECTRUM_CLASS_COMPRESSED) {
-    return Failed("Compressed files can't be read safely; unpack this one first");
-  }
-
+  // With compressed files out of the way, the raw guess is the one the
+  // library's own identify would give: it looks inside only what is
+  // compressed.
   libspectrum_id_t type = LIBSPECTRUM_ID_UNKNOWN;
   libspectrum_class_t fileClass = LIBSPECTRUM_CLASS_UNKNOWN;
-  const libspectrum_error idError =
-      libspectrum_identify_file_with_class(&type, &fileClass, cName, bytes.data(), bytes.size());
+  libspectrum_error idError = libspectrum_identify_file_raw(&type, cName, bytes.data(), bytes.size());
+  if (idError == LIBSPECTRUM_ERROR_NONE) idError = libspectrum_identify_class(&fileClass, type);
+  if (idError == LIBSPECTRUM_ERROR_NONE && fileClass == LIBSPECTRUM_CLASS_COMPRESSED) {
+    return Failed("Compressed files can't be read safely; unpack this one first");
+  }
   if (idError != LIBSPECTRUM_ERROR_NONE) return Failed(call.Failure("Can't identify this file", idError));
   if (type == LIBSPECTRUM_ID_UNKNOWN) return Failed("libspectrum does not recognise this file as a snapshot or a tape");
 
   // The framing is looked over first: libspectrum takes gigabytes for a
   // small file of countless tiny blocks or of one page stored again and again.
-  if (const std::optional<std::string> refused = CheckFraming(bytes, type)) return Failed(*refused);
+  {
+    const PausedCall paused(call);
+    if (const std::optional<std::string> refused = CheckFraming(bytes, type)) return Failed(*refused);
+  }
 
   switch (fileClass) {
     case LIBSPECTRUM_CLASS_SNAPSHOT:
@@ -421,7 +452,7 @@ void PrepareLibspectrum() {
 
 UnpackResult UnpackSpectrumBytes(std::span<const std::uint8_t> bytes, std::string_view nameForIdentify) {
   if (bytes.size() > std::numeric_limits<std::size_t>::max() - kReadPadding) return Failed("The file is too large");
-  auto padded = FileBlock::Allocate(bytes.size() + kReadPadding);
+  auto padded = FileBlock::AllocateToFill(bytes.size() + kReadPadding, bytes.size());
   if (!padded) return Failed("Not enough memory to read the file");
   if (!bytes.empty()) std::memcpy(padded->data(), bytes.data(), bytes.size());
   return UnpackPadded(std::span<const std::uint8_t>(padded->data(), bytes.size()), nameForIdentify);

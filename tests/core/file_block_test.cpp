@@ -52,9 +52,42 @@ TEST(FileBlockTest, SharedBytesLiveUntilTheLastHolderLetsGo) {
   }
 }
 
+// A block the caller fills from the start is clear from where the caller
+// stops, at every size, also when the memory was just used and freed with
+// other bytes in it; the caller's own bytes are left to the caller.
+TEST(FileBlockTest, ABlockToFillIsClearAfterTheFilledBytes) {
+  struct Case {
+    std::size_t size;
+    std::size_t filled;
+  };
+  const Case cases[] = {{0, 0},
+                        {1, 0},
+                        {1, 1},
+                        {6912 + 6912, 6912},
+                        {6912, 9000},
+                        {114000, 50000},
+                        {(std::size_t{3} << 20) + 7, std::size_t{1} << 20}};
+  for (const Case& c : cases) {
+    {
+      // Leaves bytes behind in memory the allocator may hand out again.
+      FileBlock used = FileBlock::Allocate(c.size).value();
+      std::fill(used.bytes().begin(), used.bytes().end(), std::uint8_t{0xA5});
+    }
+    FileBlock block = FileBlock::AllocateToFill(c.size, c.filled).value();
+    ASSERT_EQ(block.size(), c.size);
+    ASSERT_NE(block.data(), nullptr);
+    const auto bytes = block.bytes();
+    const auto tail = bytes.subspan(std::min(c.filled, c.size));
+    const auto nonZero = std::find_if(tail.begin(), tail.end(), [](std::uint8_t b) { return b != 0; });
+    EXPECT_EQ(nonZero, tail.end()) << c.size << " filled " << c.filled;
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{1});
+  }
+}
+
 TEST(FileBlockTest, ImpossibleSizeGivesNoBlock) {
   EXPECT_FALSE(FileBlock::Allocate(std::numeric_limits<std::size_t>::max() - 100).has_value());
   EXPECT_FALSE(FileBlock::Allocate(std::size_t{1} << 62).has_value());
+  EXPECT_FALSE(FileBlock::AllocateToFill(std::size_t{1} << 62, 0).has_value());
 }
 
 }  // namespace

@@ -74,6 +74,24 @@ TEST(EncodePng, AScreenGivenAsPaletteEntriesIsThePictureOfTheView) {
   }
 }
 
+// The rip draws a find from its own bytes: the same picture as the view of
+// them, and none from bytes too few for the screen asked for.
+TEST(EncodePng, AScreenFromItsOwnBytesIsThePictureOfTheView) {
+  const std::vector<std::uint8_t> bytes = Pattern(6912);
+  const Palette palette = FillPalette();
+  for (const std::uint8_t flag : {std::uint8_t{0}, std::uint8_t{FlagColor}, std::uint8_t{FlagColor | FlagInverse}}) {
+    ViewerState state = StateWithFile(bytes);
+    state.Flag = flag;
+    const bool colour = (flag & FlagColor) != 0;
+    const std::span<const std::uint8_t> screen(bytes.data(), colour ? 6912 : 6144);
+    const IndexedPicture fromBytes = ScreenIndexedPicture(screen, colour, (flag & FlagInverse) != 0, palette);
+    const IndexedPicture fromView = ScreenIndexedPicture(state, palette);
+    EXPECT_EQ(fromBytes.colours, fromView.colours) << int(flag);
+    EXPECT_EQ(fromBytes.indices, fromView.indices) << int(flag);
+    EXPECT_TRUE(ScreenIndexedPicture(screen.first(screen.size() - 1), colour, false, palette).indices.empty());
+  }
+}
+
 TEST(EncodePng, TheTransparentColourHasNoAlpha) {
   Picture picture{2, 1, {0x00FF00, 0x0000B4}, 0x00FF00};
   const auto read = DecodePng(EncodePng(picture));

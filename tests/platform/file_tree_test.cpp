@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +152,80 @@ TEST_F(FileTreeTest, AClosedFolderIsReadOnlyWhenItOpensAgain) {
   EXPECT_EQ(insertedInSub, 0);
   tree.expand(sub);
   EXPECT_EQ(Rows(model, sub), (std::vector<std::string>{"inside"}));
+}
+
+// After a re-read only the rows that differ are painted again; whatever
+// came or went, the tree on screen must look exactly as a full paint of it
+// would. Each step changes the folder in another way: rows above the
+// selection and below it, the last row and with it the line that joins it
+// to its parent, a folder that goes before all the files.
+TEST_F(FileTreeTest, ARereadPaintsOnlyChangedRowsYetLooksAsAFullPaintWould) {
+  // Few enough that all of them and the last row are in sight.
+  for (int i = 0; i < 8; ++i) Touch("f0" + std::to_string(i));
+  FileTree tree(nullptr, Path(), [] {});
+  tree.resize(232, 384);
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  tree.ShowStartFolder();
+  QWidget& viewport = *tree.viewport();
+  // What is on screen: the window's own pixels, not a fresh paint.
+  const auto onScreen = [&] {
+    const QPoint at = viewport.mapTo(&tree, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(tree.winId(), at.x(), at.y(), viewport.width(), viewport.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto fullPaint = [&] { return viewport.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  QCoreApplication::processEvents();
+  ASSERT_EQ(onScreen(), fullPaint());
+
+  const std::vector<std::function<void()>> steps = {
+      [&] { fs::remove(folder_ + "/f05"); },
+      [&] { Touch("a-first"); },
+      [&] { Touch("f99"); },
+      [&] { fs::remove(folder_ + "/f99"); },
+      [&] { fs::create_directory(folder_ + "/dir"); },
+      [&] {
+        fs::remove(folder_ + "/a-first");
+        Touch("f03b");
+      },
+  };
+  for (std::size_t step = 0; step < steps.size(); ++step) {
+    steps[step]();
+    tree.RecheckNow();
+    // The paint comes with the next round of events.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onScreen(), fullPaint()) << "after step " << step;
+  }
+}
+
+// An open folder scrolled out of sight is not looked at, however it
+// changes; back in sight, it is brought up to date on the next check.
+TEST_F(FileTreeTest, AnOpenFolderOutOfSightIsReadAgainOnlyOnceItIsInSight) {
+  fs::create_directory(folder_ + "/big");
+  for (int i = 0; i < 60; ++i) std::ofstream(folder_ + "/big/f" + std::to_string(100 + i)) << i;
+  fs::create_directory(folder_ + "/later");
+  FileTree tree(nullptr, Path("big"), [] {});
+  tree.resize(232, 384);
+  tree.show();
+  tree.ShowStartFolder();
+  FolderModel& model = *static_cast<FolderModel*>(tree.model());
+  const QModelIndex later = model.IndexOf(Path("later"));
+  tree.expand(later);
+  ASSERT_TRUE(tree.isExpanded(later));
+  ASSERT_GE(tree.visualRect(later).top(), tree.viewport()->height()) << "below the sixty files, out of sight";
+  int insertedInLater = 0;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex& parent) { insertedInLater += parent == later ? 1 : 0; });
+  std::ofstream(folder_ + "/later/inside") << 1;
+  tree.RecheckNow();
+  EXPECT_EQ(insertedInLater, 0);
+  tree.scrollTo(later);
+  tree.RecheckNow();
+  EXPECT_EQ(insertedInLater, 1);
+  EXPECT_EQ(Rows(model, later), (std::vector<std::string>{"inside"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,62 @@ TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(ReadBytes(real), "new");
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bytemosaic.ini", "dotfiles"}));
+}
+
+// Whichever way a file is replaced (beside its name, through a link into
+// another folder, or through a link onto another file system, where a file
+// made here cannot be linked), it gets the bytes once and no temporary file
+// stays behind in either folder.
+TEST(WriteFileAtomically, ReplacingThroughALinkLeavesNoTemporaryFile) {
+  TempFolder folder;
+  struct stat here {};
+  struct stat shm {};
+  // /dev/shm is a tmpfs on most systems, apart from the temporary folder.
+  const bool otherDevice = ::stat(folder.path().c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 &&
+                           here.st_dev != shm.st_dev && ::access("/dev/shm", W_OK) == 0;
+  struct Case {
+    std::string real;  // the file that gets the bytes
+    std::string link;  // the name written to, or empty to write to `real`
+  };
+  ::mkdir((folder / "dotfiles").c_str(), 0700);
+  std::vector<Case> cases = {
+      {folder / "a.ini", ""},
+      {folder / "dotfiles/b.ini", folder / "b.ini"},
+  };
+  std::string shmFile;
+  if (otherDevice) {
+    char pattern[] = "/dev/shm/bytemosaic-test-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    shmFile = pattern;
+    cases.push_back({shmFile, folder / "c.ini"});
+  }
+  for (const Case& c : cases) {
+    WriteBytes(c.real, kOld);
+    if (!c.link.empty()) {
+      ASSERT_EQ(::symlink(c.real.c_str(), c.link.c_str()), 0);
+    }
+    const WriteOutcome outcome = WriteFileAtomically(c.link.empty() ? c.real : c.link, Bytes("new"), FlushRule::Later);
+    EXPECT_TRUE(outcome.ok) << c.real << ": " << outcome.reason;
+    EXPECT_EQ(ReadBytes(c.real), "new") << c.real;
+  }
+  std::vector<std::string> expected = {"a.ini", "b.ini", "dotfiles"};
+  if (otherDevice) expected.insert(expected.begin() + 2, "c.ini");
+  EXPECT_EQ(folder.Names(), expected);
+  std::vector<std::string> dotfiles;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "dotfiles")) {
+    dotfiles.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(dotfiles, std::vector<std::string>{"b.ini"});
+  if (otherDevice) {
+    const std::string prefix = shmFile.substr(std::string("/dev/shm/").size());
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.starts_with("." + prefix)) << "left behind: " << name;
+    }
+    ::unlink(shmFile.c_str());
+  }
 }
 
 bool IsLink(const std::string& path) {
