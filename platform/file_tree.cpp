@@ -238,11 +238,17 @@ void FileTree::scrollContentsBy(int dx, int dy) {
 void FileTree::ShowStartFolder() {
   // Every folder on the way is read on the spot, so the rows above the start
   // folder are final: one scroll puts it in the middle for good.
-  const QModelIndex start = model_->IndexOf(startFolder_);
+  QModelIndex start = model_->IndexOf(startFolder_);
   if (!start.isValid()) return;
-  std::vector<QModelIndex> path;
-  for (QModelIndex up = start; up.isValid(); up = up.parent()) path.push_back(up);
-  for (auto down = path.rbegin(); down != path.rend(); ++down) expand(*down);
+  // Each folder is found again by its path before it opens: opening its
+  // parent reads the parent again, and an entry made or removed there in
+  // the meantime (in a busy /tmp) moves its row, which an index taken
+  // before would still point at.
+  std::vector<QString> path;
+  for (QModelIndex up = start; up.isValid(); up = up.parent()) path.push_back(model_->FilePath(up));
+  for (auto down = path.rbegin(); down != path.rend(); ++down) expand(model_->IndexOf(*down));
+  start = model_->IndexOf(startFolder_);
+  if (!start.isValid()) return;
   setCurrentIndex(start);
   scrollTo(start, QAbstractItemView::PositionAtCenter);
 }
