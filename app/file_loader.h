@@ -1,15 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "app/background_job.h"
 #include "core/file_reader.h"
 
 namespace bytemosaic {
@@ -24,49 +20,30 @@ inline constexpr std::int64_t kBackgroundLoadBytes = std::int64_t{64} << 20;
 // joined later (or when the loader goes).
 class FileLoader {
  public:
-  FileLoader() = default;
-  FileLoader(const FileLoader&) = delete;
-  FileLoader& operator=(const FileLoader&) = delete;
-  ~FileLoader();
-
   // Cancels any read under way and starts reading this file of `length`
   // bytes (its size when looked at; the read takes what is there then).
   void Start(const std::string& path, std::int64_t length);
   // Stops the read under way, without waiting for it.
-  void Cancel();
+  void Cancel() { job_.Cancel(); }
 
   // A read has been started and not yet taken or cancelled.
-  bool Busy() const { return current_ != nullptr; }
+  bool Busy() const { return job_.Busy(); }
   // It has ended: TakeFile answers at once.
-  bool Finished() const;
+  bool Finished() const { return job_.Finished(); }
   // The read file, or nothing when it could not be read; the read is over.
-  std::optional<LoadedFile> TakeFile();
+  std::optional<LoadedFile> TakeFile() { return job_.Take(); }
 
   const std::string& Path() const { return path_; }
   std::int64_t Length() const { return length_; }
-  std::int64_t Loaded() const;
+  std::int64_t Loaded() const { return job_.Progress(); }
 
   // For tests: called on the reading thread before every piece with the
   // bytes read so far, so a test can hold a load part-way through.
   void SetPieceGate(std::function<void(std::int64_t loaded)> gate) { gate_ = std::move(gate); }
 
  private:
-  struct Read {
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> ended{false};
-    std::atomic<std::int64_t> progress{0};
-    std::mutex mutex;
-    std::optional<LoadedFile> file;  // guarded by mutex
-  };
-  struct Job {
-    std::shared_ptr<Read> read;
-    std::thread thread;
-  };
-  void JoinEnded();
-
   std::function<void(std::int64_t)> gate_;
-  std::unique_ptr<Job> current_;
-  std::vector<Job> cancelled_;
+  BackgroundJob<LoadedFile> job_;
   std::string path_;
   std::int64_t length_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -88,10 +89,14 @@ struct ScanControl {
   const std::atomic<bool>* cancel = nullptr;
   // Receives ScannedBytes() after every stretch.
   std::atomic<std::int64_t>* progress = nullptr;
+  // Called with ScannedBytes() before every stretch, on the scanning
+  // thread, so a test can hold a scan part-way through.
+  std::function<void(std::int64_t scanned)> beforeStep = {};
 };
 
 struct ScanResult {
-  // Merged and sorted by offset; what was found before a cancel.
+  // Merged, placed and sorted by offset; none for a scan cancelled before
+  // the end, whose finds near where it stopped were not final anyway.
   std::vector<Candidate> candidates;
   LikenessProfile profile;
   // False when the scan was cancelled before the end of the file.
@@ -104,14 +109,17 @@ template <typename Scanner>
 ScanResult RunScan(Scanner& scanner, const ScanControl& control) {
   while (!scanner.Done()) {
     if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) break;
+    if (control.beforeStep) control.beforeStep(scanner.ScannedBytes());
     scanner.Step();
     if (control.progress != nullptr) control.progress->store(scanner.ScannedBytes(), std::memory_order_relaxed);
   }
   ScanResult result;
-  result.candidates = scanner.Candidates();
+  result.complete = scanner.Done();
+  // Placing the finds is the costly part of the end; a scan nobody waits
+  // for any more skips it.
+  if (result.complete) result.candidates = scanner.Candidates();
   result.profile = scanner.Profile();
   RecordFinds(result.profile, result.candidates);
-  result.complete = scanner.Done();
   return result;
 }
 
