@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,16 +118,19 @@ TEST_F(FileTreeTest, ChangesInTheShownFolderAreGatheredIntoOneRereadASecond) {
     Touch("new-" + std::to_string(i));
     QTest::qWait(100);
   }
+  // The burst is 0.8 s on a quiet machine; a busy one stretches the waits.
+  const double burst = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(tree.currentIndex()) == 8; }, 5000));
   ASSERT_FALSE(moments.empty());
   // Read one change at a time the eight would come in eight goes; gathered,
-  // the burst of 0.8 s takes one go or two (or three on a slow machine),
-  // each a second or so after the one before.
+  // the burst takes a go for each second it lasts and one more at its end
+  // (three for the 0.8 s of a quiet machine), each a second or so after the
+  // one before.
   std::vector<double> goes = {moments.front()};
   for (std::size_t i = 1; i < moments.size(); ++i) {
     if (moments[i] - moments[i - 1] > 0.2) goes.push_back(moments[i]);
   }
-  EXPECT_LE(goes.size(), 3u);
+  EXPECT_LE(goes.size(), static_cast<std::size_t>(std::ceil(burst)) + 2) << "a burst of " << burst << " s";
   for (std::size_t i = 1; i < goes.size(); ++i) EXPECT_GE(goes[i] - goes[i - 1], 0.8) << "go " << i;
 }
 
