@@ -122,12 +122,18 @@ void FileTree::RecheckNow() {
     if (isExpanded(index)) inSight.push_back(index);
     inSight.push_back(index.parent());
   }
-  bool changed = false;
-  // Rereading may add a folder to the list (one that opens as its rows come).
-  const std::vector<QPersistentModelIndex> folders = shown_;
-  for (const QPersistentModelIndex& folder : folders) {
+  // The folders are picked before any of them is read again: a re-read that
+  // brings or takes rows above a folder moves its row, and the indexes just
+  // gathered would no longer match it (in a busy /tmp a folder inside would
+  // never be read again).
+  std::vector<QPersistentModelIndex> due;
+  for (const QPersistentModelIndex& folder : shown_) {
     if (!folder.isValid() || std::find(inSight.begin(), inSight.end(), folder) == inSight.end()) continue;
-    if (Shown(folder)) changed = model_->Reread(folder) || changed;
+    if (Shown(folder)) due.push_back(folder);
+  }
+  bool changed = false;
+  for (const QPersistentModelIndex& folder : due) {
+    if (folder.isValid()) changed = model_->Reread(folder) || changed;
   }
   if (!changed) return;
   // The rows are laid out again and, until the person first scrolls, clicks

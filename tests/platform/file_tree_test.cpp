@@ -108,10 +108,14 @@ TEST_F(FileTreeTest, ChangesInTheShownFolderAreGatheredIntoOneRereadASecond) {
   tree.show();
   tree.ShowStartFolder();
   ASSERT_EQ(tree.model()->rowCount(tree.currentIndex()), 0);
-  // When rows came, in seconds from the first change.
+  // When rows came into the test's folder, in seconds from the first
+  // change. Only rows under it count: the folders above it are shown and
+  // read again too, and the system's temporary folder changes all the time.
+  const QPersistentModelIndex shown = tree.currentIndex();
   const auto start = std::chrono::steady_clock::now();
   std::vector<double> moments;
-  QObject::connect(tree.model(), &QAbstractItemModel::rowsInserted, [&] {
+  QObject::connect(tree.model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent) {
+    if (parent != shown) return;
     moments.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   });
   for (int i = 0; i < 8; ++i) {
@@ -156,6 +160,27 @@ TEST_F(FileTreeTest, AClosedFolderIsReadOnlyWhenItOpensAgain) {
   EXPECT_EQ(insertedInSub, 0);
   tree.expand(sub);
   EXPECT_EQ(Rows(model, sub), (std::vector<std::string>{"inside"}));
+}
+
+// A folder whose parent gains entries above it on every check is still read
+// again: in a busy /tmp the rows above the start folder come and go all the
+// time.
+TEST_F(FileTreeTest, AFolderIsReadAgainWhileEntriesComeAboveItInItsParent) {
+  fs::create_directory(folder_ + "/sub");
+  FileTree tree(nullptr, Path("sub"), [] {});
+  tree.resize(232, 384);
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  tree.ShowStartFolder();
+  FolderModel& model = *static_cast<FolderModel*>(tree.model());
+  const QPersistentModelIndex sub = model.IndexOf(Path("sub"));
+  for (int step = 0; step < 3; ++step) {
+    // A folder sorts before "sub", so each one pushes its row down.
+    fs::create_directory(folder_ + "/a" + std::to_string(step));
+    Touch("sub/file" + std::to_string(step));
+    tree.RecheckNow();
+    EXPECT_EQ(model.rowCount(sub), step + 1) << "step " << step;
+  }
 }
 
 // After a re-read only the rows that differ are painted again; whatever
