@@ -8,6 +8,14 @@ namespace {
 constexpr std::int32_t kWindowExtra = ScreenScorer::kLookahead + ScreenScorer::kPad;
 static_assert(kWindowExtra >= FontScorer::kLookahead + FontScorer::kPad);
 
+// The scorer of the calling thread. Its tables are a megabyte or so; made
+// afresh for each file they would be faulted in and cleared again each
+// time, which for a 50 KB file costs as much as scoring it.
+StretchScorer& ThreadScorer() {
+  thread_local StretchScorer scorer;
+  return scorer;
+}
+
 }  // namespace
 
 StretchScorer::StretchScorer() : window_(static_cast<std::size_t>(FileScanner::kStretchBytes + kWindowExtra)) {}
@@ -49,7 +57,7 @@ void FileScanner::Step() {
   if (Done()) return;
   const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
   scored_.clear();
-  scorer_.Score(bytes_, next_, count, scored_);
+  ThreadScorer().Score(bytes_, next_, count, scored_);
   GatherStretch(next_, scored_, merger_, profile_);
   next_ += count;
 }

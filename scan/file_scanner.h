@@ -42,7 +42,9 @@ class StretchScorer {
 // of the file, and the results grow with the number of finds only. The
 // scanner knows nothing of threads: the caller runs it where it likes (a
 // worker thread) and keeps the bytes alive and unchanged until it is done
-// with the scanner.
+// with the scanner. The scratch belongs to the thread that steps the scan
+// and stays with it from file to file, so a thread that scans thousands of
+// small files sets it up once, not once a file.
 class FileScanner {
  public:
   // Offsets scored per Step: a worker that checks for a cancel between steps
@@ -70,7 +72,6 @@ class FileScanner {
   std::span<const std::uint8_t> bytes_;
   std::int64_t length_ = 0;
   std::int64_t next_ = 0;
-  StretchScorer scorer_;
   std::vector<ScoredOffset> scored_;
   CandidateMerger merger_;
   LikenessProfile profile_;

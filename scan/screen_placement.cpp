@@ -69,8 +69,10 @@ std::int64_t End(const Candidate& c) { return c.offset + CandidateLength(c); }
 
 std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates) {
   constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
-  ScreenScorer scorer;
-  std::vector<std::uint8_t> window;
+  // The scorer's tables and the window stay with the thread from file to
+  // file, as the scan's own do.
+  thread_local ScreenScorer scorer;
+  thread_local std::vector<std::uint8_t> window;
   // Each find goes to its best reading. Where two next to each other then
   // overlap (screens back to back, one of them read off), one of the two
   // gives way: the first ends where the second begins, or the second begins
