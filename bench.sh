@@ -87,6 +87,16 @@ awk '
     verdict = ratio >= limit ? "met" : "MISSED"
     printf "%-24s / %-16s %8.2f  (goal >= %.1f, %s)\n", base, what, ratio, limit, verdict
   }
+  # How many times the work `copies` threads do at once in `what` runs
+  # faster than one copy of it in `base`.
+  function scaling(what, base, copies,    ratio) {
+    if (!(what in median) || !(base in median) || median[what] == 0) {
+      printf "%d x %-20s / %-19s      n/a  (the machine'"'"'s own scaling)\n", copies, base, what
+      return
+    }
+    ratio = copies * median[base] / median[what]
+    printf "%d x %-20s / %-19s %8.2f  (the machine'"'"'s own scaling, no goal)\n", copies, base, what, ratio
+  }
   END {
     print ""
     print "Ratios of medians:"
@@ -104,6 +114,9 @@ awk '
     goal("BM_RipFolder/1", "BM_ScanTapeBytes", 1.5)
     # Stated for a machine with 8 or more cores; fewer cannot meet it.
     speedup("BM_RipFolder/8", "BM_RipFolder/1", 5.0)
+    # What eight cores of this machine give eight copies of the scan, for
+    # comparison: the rip cannot scale better than the work it mostly is.
+    scaling("BM_ScanTapeBytesCopies/8", "BM_ScanTapeBytes", 8)
     goal("BM_StartToFirstPicture", "BM_StartToFirstPictureBare", 1.3)
     print ""
     print "Idle, a file shown, its folder and the parent changing ten times a second:"

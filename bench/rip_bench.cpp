@@ -3,15 +3,20 @@
 // every fourth with a loading screen. BM_RipFolder/1 and /8 are the rip on
 // one and on eight worker threads (the speed-up is the ratio of the two);
 // BM_ScanTapeBytes is the scanner alone over the same unpacked bytes on one
-// core, the floor the one-thread rip is measured against.
+// core, the floor the one-thread rip is measured against, and
+// BM_ScanTapeBytesCopies/8 the same scan on eight threads at once, each over
+// all the bytes: the speed-up the machine itself gives this work.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -57,6 +62,14 @@ std::vector<std::uint8_t> TapeData(int index, Random& random, const std::vector<
   return data;
 }
 
+// Brings everything written on the folder's file system to the disk.
+void FlushToDisk(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 struct Collection {
   std::string folder;
   std::vector<std::vector<std::uint8_t>> unpacked;
@@ -81,6 +94,9 @@ struct Collection {
         unpacked.emplace_back(result.memory->block.data(), result.memory->block.data() + result.memory->size);
       }
     }
+    // A collection is on the disk before it is ripped: the rip's own flush
+    // must not write out the benchmark's 100 MB of input.
+    FlushToDisk(folder);
   }
   ~Collection() {
     std::error_code ignored;
@@ -106,9 +122,12 @@ void BM_RipFolder(benchmark::State& state) {
     // does. Over the last run's files each rename would replace a file, and
     // ext4 then starts writing the new one out at once (its guard for
     // programs that forget to flush), which measures the disk, not the rip.
+    // The removal's own changes go to the disk before the clock runs again,
+    // or the rip's flush would write them out too.
     state.PauseTiming();
     std::error_code ignored;
     fs::remove_all(commandLine.outDir, ignored);
+    FlushToDisk(collection.folder);
     state.ResumeTiming();
     benchmark::DoNotOptimize(RunRipCommand(commandLine, quiet));
   }
@@ -131,6 +150,27 @@ void BM_ScanTapeBytes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTapes);
 }
 BENCHMARK(BM_ScanTapeBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The machine's own scaling for this work: N threads, each scanning all the
+// bytes as BM_ScanTapeBytes does, with nothing shared but the bytes.
+// N x BM_ScanTapeBytes / this is how much faster N cores do N times the
+// work; where cores share caches, memory or a physical core, it falls short
+// of N, and no rip on N workers can do better than it.
+void BM_ScanTapeBytesCopies(benchmark::State& state) {
+  const Collection& collection = TheCollection();
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (const auto& bytes : collection.unpacked) benchmark::DoNotOptimize(ScanFile(bytes).candidates.size());
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+  state.SetItemsProcessed(state.iterations() * kTapes * static_cast<std::int64_t>(threads));
+}
+BENCHMARK(BM_ScanTapeBytesCopies)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace bytemosaic
