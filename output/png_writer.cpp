@@ -1,66 +1,63 @@
 #include "output/png_writer.h"
 
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
-#include <csetjmp>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace bytemosaic {
 namespace {
 
+// PNG's colour types and the one flag the palette's transparency needs.
+constexpr std::uint8_t kColourPalette = 3;
+constexpr std::uint8_t kColourRgb = 2;
+constexpr std::uint8_t kColourRgba = 6;
+
 // What the file is made of: a palette of at most 256 entries (in the order
 // of first use, so it is the same every time) and the rows packed at the
 // smallest bit depth that holds it, or 8-bit RGB(A) samples when a picture
-// has more colours than a palette takes.
+// has more colours than a palette takes. Each row starts with its filter
+// byte, 0 (none): a Spectrum picture is runs of a few colours in rows of a
+// few bytes, and the packer finds the runs without a filter.
 struct Layout {
   int depth = 8;
-  int colorType = PNG_COLOR_TYPE_PALETTE;
-  std::size_t rowBytes = 0;
-  std::vector<png_color> palette;
-  std::vector<png_byte> alphas;  // tRNS: one per palette entry up to the last transparent one
-  std::vector<png_byte> rows;
+  std::uint8_t colourType = kColourPalette;
+  std::size_t rowBytes = 0;           // without the filter byte
+  std::vector<std::uint8_t> palette;  // PLTE: RGB triples
+  std::vector<std::uint8_t> alphas;   // tRNS: one per palette entry up to the last transparent one
+  std::vector<std::uint8_t> rows;     // the image data before packing, filter bytes included
+
+  std::uint8_t* Row(std::size_t y) { return rows.data() + y * (rowBytes + 1) + 1; }
 };
 
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+// One packer for each thread that writes pictures: made once, its tables
+// serve every picture after (a rip writes thousands). libdeflate's fastest
+// level packs these pictures smaller than zlib's and in a fraction of the
+// time.
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+libdeflate_compressor* ThreadCompressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
+  return compressor.get();
 }
 
-void NoFlush(png_structp) {}
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
 
-// libpng reports an error (only ever lack of memory here) by jumping back
-// to the setjmp below; warnings are of no use to anyone reading a rip.
-void NoWarning(png_structp, png_const_charp) {}
-
-// Everything that can jump stays in this one function, which holds no
-// object with a destructor, so a jump leaves nothing half-built behind.
-bool WriteRows(png_structp png, png_infop info, const Layout& layout, int width, int height, png_bytep* rowPointers) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), layout.depth,
-               layout.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
-    if (!layout.alphas.empty()) {
-      png_set_tRNS(png, info, layout.alphas.data(), static_cast<int>(layout.alphas.size()), nullptr);
-    }
-  }
-  // A Spectrum picture is runs of a few colours in rows of a few bytes:
-  // zlib's fastest level packs them smaller than its run-length mode and in
-  // less time, and no row filter is needed to find the runs. The palette
-  // entries are right by construction, so libpng need not look at every
-  // pixel again. A rip writes thousands of these.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_check_for_invalid_index(png, 0);
-  png_write_info(png, info);
-  png_write_image(png, rowPointers);
-  png_write_end(png, nullptr);
-  return true;
+// A chunk: its length, its type, its data and the CRC of type and data.
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size) {
+  PutBigEndian(out, static_cast<std::uint32_t>(size));
+  const std::size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size != 0) out.insert(out.end(), data, data + size);
+  PutBigEndian(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + typeAt, size + 4)));
 }
 
 bool IsTransparent(const Picture& picture, std::uint32_t pixel) {
@@ -99,18 +96,18 @@ std::optional<IndexedPicture> IndexPixels(const Picture& picture) {
 
 // Packs one row at `Depth` bits a pixel, the leftmost pixel in the high bits.
 template <int Depth>
-void PackRow(const std::uint8_t* in, std::size_t width, png_byte* out) {
+void PackRow(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
   constexpr std::size_t kPerByte = 8 / Depth;
   const std::size_t whole = width / kPerByte;
   for (std::size_t b = 0; b < whole; ++b, in += kPerByte) {
     unsigned byte = 0;
     for (std::size_t k = 0; k < kPerByte; ++k) byte = (byte << Depth) | in[k];
-    out[b] = static_cast<png_byte>(byte);
+    out[b] = static_cast<std::uint8_t>(byte);
   }
   if (const std::size_t rest = width % kPerByte; rest != 0) {
     unsigned byte = 0;
     for (std::size_t k = 0; k < rest; ++k) byte = (byte << Depth) | in[k];
-    out[whole] = static_cast<png_byte>(byte << (Depth * (kPerByte - rest)));
+    out[whole] = static_cast<std::uint8_t>(byte << (Depth * (kPerByte - rest)));
   }
 }
 
@@ -119,8 +116,9 @@ Layout PaletteLayout(const IndexedPicture& picture) {
   const std::size_t count = picture.colours.size();
   layout.depth = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
   for (const std::uint32_t colour : picture.colours) {
-    layout.palette.push_back(
-        {static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8), static_cast<png_byte>(colour)});
+    layout.palette.push_back(static_cast<std::uint8_t>(colour >> 16));
+    layout.palette.push_back(static_cast<std::uint8_t>(colour >> 8));
+    layout.palette.push_back(static_cast<std::uint8_t>(colour));
   }
   if (picture.transparent) {
     layout.alphas.assign(std::size_t(*picture.transparent) + 1, 0xFF);
@@ -128,10 +126,10 @@ Layout PaletteLayout(const IndexedPicture& picture) {
   }
   const std::size_t width = std::size_t(picture.width);
   layout.rowBytes = (width * std::size_t(layout.depth) + 7) / 8;
-  layout.rows.resize(layout.rowBytes * std::size_t(picture.height));
+  layout.rows.assign((layout.rowBytes + 1) * std::size_t(picture.height), 0);
   for (std::size_t y = 0; y < std::size_t(picture.height); ++y) {
     const std::uint8_t* in = picture.indices.data() + y * width;
-    png_byte* out = layout.rows.data() + y * layout.rowBytes;
+    std::uint8_t* out = layout.Row(y);
     switch (layout.depth) {
       case 1:
         PackRow<1>(in, width, out);
@@ -154,38 +152,47 @@ Layout SampleLayout(const Picture& picture) {
   Layout layout;
   const bool alpha = picture.transparent.has_value();
   const std::size_t channels = alpha ? 4 : 3;
-  layout.colorType = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-  layout.rowBytes = std::size_t(picture.width) * channels;
-  layout.rows.resize(picture.pixels.size() * channels);
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    const std::uint32_t pixel = picture.pixels[i];
-    png_byte* out = layout.rows.data() + i * channels;
-    out[0] = static_cast<png_byte>(pixel >> 16);
-    out[1] = static_cast<png_byte>(pixel >> 8);
-    out[2] = static_cast<png_byte>(pixel);
-    if (alpha) out[3] = IsTransparent(picture, pixel) ? 0 : 0xFF;
+  layout.colourType = alpha ? kColourRgba : kColourRgb;
+  const std::size_t width = std::size_t(picture.width);
+  layout.rowBytes = width * channels;
+  layout.rows.assign((layout.rowBytes + 1) * std::size_t(picture.height), 0);
+  for (std::size_t y = 0; y < std::size_t(picture.height); ++y) {
+    std::uint8_t* out = layout.Row(y);
+    for (std::size_t x = 0; x < width; ++x, out += channels) {
+      const std::uint32_t pixel = picture.pixels[y * width + x];
+      out[0] = static_cast<std::uint8_t>(pixel >> 16);
+      out[1] = static_cast<std::uint8_t>(pixel >> 8);
+      out[2] = static_cast<std::uint8_t>(pixel);
+      if (alpha) out[3] = IsTransparent(picture, pixel) ? 0 : 0xFF;
+    }
   }
   return layout;
 }
 
 std::vector<std::uint8_t> Encode(const Layout& layout, int width, int height) {
-  std::vector<png_bytep> rowPointers(static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < rowPointers.size(); ++y) {
-    rowPointers[y] = const_cast<png_bytep>(layout.rows.data() + y * layout.rowBytes);
+  libdeflate_compressor* compressor = ThreadCompressor();
+  if (compressor == nullptr) return {};
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, layout.rows.size());
+  std::vector<std::uint8_t> packed(bound);
+  const std::size_t packedSize =
+      libdeflate_zlib_compress(compressor, layout.rows.data(), layout.rows.size(), packed.data(), packed.size());
+  if (packedSize == 0) return {};
+
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.reserve(packedSize + layout.palette.size() + layout.alphas.size() + 128);
+  std::vector<std::uint8_t> header;
+  PutBigEndian(header, static_cast<std::uint32_t>(width));
+  PutBigEndian(header, static_cast<std::uint32_t>(height));
+  // Bit depth, colour type, then deflate, the one filter method and no
+  // interlacing.
+  header.insert(header.end(), {static_cast<std::uint8_t>(layout.depth), layout.colourType, 0, 0, 0});
+  PutChunk(png, "IHDR", header.data(), header.size());
+  if (layout.colourType == kColourPalette) {
+    PutChunk(png, "PLTE", layout.palette.data(), layout.palette.size());
+    if (!layout.alphas.empty()) PutChunk(png, "tRNS", layout.alphas.data(), layout.alphas.size());
   }
-  std::vector<std::uint8_t> png;
-  png.reserve(layout.rows.size() / 2 + 1024);
-  png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, NoWarning);
-  if (writer == nullptr) return {};
-  png_infop info = png_create_info_struct(writer);
-  if (info == nullptr) {
-    png_destroy_write_struct(&writer, nullptr);
-    return {};
-  }
-  png_set_write_fn(writer, &png, AppendBytes, NoFlush);
-  const bool ok = WriteRows(writer, info, layout, width, height, rowPointers.data());
-  png_destroy_write_struct(&writer, &info);
-  if (!ok) return {};
+  PutChunk(png, "IDAT", packed.data(), packedSize);
+  PutChunk(png, "IEND", nullptr, 0);
   return png;
 }
 

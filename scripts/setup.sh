@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxcb1-dev libxtst-dev libfontconfig-dev
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core xclip
   clang libclang-rt-dev
-  libspectrum-dev libpng-dev libarchive-dev
+  libspectrum-dev libpng-dev libarchive-dev libdeflate-dev
   zlib1g-dev liblzma-dev opense-basic
   desktop-file-utils lintian dpkg-dev file
   clang-format clang-tidy

@@ -59,6 +59,23 @@ TEST(EncodePng, EveryBitDepthReadsBackPixelForPixel) {
   }
 }
 
+TEST(EncodePng, MoreColoursThanAPaletteTakesAreWrittenAsSamples) {
+  // 300 colours, without and then with a transparent one, which comes back
+  // with no alpha and every other pixel opaque.
+  for (const bool clear : {false, true}) {
+    Picture picture{20, 15, {}, std::nullopt};
+    for (std::uint32_t i = 0; i < 300; ++i) picture.pixels.push_back(i * 0x010203U & 0xFFFFFFU);
+    if (clear) picture.transparent = picture.pixels[7];
+    const auto read = DecodePng(EncodePng(picture));
+    ASSERT_TRUE(read.has_value()) << "transparent " << clear;
+    ASSERT_EQ(read->pixels.size(), picture.pixels.size());
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      const std::uint32_t alpha = clear && i == 7 ? 0 : 0xFF000000U;
+      ASSERT_EQ(read->pixels[i], alpha | picture.pixels[i]) << "transparent " << clear << ", pixel " << i;
+    }
+  }
+}
+
 TEST(EncodePng, AScreenGivenAsPaletteEntriesIsThePictureOfTheView) {
   for (const std::uint8_t flag : {std::uint8_t{0}, std::uint8_t{FlagColor}, std::uint8_t{FlagColor | FlagInverse}}) {
     ViewerState state = StateWithFile(Pattern(7000));
