@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,15 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   const UnpackRule unpack = commandLine.raw ? UnpackRule::Never : UnpackRule::ByExtension;
   std::vector<std::vector<FindRecord>> records(inputs.files.size());
   WorkPool pool(commandLine.jobs);
+  // With several workers, once seven files in eight are done a flush of the
+  // file system starts on a thread of its own: it takes most of the rip's
+  // files and their folder entries to the disk while the last ones are
+  // ripped, and the flush the index waits for has only the rest to do. Its
+  // outcome is not checked: that last flush makes the promise. One worker
+  // goes on alone, as a flush beside it slows it more than it saves.
+  const std::size_t earlyFlushAt = pool.Threads() > 1 ? inputs.files.size() - inputs.files.size() / 8 : 0;
+  std::size_t finished = 0;
+  std::thread early;
   DiskWriteBehind behind;
   // Each file's finds go to its own place in the list whatever order the
   // files are taken in, so the index comes out the same every time.
@@ -140,9 +150,11 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     progress.AddFinds(found.size());
     records[i] = std::move(found);
     progress.Done();
+    if (++finished == earlyFlushAt) early = std::thread([&outDir] { FlushFileSystem(outDir); });
   });
   progress.End();
   behind.Finish();
+  if (early.joinable()) early.join();
 
   std::vector<FindRecord> all;
   for (std::vector<FindRecord>& list : records) {
