@@ -7,9 +7,7 @@
 // BM_ScanTapeBytesCopies/8 the same scan on eight threads at once, each over
 // all the bytes: the speed-up the machine itself gives this work.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "core/atomic_write.h"
 #include "headless/headless_commands.h"
 #include "scan/file_scanner.h"
 #include "spectrum/spectrum_reader.h"
@@ -62,14 +61,6 @@ std::vector<std::uint8_t> TapeData(int index, Random& random, const std::vector<
   return data;
 }
 
-// Brings everything written on the folder's file system to the disk.
-void FlushToDisk(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
-}
-
 struct Collection {
   std::string folder;
   std::vector<std::vector<std::uint8_t>> unpacked;
@@ -96,7 +87,7 @@ struct Collection {
     }
     // A collection is on the disk before it is ripped: the rip's own flush
     // must not write out the benchmark's 100 MB of input.
-    FlushToDisk(folder);
+    FlushFileSystem(folder);
   }
   ~Collection() {
     std::error_code ignored;
@@ -127,7 +118,7 @@ void BM_RipFolder(benchmark::State& state) {
     state.PauseTiming();
     std::error_code ignored;
     fs::remove_all(commandLine.outDir, ignored);
-    FlushToDisk(collection.folder);
+    FlushFileSystem(collection.folder);
     state.ResumeTiming();
     benchmark::DoNotOptimize(RunRipCommand(commandLine, quiet));
   }

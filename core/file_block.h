@@ -23,12 +23,7 @@ class FileBlock {
 
   static std::optional<FileBlock> Allocate(std::size_t size) {
     if (size >= kLargeBlock) return AllocateLarge(size);
-    void* memory = std::calloc(size == 0 ? 1 : size, 1);
-    if (memory == nullptr) return std::nullopt;
-    FileBlock block;
-    block.data_ = Memory(static_cast<std::uint8_t*>(memory), Release{0});
-    block.size_ = size;
-    return block;
+    return FromHeap(std::calloc(size == 0 ? 1 : size, 1), size);
   }
 
   // For a block whose first `filled` bytes the caller is about to write
@@ -38,13 +33,11 @@ class FileBlock {
   // once. Until the caller has written them, the first bytes hold anything.
   static std::optional<FileBlock> AllocateToFill(std::size_t size, std::size_t filled) {
     if (size >= kLargeBlock) return AllocateLarge(size);
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) return std::nullopt;
-    const std::size_t start = filled < size ? filled : size;
-    std::memset(static_cast<std::uint8_t*>(memory) + start, 0, size - start);
-    FileBlock block;
-    block.data_ = Memory(static_cast<std::uint8_t*>(memory), Release{0});
-    block.size_ = size;
+    std::optional<FileBlock> block = FromHeap(std::malloc(size == 0 ? 1 : size), size);
+    if (block) {
+      const std::size_t start = filled < size ? filled : size;
+      std::memset(block->data() + start, 0, size - start);
+    }
     return block;
   }
 
@@ -77,6 +70,15 @@ class FileBlock {
     }
   };
   using Memory = std::unique_ptr<std::uint8_t, Release>;
+
+  // Takes over `size` bytes from malloc or calloc, none when they gave none.
+  static std::optional<FileBlock> FromHeap(void* memory, std::size_t size) {
+    if (memory == nullptr) return std::nullopt;
+    FileBlock block;
+    block.data_ = Memory(static_cast<std::uint8_t*>(memory), Release{0});
+    block.size_ = size;
+    return block;
+  }
 
   static std::optional<FileBlock> AllocateLarge(std::size_t size) {
     constexpr std::size_t kPage = 4096;

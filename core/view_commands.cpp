@@ -1,6 +1,7 @@
 #include "core/view_commands.h"
 
 #include <array>
+#include <optional>
 
 #include "core/keyboard.h"
 #include "core/sprite_layout.h"
@@ -34,8 +35,8 @@ constexpr std::array kTable{
     ViewCommandRow{SpriteMode, KeyZ, ControlMode, 0, ViewGroup::None, false, "Sprite mode (Z)", "Screen mode (Z)"},
 };
 
-// The one flag a command toggles, if it is one of the four.
-constexpr FlagBit FlagOf(ViewCommand command) {
+// The one flag a command toggles, for the four that toggle one.
+constexpr std::optional<FlagBit> FlagOf(ViewCommand command) {
   switch (command) {
     case Color:
       return FlagColor;
@@ -43,13 +44,11 @@ constexpr FlagBit FlagOf(ViewCommand command) {
       return FlagInverse;
     case SpriteMode:
       return FlagSprite;
-    default:
+    case Fill:
       return FlagFill;
+    default:
+      return std::nullopt;
   }
-}
-
-constexpr bool TogglesFlag(ViewCommand command) {
-  return command == Color || command == Inverse || command == SpriteMode || command == Fill;
 }
 
 // Makes the layout, mask or attributes choice a command names.
@@ -121,8 +120,8 @@ bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource sou
     state.View.maskOnly = !state.View.maskOnly;
   } else if (command == Sheet) {
     state.View.sheet = !state.View.sheet;
-  } else if (TogglesFlag(command)) {
-    ToggleFlag(state, FlagOf(command));
+  } else if (const std::optional<FlagBit> flag = FlagOf(command)) {
+    ToggleFlag(state, *flag);
   } else {
     Choose(state.View, command);
   }
@@ -133,7 +132,7 @@ bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource sou
 bool ViewCommandIsOn(const ViewerState& state, ViewCommand command) {
   if (command == MaskOnly) return state.View.maskOnly;
   if (command == Sheet) return state.View.sheet;
-  if (TogglesFlag(command)) return HasFlag(state, FlagOf(command));
+  if (const std::optional<FlagBit> flag = FlagOf(command)) return HasFlag(state, *flag);
   // A choice is on when making it again changes nothing.
   SpriteViewOptions chosen = state.View;
   Choose(chosen, command);

@@ -128,8 +128,7 @@ void FileTree::RecheckNow() {
   // never be read again).
   std::vector<QPersistentModelIndex> due;
   for (const QPersistentModelIndex& folder : shown_) {
-    if (!folder.isValid() || std::find(inSight.begin(), inSight.end(), folder) == inSight.end()) continue;
-    if (Shown(folder)) due.push_back(folder);
+    if (Shown(folder) && std::find(inSight.begin(), inSight.end(), folder) != inSight.end()) due.push_back(folder);
   }
   bool changed = false;
   for (const QPersistentModelIndex& folder : due) {
