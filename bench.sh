@@ -68,6 +68,14 @@ awk '
     verdict = ratio <= limit ? "met" : "MISSED"
     printf "%-28s / %-26s %8.2f  (goal <= %.2f, %s)\n", what, base, ratio, limit, verdict
   }
+  # A ratio shown for comparison only.
+  function compare(what, base) {
+    if (!(what in median) || !(base in median) || median[base] == 0) {
+      printf "%-28s / %-26s      n/a  (no goal)\n", what, base
+      return
+    }
+    printf "%-28s / %-26s %8.2f  (no goal)\n", what, base, median[what] / median[base]
+  }
   function share(what, limit,    verdict) {
     if (!(what in percent)) {
       printf "%-55s      n/a  (goal < %.1f%% of a core)\n", what, limit
@@ -114,6 +122,10 @@ awk '
     goal("BM_RipFolder/1", "BM_ScanTapeBytes", 1.5)
     # Stated for a machine with 8 or more cores; fewer cannot meet it.
     speedup("BM_RipFolder/8", "BM_RipFolder/1", 5.0)
+    # Both against read() of the same tapes in the same run, with no goal:
+    # a floor of our own making may move, this one does not.
+    compare("BM_ScanTapeBytes", "BM_ReadTapeFiles")
+    compare("BM_RipFolder/1", "BM_ReadTapeFiles")
     # What eight cores of this machine give eight copies of the scan, for
     # comparison: the rip cannot scale better than the work it mostly is.
     scaling("BM_ScanTapeBytesCopies/8", "BM_ScanTapeBytes", 8)

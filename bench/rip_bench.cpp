@@ -7,7 +7,9 @@
 // BM_ScanTapeBytesCopies/8 the same scan on eight threads at once, each over
 // all the bytes: the speed-up the machine itself gives this work.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +65,7 @@ std::vector<std::uint8_t> TapeData(int index, Random& random, const std::vector<
 
 struct Collection {
   std::string folder;
+  std::vector<std::string> paths;
   std::vector<std::vector<std::uint8_t>> unpacked;
 
   Collection() {
@@ -78,6 +81,7 @@ struct Collection {
       testing::AppendTapBlock(tape, 0xFF, TapeData(t, random, screen));
       const std::string path = folder + "/in/" + std::to_string(t / 100) + "/tape" + std::to_string(t) + ".tap";
       fs::create_directories(fs::path(path).parent_path());
+      paths.push_back(path);
       std::ofstream(path, std::ios::binary)
           .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
       UnpackResult result = UnpackSpectrumBytes(tape, "tape.tap");
@@ -141,6 +145,26 @@ void BM_ScanTapeBytes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTapes);
 }
 BENCHMARK(BM_ScanTapeBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under both: each tape read once with read(), from the page
+// cache, into one buffer. Set beside the rip and the scan in the same run,
+// it shows whether they moved or the machine did.
+void BM_ReadTapeFiles(benchmark::State& state) {
+  const Collection& collection = TheCollection();
+  std::vector<char> buffer(1 << 17);
+  for (auto _ : state) {
+    for (const std::string& path : collection.paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      while (::read(fd, buffer.data(), buffer.size()) > 0) {
+      }
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kTapes);
+}
+BENCHMARK(BM_ReadTapeFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The machine's own scaling for this work: N threads, each scanning all the
 // bytes as BM_ScanTapeBytes does, with nothing shared but the bytes.
