@@ -10,6 +10,11 @@ namespace bytemosaic {
 // The table of keys that are down, built from press and release events for
 // window systems that hand out events rather than a polled snapshot.
 //
+// A key pressed and let go again between two reads (a quick tap, or both
+// events handled in one go on a busy machine) shows down in the next read
+// and up in the one after, so a tap is never lost: the viewer acts on a
+// toggle when it sees it go up, and moves once for an arrow.
+//
 // Keys with Ctrl are commands (menu shortcuts), never viewer keys: a key
 // pressed while Ctrl is held never goes down in the table, so letting go of
 // Ctrl first does not turn it into a viewer key. Ctrl itself does stand in
@@ -28,6 +33,7 @@ class KeyEventTable {
   bool IsDown(std::uint8_t code) const { return (table_[code] & 0x80) != 0; }
 
   KeyTable table_{};
+  KeyTable pressedSinceRead_{};  // 0x80 for a viewer key pressed since the last read
   bool ctrlSinceRead_ = false;
 };
 

@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
             "QuickCtrlIsSeenOnce",
             {Down(KeyC), Shows({KeyC}), Down(KeyLeftCtrl), Up(KeyC), Up(KeyLeftCtrl), Shows({KeyLeftCtrl}), Shows({})}},
         Case{"QuickRightCtrlIsSeenOnce", {Down(KeyRightCtrl), Up(KeyRightCtrl), Shows({KeyLeftCtrl}), Shows({})}},
+        // A tap between two reads (both events handled in one go on a busy
+        // machine) is seen down once, then up: it is never lost.
+        Case{"QuickKeyIsSeenOnce", {Down(KeyZ), Up(KeyZ), Shows({KeyZ}), Shows({})}},
+        Case{"QuickKeyAfterOneHeldIsSeenOnce",
+             {Down(KeyF), Shows({KeyF}), Up(KeyF), Down(KeyZ), Up(KeyZ), Shows({KeyZ}), Shows({})}},
         Case{"AfterCtrlKeysCountAgain",
              {Down(KeyLeftCtrl), Up(KeyLeftCtrl), Down(KeyZ), Shows({KeyLeftCtrl, KeyZ}), Shows({KeyZ})}}),
     CaseName);
@@ -85,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyEventTable, ClearForgetsKeysAndAQuickCtrl) {
   KeyEventTable table;
   table.Press(KeyDown, false);
+  table.Press(KeyC, false);
+  table.Release(KeyC);
   table.Press(KeyLeftCtrl, false);
   table.Release(KeyLeftCtrl);
   table.Clear();
