@@ -19,7 +19,7 @@ namespace bytemosaic {
 
 namespace {
 
-WriteOutcome Failure(int error) { return {false, std::strerror(error)}; }
+WriteOutcome Failure(int error) { return {false, std::strerror(error), error}; }
 
 // The owner's write bit is the user's own word that a file stays as it is.
 // Root passes every access() test, so the bits are read instead.
@@ -38,11 +38,12 @@ WriteOutcome Refusal(std::string_view reason) { return {false, std::string(reaso
 // Anything but a regular file is left alone: a link to /dev/null says "keep
 // nothing", and replacing a device, FIFO or socket would break whatever uses
 // it.
-WriteOutcome FindTarget(const std::string& path, Target& target) {
+WriteOutcome FindTarget(const std::string& path, Target& target, LinkRule links = LinkRule::Follow) {
   if (path.empty()) return Failure(ENOENT);
   target.path = path;
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode) && links == LinkRule::Refuse) return Refusal(kLinkInTheWay);
     if (S_ISLNK(info.st_mode)) {
       // A link that leads nowhere is kept as the user made it: writing
       // through it would make a file wherever it points.
@@ -249,14 +250,16 @@ WriteOutcome ReplaceWithUnnamed(const UnnamedFile& file, const Target& target, c
 
 // Checked before a byte is written: rename() would refuse a folder as well,
 // but only after the whole temporary file had been written.
-WriteOutcome CheckTarget(const std::string& path, Target& target, SplitPath& parts) {
-  if (WriteOutcome found = FindTarget(path, target); !found.ok) return found;
+WriteOutcome CheckTarget(const std::string& path, Target& target, SplitPath& parts, LinkRule links) {
+  if (WriteOutcome found = FindTarget(path, target, links); !found.ok) return found;
   parts = Split(target.path);
   if (parts.name.empty()) return Failure(EISDIR);
   return CheckFolder(parts.folder);
 }
 
 }  // namespace
+
+WriteOutcome CheckFolderTakesFiles(const std::string& folder) { return CheckFolder(folder); }
 
 bool FlushFileSystem(const std::string& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -275,7 +278,7 @@ WriteOutcome CheckReplaceable(const std::string& path) {
 }
 
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, FlushRule flush,
-                                 WriteBehind* behind) {
+                                 WriteBehind* behind, LinkRule links) {
   if (path.empty()) return Failure(ENOENT);
   const SplitPath named = Split(path);
   if (named.name.empty()) return Failure(EISDIR);
@@ -287,9 +290,12 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   // folder would wait for behind each other's links. Only when the name is
   // taken is what stands there looked at, by the same rules as always, and
   // a regular file is replaced with these same bytes.
+  // A caller of FlushRule::Later writes many files into one folder and has
+  // checked it once with CheckFolderTakesFiles; a look at it before every
+  // file would be one more lookup each.
   struct stat folder {};
-  if (::stat(named.folder.empty() ? "." : named.folder.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
-      !ReadOnlyByMode(folder)) {
+  if (flush == FlushRule::Later || (::stat(named.folder.empty() ? "." : named.folder.c_str(), &folder) == 0 &&
+                                    S_ISDIR(folder.st_mode) && !ReadOnlyByMode(folder))) {
     UnnamedFile file(named.folder);
     if (file.fd() >= 0) {
       int error = 0;
@@ -302,7 +308,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
       if (errno == EEXIST) {
         Target target;
         SplitPath parts;
-        if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
+        if (WriteOutcome checked = CheckTarget(path, target, parts, links); !checked.ok) return checked;
         // A name that went away again since the link was refused is new
         // once more: the way below makes it.
         if (target.existing) {
@@ -318,7 +324,7 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   // temporary file beside the target handles every case.
   Target target;
   SplitPath parts;
-  if (WriteOutcome checked = CheckTarget(path, target, parts); !checked.ok) return checked;
+  if (WriteOutcome checked = CheckTarget(path, target, parts, links); !checked.ok) return checked;
   return WriteThroughRename(target, parts, bytes, flush);
 }
 

@@ -10,6 +10,7 @@ namespace bytemosaic {
 struct WriteOutcome {
   bool ok = false;
   std::string reason;  // empty on success; the system's words otherwise
+  int error = 0;       // the errno behind `reason`, 0 for a refusal of our own
 };
 
 // When the bytes reach the disk. Either way the file appears whole or not at
@@ -24,14 +25,27 @@ enum class FlushRule {
 };
 
 // Takes over the open file of a write made with FlushRule::Later once the
-// file has its name, to start its way to the disk and close it on a thread
-// of its own, while the writer goes on with the next file.
+// file has its name, to close it on a thread of its own while the writer
+// goes on with the next file.
 class WriteBehind {
  public:
   virtual ~WriteBehind() = default;
   // Owns `fd` from now on, and closes it.
   virtual void Take(int fd) = 0;
 };
+
+// What a symbolic link standing at the name gets.
+enum class LinkRule {
+  // The file it leads to is written, as the rules below say (the settings).
+  Follow,
+  // Nothing is written through it, and the write fails: the rip's names
+  // are known in advance, so anyone who may write into a shared OUTDIR
+  // could otherwise make a rip by root replace any file.
+  Refuse,
+};
+
+// The reason given when LinkRule::Refuse meets a link.
+inline constexpr std::string_view kLinkInTheWay = "a symbolic link stands there; nothing is written through it";
 
 // Writes bytes to a new file beside `path` (a file without a name where the
 // file system makes one) and gives it the name `path` (a link for a new name,
@@ -51,7 +65,14 @@ class WriteBehind {
 // handed to it instead of being closed (a file that replaced another is
 // closed here, as are all files of the other rule).
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                                 FlushRule flush = FlushRule::EachFile, WriteBehind* behind = nullptr);
+                                 FlushRule flush = FlushRule::EachFile, WriteBehind* behind = nullptr,
+                                 LinkRule links = LinkRule::Follow);
+
+// Whether new files may be made in `folder` by the rules above (a folder
+// without its owner's write bit is read-only, for root as well). A caller
+// of FlushRule::Later asks this once before its writes, which do not look
+// at the folder again.
+WriteOutcome CheckFolderTakesFiles(const std::string& folder);
 
 // Flushes every file written on the file system that holds `folder`, for
 // the writes made with FlushRule::Later. False when it cannot be done.

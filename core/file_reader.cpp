@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace bytemosaic {
 
@@ -76,7 +77,29 @@ std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t s
     }
   }
   if (done < size) std::memset(block->data() + done, 0, static_cast<std::size_t>(size) - done);
-  return LoadedFile{std::move(*block), static_cast<std::int64_t>(size)};
+  return LoadedFile{std::move(*block), static_cast<std::int64_t>(size),
+                    FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}};
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string UnreadableReason(const std::string& path) {
+  if (path.empty()) return std::strerror(ENOENT);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "a folder, not a file";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO, not a regular file";
+  if (S_ISSOCK(info.st_mode)) return "a socket, not a regular file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a regular file";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  // A regular file: it either may not be opened, or it did not fit.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return std::strerror(errno);
+  return "too big for the memory to be had (" + std::to_string(info.st_size) + " bytes)";
 }
 
 }  // namespace bytemosaic

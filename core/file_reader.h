@@ -12,9 +12,17 @@
 
 namespace bytemosaic {
 
+// A file as the file system knows it, whatever name or link led to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct LoadedFile {
-  FileBlock block;    // size + slack bytes, the slack zero
-  std::int64_t size;  // the file's size when it was opened
+  FileBlock block;          // size + slack bytes, the slack zero
+  std::int64_t size;        // the file's size when it was opened
+  FileIdentity identity{};  // of the file the bytes were read from
 };
 
 // How a reader on another thread is followed and stopped. Both may be null.
@@ -42,5 +50,15 @@ std::optional<LoadedFile> ReadRegularFile(const std::string& path, std::size_t s
 
 // The size of a regular file, without opening it; nothing for anything else.
 std::optional<std::int64_t> RegularFileSize(const std::string& path);
+
+// The identity of whatever `path` leads to (past links), or nothing when
+// there is nothing there.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Why ReadRegularFile gave nothing for `path`, in a few words for a person:
+// "No such file or directory", "a folder, not a file", "a FIFO, not a
+// regular file", "Permission denied", "too big for the memory to be had".
+// Looked up afresh, without opening anything that is not a regular file.
+std::string UnreadableReason(const std::string& path);
 
 }  // namespace bytemosaic

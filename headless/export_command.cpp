@@ -2,6 +2,7 @@
 
 #include "core/atomic_write.h"
 #include "core/file_reader.h"
+#include "headless/find_record.h"
 #include "headless/headless_commands.h"
 #include "headless/memory_place.h"
 #include "output/view_export.h"
@@ -11,7 +12,7 @@ namespace bytemosaic {
 namespace {
 
 int Fail(std::FILE* err, const std::string& text) {
-  std::fprintf(err, "bytemosaic: %s\n", text.c_str());
+  std::fprintf(err, "bytemosaic: %s\n", TerminalSafe(text).c_str());
   return 1;
 }
 
@@ -21,15 +22,26 @@ int RunExportCommand(const CommandLine& commandLine, std::FILE* err) {
   const ExportView& view = commandLine.view;
   ViewerState state;
   state.CurrentFile = commandLine.file;
+  // OUT that is FILE itself, by another name or a link, would lose the very
+  // bytes the picture is made of: the window asks first, and a command has
+  // no one to ask.
+  const std::optional<FileIdentity> input = IdentityOf(commandLine.file);
+  const std::optional<FileIdentity> output = IdentityOf(commandLine.output);
+  if (input && output && *input == *output) {
+    return Fail(err, commandLine.output + " is the input file " + commandLine.file + "; it is not replaced");
+  }
   std::optional<SpectrumMemory> memory;
   if (view.memory) {
+    if (!RegularFileSize(commandLine.file)) {
+      return Fail(err, commandLine.file + ": " + UnreadableReason(commandLine.file));
+    }
     UnpackResult unpacked = UnpackSpectrumFile(commandLine.file);
     if (!unpacked.memory) return Fail(err, commandLine.file + ": " + unpacked.error);
     memory = std::move(unpacked.memory);
     state.FileBuffer = std::move(memory->block);
     state.FileLength = memory->size;
   } else if (!LoadCurrentFile(state)) {
-    return Fail(err, commandLine.file + ": can't be read (not a regular file, missing, or no access)");
+    return Fail(err, commandLine.file + ": " + UnreadableReason(commandLine.file));
   }
 
   state.Flag = view.flag;

@@ -30,7 +30,9 @@ int RunFindCommand(const CommandLine& commandLine, std::FILE* out, std::FILE* er
   const InputList inputs = CollectInputs(commandLine.inputs);
   std::mutex mutex;
   bool failed = !inputs.problems.empty();
-  for (const std::string& problem : inputs.problems) std::fprintf(err, "bytemosaic: %s\n", problem.c_str());
+  for (const std::string& problem : inputs.problems) {
+    std::fprintf(err, "bytemosaic: %s\n", TerminalSafe(problem).c_str());
+  }
 
   // Files are scanned in parallel, but their lines come out in the order of
   // the files, each file's as soon as every file before it is done.
@@ -41,7 +43,7 @@ int RunFindCommand(const CommandLine& commandLine, std::FILE* out, std::FILE* er
     std::string text;
     const auto report = [&](const std::string& problem) {
       const std::lock_guard lock(mutex);
-      std::fprintf(err, "bytemosaic: %s\n", problem.c_str());
+      std::fprintf(err, "bytemosaic: %s\n", TerminalSafe(problem).c_str());
       failed = true;
     };
     const UnpackRule unpack = commandLine.memory ? UnpackRule::Always : UnpackRule::Never;
@@ -51,7 +53,7 @@ int RunFindCommand(const CommandLine& commandLine, std::FILE* out, std::FILE* er
           for (const FindRecord& record : FindsOf(subject))
             text += commandLine.json ? FindJson(record) : FindLine(record);
         },
-        report);
+        report, inputs.names.get());
     const std::lock_guard lock(mutex);
     texts[i] = std::move(text);
     while (printed < texts.size() && texts[printed]) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <tuple>
 
+#include "headless/utf8_text.h"
+
 namespace bytemosaic {
 namespace {
 
@@ -28,25 +30,66 @@ std::string CsvField(std::string_view text) {
   return quoted + "\"";
 }
 
+// Always valid UTF-8 JSON: a byte of a name that is no part of a UTF-8
+// character is written as the lone surrogate \udcXX, as Python's
+// "surrogateescape" reads and writes such names, so the name's bytes can be
+// had back exactly.
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    const std::size_t length = Utf8CharLength(text, at);
+    char escape[8];
+    if (length == 0) {
+      std::snprintf(escape, sizeof escape, "\\udc%02x", byte);
+      out += escape;
+      ++at;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else if (byte < 0x20) {
-      char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out += escape;
     } else {
-      out += c;
+      out.append(text.substr(at, length));
     }
+    at += length;
   }
   return out + "\"";
 }
 
 }  // namespace
+
+std::string TerminalSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto escape = [&out](unsigned char byte) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    out += hex;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = Utf8CharLength(text, at);
+    if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      escape(byte);
+      ++at;
+      continue;
+    }
+    // U+0080..U+009F: C2 80..C2 9F, which some terminals obey as controls.
+    if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
+      escape(byte);
+      escape(static_cast<unsigned char>(text[at + 1]));
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return out;
+}
 
 std::string_view KindWord(CandidateKind kind) {
   switch (kind) {
@@ -61,8 +104,8 @@ std::string_view KindWord(CandidateKind kind) {
 }
 
 std::string FindLine(const FindRecord& record) {
-  std::string line = record.file + '\t' + std::to_string(record.offset) + '\t' + std::string(KindWord(record.kind)) +
-                     '\t' + Score(record.score);
+  std::string line = TerminalSafe(record.file) + '\t' + std::to_string(record.offset) + '\t' +
+                     std::string(KindWord(record.kind)) + '\t' + Score(record.score);
   const MemoryPlace& place = record.place;
   if (place.address) {
     line += "\t@" + Hex(*place.address);
@@ -84,14 +127,14 @@ std::string FindJson(const FindRecord& record) {
   return line + "}\n";
 }
 
-std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes\n"; }
+std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes,bank\n"; }
 
 std::string IndexLine(const FindRecord& record) {
   const MemoryPlace& place = record.place;
   return CsvField(record.file) + ',' + std::to_string(record.offset) + ',' + std::string(KindWord(record.kind)) + ',' +
          Score(record.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
-         CsvField(record.bytes) + '\n';
+         CsvField(record.bytes) + ',' + (place.bank ? std::to_string(*place.bank) : std::string()) + '\n';
 }
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {

@@ -39,6 +39,13 @@ std::string FindJson(const FindRecord& record);
 std::string_view IndexHeader();
 std::string IndexLine(const FindRecord& record);
 
+// Text from outside (a file's name, a member's) as it may go to a terminal
+// or into a tab-separated line: control bytes (tab and line breaks too),
+// bytes that are no part of a UTF-8 character, and the C1 controls written
+// as UTF-8 become \xNN, so a name can neither move the cursor nor split a
+// line. Everything else stays as it is.
+std::string TerminalSafe(std::string_view text);
+
 // The order of the index: by file, then offset, then kind.
 bool IndexOrder(const FindRecord& a, const FindRecord& b);
 

@@ -39,23 +39,6 @@ std::string Join(const std::string& folder, const std::string& relative) {
   return folder + '/' + relative;
 }
 
-// Gives every name its own: the second "a.tap" becomes "a.tap~2".
-class UniqueNames {
- public:
-  std::string Take(const std::string& name) {
-    int& count = seen_[name];
-    ++count;
-    if (count == 1) return name;
-    std::string unique = name + '~' + std::to_string(count);
-    while (seen_.count(unique) != 0) unique += '~';
-    seen_[unique] = 1;
-    return unique;
-  }
-
- private:
-  std::map<std::string, int> seen_;
-};
-
 // A folder by the device and inode it lives at, as the walk meets it.
 struct FolderId {
   dev_t device = 0;
@@ -70,10 +53,10 @@ struct FolderId {
 // every entry, which over a collection of many thousand files is
 // milliseconds while every worker waits. Links to folders are not followed;
 // a link to a regular file is taken, as the file it leads to. A folder that
-// may not be read is passed over. False, with the reason, when the walk
-// cannot go on.
+// may not be read goes to `unreadable` as "RELATIVE: reason", and the walk
+// goes on beside it. False, with the reason, when the walk cannot go on.
 bool WalkFolder(int fd, const std::string& relative, const FolderId& skip, std::vector<std::string>& found,
-                std::string& reason) {
+                std::vector<std::string>& unreadable, std::string& reason) {
   DIR* const dir = ::fdopendir(fd);
   if (dir == nullptr) {
     reason = std::strerror(errno);
@@ -114,9 +97,13 @@ bool WalkFolder(int fd, const std::string& relative, const FolderId& skip, std::
     if (type != DT_DIR) continue;
     const int sub = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub < 0) {
-      // A folder that may not be read, or one gone meanwhile, holds nothing
-      // to scan.
-      if (errno == EACCES || errno == EPERM || errno == ENOENT) continue;
+      // One gone meanwhile holds nothing to scan; one that may not be read
+      // may hold much, and the user is told.
+      if (errno == ENOENT) continue;
+      if (errno == EACCES || errno == EPERM) {
+        unreadable.push_back(path + ": " + std::strerror(errno));
+        continue;
+      }
       reason = std::strerror(errno);
       ok = false;
       break;
@@ -125,7 +112,7 @@ bool WalkFolder(int fd, const std::string& relative, const FolderId& skip, std::
       ::close(sub);
       continue;
     }
-    if (!WalkFolder(sub, path, skip, found, reason)) {
+    if (!WalkFolder(sub, path, skip, found, unreadable, reason)) {
       ok = false;
       break;
     }
@@ -134,7 +121,7 @@ bool WalkFolder(int fd, const std::string& relative, const FolderId& skip, std::
   return ok;
 }
 
-void AddFolder(const std::string& folder, const FolderId& skip, InputList& list, UniqueNames& names) {
+void AddFolder(const std::string& folder, const FolderId& skip, InputList& list, NameBook& names) {
   std::vector<std::string> found;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string reason;
@@ -143,24 +130,53 @@ void AddFolder(const std::string& folder, const FolderId& skip, InputList& list,
     return;
   }
   // What the walk found before a failure is still ripped.
-  if (!WalkFolder(fd, {}, skip, found, reason)) list.problems.push_back(folder + ": " + reason);
+  std::vector<std::string> unreadable;
+  if (!WalkFolder(fd, {}, skip, found, unreadable, reason)) list.problems.push_back(folder + ": " + reason);
+  for (const std::string& problem : unreadable) list.problems.push_back(Join(folder, problem));
   std::sort(found.begin(), found.end());
   for (const std::string& relative : found) {
     list.files.push_back({Join(folder, relative), names.Take(Flatten(relative))});
   }
 }
 
+// Whether `path` is `folder` or lies below it, by their real paths (links
+// and "..", as the system resolves them). False when either is not there.
+bool AtOrBelow(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  const fs::path real = fs::canonical(path, error);
+  if (error) return false;
+  const fs::path top = fs::canonical(folder, error);
+  if (error) return false;
+  auto [end, at] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
+  return end == top.end();
+}
+
 }  // namespace
+
+std::string NameBook::Take(const std::string& name) {
+  const std::lock_guard lock(mutex_);
+  int& count = seen_[name];
+  ++count;
+  if (count == 1) return name;
+  std::string unique = name + '~' + std::to_string(count);
+  while (seen_.count(unique) != 0) unique += '~';
+  seen_[unique] = 1;
+  return unique;
+}
 
 InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip) {
   InputList list;
-  UniqueNames names;
+  NameBook& names = *list.names;
   FolderId skipped;
   struct stat info {};
   if (!skip.empty() && ::stat(skip.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     skipped = {info.st_dev, info.st_ino, true};
   }
   for (const std::string& argument : arguments) {
+    if (skipped.set && AtOrBelow(argument, skip)) {
+      list.problems.push_back(argument + ": is the output folder or inside it; not read as input");
+      continue;
+    }
     std::error_code error;
     const fs::file_status status = fs::status(argument, error);
     if (fs::is_directory(status)) {
@@ -205,10 +221,39 @@ bool VisitBytes(const std::string& file, const std::string& name, std::span<cons
   return true;
 }
 
+// The members of a zip, read from the file as they come: the archive is
+// never in memory whole.
+bool ForEachMember(const InputFile& input, UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
+                   const std::function<void(const std::string&)>& report, NameBook* names) {
+  // Looked at before it is opened, as any input is: a FIFO named .zip must
+  // not hold the worker.
+  const std::optional<std::int64_t> size = RegularFileSize(input.path);
+  const int fd = size ? ::open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+  if (fd < 0) {
+    report(input.path + ": " + UnreadableReason(input.path));
+    return false;
+  }
+  NameBook own;
+  NameBook& book = names != nullptr ? *names : own;
+  bool ok = true;
+  const std::vector<ZipProblem> problems = ReadZipFile(fd, [&](ZipMember&& member) {
+    const std::string file = input.path + '/' + member.name;
+    const std::string name = book.Take(input.name + '_' + Flatten(member.name));
+    ok = VisitBytes(file, name, member.bytes, unpack, visit, report) && ok;
+  });
+  ::close(fd);
+  for (const ZipProblem& problem : problems) {
+    report(problem.member.empty() ? input.path + ": " + problem.reason
+                                  : input.path + '/' + problem.member + ": " + problem.reason);
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
-                    const std::function<void(const std::string&)>& report) {
+                    const std::function<void(const std::string&)>& report, NameBook* names) {
   const bool zip = IsZipName(input.path);
   if (!zip && (unpack == UnpackRule::Always || (unpack == UnpackRule::ByExtension && IsSpectrumName(input.path)))) {
     // Straight from the file: the reader takes it in once, with the padding
@@ -223,35 +268,14 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
            std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
     return true;
   }
-  errno = 0;
+  if (zip) return ForEachMember(input, unpack, visit, report, names);
   const std::optional<LoadedFile> loaded = ReadRegularFile(input.path, 0);
   if (!loaded) {
-    std::error_code error;
-    const bool regular = fs::is_regular_file(input.path, error);
-    const int code = errno;
-    report(input.path + ": " +
-           (error       ? error.message()
-            : !regular  ? std::string("not a regular file")
-            : code != 0 ? std::string(std::strerror(code))
-                        : std::string("can't be read")));
+    report(input.path + ": " + UnreadableReason(input.path));
     return false;
   }
   const std::span<const std::uint8_t> bytes(loaded->block.data(), static_cast<std::size_t>(loaded->size));
-  if (!zip) return VisitBytes(input.path, input.name, bytes, unpack, visit, report);
-
-  bool ok = true;
-  UniqueNames members;
-  const std::vector<ZipProblem> problems = ReadZipMembers(bytes, [&](ZipMember&& member) {
-    const std::string file = input.path + '/' + member.name;
-    const std::string name = members.Take(input.name + '_' + Flatten(member.name));
-    ok = VisitBytes(file, name, member.bytes, unpack, visit, report) && ok;
-  });
-  for (const ZipProblem& problem : problems) {
-    report(problem.member.empty() ? input.path + ": " + problem.reason
-                                  : input.path + '/' + problem.member + ": " + problem.reason);
-    ok = false;
-  }
-  return ok;
+  return VisitBytes(input.path, input.name, bytes, unpack, visit, report);
 }
 
 }  // namespace bytemosaic

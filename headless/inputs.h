@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,16 +21,34 @@ struct InputFile {
   std::string name;
 };
 
+// The output names of one run, so that no two subjects ever share one:
+// every input's name is in it before any archive is read, and a member's
+// name that meets one already taken gets "~2", "~3"... Safe to share
+// between threads.
+class NameBook {
+ public:
+  // `name`, or the first of name~2, name~3... not yet taken; taken now.
+  std::string Take(const std::string& name);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, int> seen_;
+};
+
 struct InputList {
   std::vector<InputFile> files;       // in the order given, each folder's in byte order of their paths
   std::vector<std::string> problems;  // "PATH: reason" for what could not be listed
+  // The names of `files`, for the members of the archives among them.
+  std::shared_ptr<NameBook> names = std::make_shared<NameBook>();
 };
 
 // Files as they are, folders recursively (regular files only; links to
 // folders are not followed, so a loop of links cannot trap the walk). Names
 // that two inputs would share get "~2", "~3"... in the order of the list.
-// A walk passes over the folder `skip` (a rip's OUTDIR inside a folder it
-// rips, whose files would otherwise be ripped again by the next run).
+// A folder inside that may not be read is a problem, and the walk goes on
+// beside it. Nothing at or below the folder `skip` is ever taken (a rip's
+// OUTDIR, whose files would otherwise be ripped again by the next run): a
+// walk passes over it, and a file or folder named inside it is a problem.
 InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip = {});
 
 // When snapshots and tapes are unpacked before the scan.
@@ -48,7 +69,10 @@ struct ScanSubject {
 // Reads the file (every member, for a zip) and hands each subject to
 // `visit`, one at a time. What cannot be read or unpacked is told to
 // `report` as "FILE: reason" and left out. Returns false when anything was.
+// A zip is read from the file a piece at a time, never whole; its members'
+// names come from `names` when given (InputList::names), so they never meet
+// another input's.
 bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
-                    const std::function<void(const std::string&)>& report);
+                    const std::function<void(const std::string&)>& report, NameBook* names = nullptr);
 
 }  // namespace bytemosaic

@@ -1,5 +1,12 @@
 #include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -79,6 +86,95 @@ std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files, WorkP
   return order;
 }
 
+// SIGINT and SIGTERM while the rip runs: taken on a thread of its own
+// through a signalfd (no handler, no global), so the workers finish the
+// files they hold, take no more, and the index of what is done is still
+// written. The signals are blocked for the whole process meanwhile, and
+// unblocked (and the thread gone) when this goes.
+class Interruption {
+ public:
+  Interruption() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    if (::pthread_sigmask(SIG_BLOCK, &signals_, &before_) != 0) return;
+    blocked_ = true;
+    signalFd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK);
+    doneFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (signalFd_ >= 0 && doneFd_ >= 0) thread_ = std::thread([this] { Watch(); });
+  }
+  Interruption(const Interruption&) = delete;
+  Interruption& operator=(const Interruption&) = delete;
+  ~Interruption() {
+    Stop();
+    if (signalFd_ >= 0) ::close(signalFd_);
+    if (doneFd_ >= 0) ::close(doneFd_);
+    if (blocked_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+
+  // The signal that came, or 0.
+  int Signal() const { return signal_.load(std::memory_order_acquire); }
+
+  // Ends the watch; a signal sent before this call is seen by Signal() after it.
+  void Stop() {
+    if (!thread_.joinable()) return;
+    const std::uint64_t one = 1;
+    const ssize_t wrote = ::write(doneFd_, &one, sizeof one);
+    (void)wrote;
+    thread_.join();
+  }
+
+ private:
+  void Watch() {
+    pollfd fds[2] = {{signalFd_, POLLIN, 0}, {doneFd_, POLLIN, 0}};
+    for (;;) {
+      const int ready = ::poll(fds, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      // Pending signals are read even when the end has come at the same
+      // time, so none sent before Stop() is lost.
+      signalfd_siginfo info{};
+      while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        int expected = 0;
+        signal_.compare_exchange_strong(expected, static_cast<int>(info.ssi_signo), std::memory_order_acq_rel);
+      }
+      if (ready < 0 || (fds[1].revents & POLLIN) != 0) return;
+    }
+  }
+
+  sigset_t signals_{};
+  sigset_t before_{};
+  bool blocked_ = false;
+  int signalFd_ = -1;
+  int doneFd_ = -1;
+  std::atomic<int> signal_{0};
+  std::thread thread_;
+};
+
+void PrintProblem(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "bytemosaic: %s\n", TerminalSafe(problem).c_str());
+}
+
+// OUTDIR as it must be before anything is ripped: there, or made; a folder;
+// one that takes new files. Empty when all is well, else the one message.
+std::string PrepareOutDir(const std::string& outDir) {
+  struct stat info {};
+  if (::lstat(outDir.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::stat(outDir.c_str(), &info) != 0) {
+    return outDir + " is a symbolic link that leads nowhere (" + std::strerror(errno) + ")";
+  }
+  std::error_code error;
+  std::filesystem::create_directories(outDir, error);
+  if (error) return "can't make " + outDir + ": " + error.message();
+  const WriteOutcome takes = CheckFolderTakesFiles(outDir);
+  if (!takes.ok) return "can't write into " + outDir + ": " + takes.reason;
+  return {};
+}
+
+// The longest name OUTDIR's file system takes.
+std::size_t NameMaxOf(const std::string& outDir) {
+  const long max = ::pathconf(outDir.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<std::size_t>(max) : kDefaultNameMax;
+}
+
 }  // namespace
 
 int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
@@ -92,24 +188,34 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   mallopt(M_TRIM_THRESHOLD, kKeptHeap);
   mallopt(M_MMAP_THRESHOLD, kKeptHeap);
   const std::string& outDir = commandLine.outDir;
-  std::error_code error;
-  std::filesystem::create_directories(outDir, error);
-  if (error) {
-    std::fprintf(err, "bytemosaic: can't make %s: %s\n", outDir.c_str(), error.message().c_str());
+  if (const std::string problem = PrepareOutDir(outDir); !problem.empty()) {
+    PrintProblem(err, problem);
     return 1;
   }
+  const std::size_t nameMax = NameMaxOf(outDir);
+  Interruption interruption;
 
   const InputList inputs = CollectInputs(commandLine.inputs, outDir);
   std::mutex mutex;
   bool failed = !inputs.problems.empty();
-  for (const std::string& problem : inputs.problems) std::fprintf(err, "bytemosaic: %s\n", problem.c_str());
+  for (const std::string& problem : inputs.problems) PrintProblem(err, problem);
   Progress progress(err, inputs.files.size());
   const auto report = [&](const std::string& problem) {
     const std::lock_guard lock(mutex);
     progress.Clear();
-    std::fprintf(err, "bytemosaic: %s\n", problem.c_str());
+    PrintProblem(err, problem);
     failed = true;
     progress.Show();
+  };
+  // A full disk, a read-only file system or a spent quota fails every file
+  // alike: it is told once, and the rip takes no more files.
+  std::atomic<bool> outDirFailed{false};
+  const auto writeFailed = [&](const std::string& problem, int error) {
+    if (!IsFolderWideFailure(error)) {
+      report(problem);
+      return;
+    }
+    if (!outDirFailed.exchange(true)) report(problem + "; the rip stops");
   };
 
   // Each worker holds one file (and one zip member) at a time; what stays
@@ -130,31 +236,38 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   // Each file's finds go to its own place in the list whatever order the
   // files are taken in, so the index comes out the same every time.
   const std::vector<std::size_t> order = LargestFirst(inputs.files, pool);
+  std::vector<bool> done(inputs.files.size(), false);
   pool.ForEach(inputs.files.size(), [&](std::size_t k) {
     const std::size_t i = order[k];
+    if (interruption.Signal() != 0 || outDirFailed.load()) return;
     std::vector<FindRecord> found;
     ForEachSubject(
         inputs.files[i], unpack,
         [&](const ScanSubject& subject) {
           for (FindRecord& record : FindsOf(subject)) {
+            if (outDirFailed.load()) return;
             std::string problem;
-            if (WriteFindFiles(outDir, subject, record, problem, &behind)) {
+            int error = 0;
+            if (WriteFindFiles(outDir, subject, record, problem, &behind, nameMax, &error)) {
               found.push_back(std::move(record));
             } else {
-              report(problem);
+              writeFailed(problem, error);
             }
           }
         },
-        report);
+        report, inputs.names.get());
     const std::lock_guard lock(mutex);
     progress.AddFinds(found.size());
     records[i] = std::move(found);
+    done[i] = true;
     progress.Done();
     if (++finished == earlyFlushAt) early = std::thread([&outDir] { FlushFileSystem(outDir); });
   });
   progress.End();
   behind.Finish();
   if (early.joinable()) early.join();
+  interruption.Stop();
+  const int signal = interruption.Signal();
 
   std::vector<FindRecord> all;
   for (std::vector<FindRecord>& list : records) {
@@ -166,7 +279,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   // disk a thousand times); the index itself is then written with a flush of
   // its own and of its folder, as any single file is.
   if (!FlushFileSystem(outDir)) {
-    std::fprintf(err, "bytemosaic: can't flush %s to disk: %s\n", outDir.c_str(), std::strerror(errno));
+    PrintProblem(err, "can't flush " + outDir + " to disk: " + std::strerror(errno));
     failed = true;
   }
   std::sort(all.begin(), all.end(), IndexOrder);
@@ -174,10 +287,18 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   for (const FindRecord& record : all) index += IndexLine(record);
   const std::string indexPath = (std::filesystem::path(outDir) / "index.csv").string();
   const WriteOutcome outcome =
-      WriteFileAtomically(indexPath, std::span(reinterpret_cast<const std::uint8_t*>(index.data()), index.size()));
+      WriteFileAtomically(indexPath, std::span(reinterpret_cast<const std::uint8_t*>(index.data()), index.size()),
+                          FlushRule::EachFile, nullptr, LinkRule::Refuse);
   if (!outcome.ok) {
-    std::fprintf(err, "bytemosaic: can't write %s: %s\n", indexPath.c_str(), outcome.reason.c_str());
-    return 1;
+    PrintProblem(err, "can't write " + indexPath + ": " + outcome.reason);
+    return signal != 0 ? 128 + signal : 1;
+  }
+  if (signal != 0) {
+    const auto count = static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
+    PrintProblem(err, std::string("interrupted (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "): " + indexPath +
+                          " is partial, with the finds of " + std::to_string(count) + " of " +
+                          std::to_string(inputs.files.size()) + " files");
+    return 128 + signal;
   }
   return failed ? 1 : 0;
 }

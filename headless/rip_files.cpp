@@ -1,6 +1,10 @@
 #include "headless/rip_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
 
 #include "core/atomic_write.h"
 #include "output/picture.h"
@@ -8,12 +12,46 @@
 
 namespace bytemosaic {
 
-std::string RipBaseName(const std::string& name, const FindRecord& record) {
-  return name + '-' + std::to_string(record.offset) + '-' + std::string(KindWord(record.kind));
+namespace {
+
+// FNV-1a, 32 bits: short, stable across runs and machines, and enough to
+// keep apart the few names of one rip that share a long end.
+std::string ShortHash(std::string_view text) {
+  std::uint32_t hash = 2166136261U;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619U;
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", hash);
+  return hex;
 }
 
+// The last `keep` bytes of `name` at most, starting on a whole character.
+std::string_view TailOf(std::string_view name, std::size_t keep) {
+  if (name.size() <= keep) return name;
+  std::size_t start = name.size() - keep;
+  while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0U) == 0x80U) ++start;
+  return name.substr(start);
+}
+
+}  // namespace
+
+std::string RipBaseName(const std::string& name, const FindRecord& record, std::size_t nameMax) {
+  const std::string suffix = '-' + std::to_string(record.offset) + '-' + std::string(KindWord(record.kind));
+  constexpr std::string_view kLongestExtension = ".png";
+  if (name.size() + suffix.size() + kLongestExtension.size() <= nameMax) return name + suffix;
+  // HASH~TAIL: the hash, its mark, and as much of the end as fits.
+  const std::string hash = ShortHash(name);
+  const std::size_t fixed = hash.size() + 1 + suffix.size() + kLongestExtension.size();
+  const std::size_t keep = nameMax > fixed ? nameMax - fixed : 0;
+  return hash + '~' + std::string(TailOf(name, keep)) + suffix;
+}
+
+bool IsFolderWideFailure(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }
+
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
-                    WriteBehind* behind) {
+                    WriteBehind* behind, std::size_t nameMax, int* error) {
   const std::int64_t length = CandidateLength(Candidate{record.kind, record.offset, record.score, record.glyphs});
   const std::int64_t available =
       std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
@@ -36,16 +74,17 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
     return false;
   }
 
-  const std::string base = RipBaseName(subject.name, record);
+  const std::string base = RipBaseName(subject.name, record, nameMax);
   record.png = base + ".png";
   record.bytes = base + (record.kind == CandidateKind::Font ? ".bin" : ".scr");
   const std::pair<const std::string*, const std::vector<std::uint8_t>*> files[] = {{&record.png, &png},
                                                                                    {&record.bytes, &bytes}};
   for (const auto& [file, content] : files) {
     const std::string path = outDir + '/' + *file;
-    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later, behind);
+    const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later, behind, LinkRule::Refuse);
     if (!outcome.ok) {
       problem = "can't write " + path + ": " + outcome.reason;
+      if (error != nullptr) *error = outcome.error;
       return false;
     }
   }

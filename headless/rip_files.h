@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/atomic_write.h"
@@ -8,8 +9,15 @@
 
 namespace bytemosaic {
 
-// NAME-OFFSET-KIND: the start of both file names of a find.
-std::string RipBaseName(const std::string& name, const FindRecord& record);
+// The longest file name most file systems take.
+inline constexpr std::size_t kDefaultNameMax = 255;
+
+// NAME-OFFSET-KIND: the start of both file names of a find. When the
+// longest of them (with ".png") would pass `nameMax` bytes, NAME keeps its
+// end (the file's own name, cut on a whole UTF-8 character) behind a short
+// hash of the whole of it, so two long names that share their end still
+// differ.
+std::string RipBaseName(const std::string& name, const FindRecord& record, std::size_t nameMax = kDefaultNameMax);
 
 // The picture and the bytes of one find, for --rip: a screen in colour when
 // it has attributes (NAME-OFFSET-screen.png, 256x192) with its 6912 or 6144
@@ -17,7 +25,15 @@ std::string RipBaseName(const std::string& name, const FindRecord& record);
 // 96) with its 8 bytes a glyph (.bin: 512, 768 or 2048). Sets record.png and
 // record.bytes; on failure says why. The files are handed to `behind` once
 // they have their names.
+// Every file is new or replaces a regular file: a symbolic link standing
+// at the name is an error for that find, and nothing is written through it.
+// `nameMax` is the longest name OUTDIR's file system takes.
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
-                    WriteBehind* behind = nullptr);
+                    WriteBehind* behind = nullptr, std::size_t nameMax = kDefaultNameMax, int* error = nullptr);
+
+// True for the errno of a failed write (WriteFindFiles' `error`) that every
+// other file in OUTDIR would meet as well: a full disk, a read-only file
+// system, an exceeded quota.
+bool IsFolderWideFailure(int error);
 
 }  // namespace bytemosaic

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,14 +13,11 @@ namespace bytemosaic {
 
 // The rip's files on their way to the disk while the rip goes on: each file
 // a worker has written and named is handed over open, and a thread of its
-// own starts writing its bytes out (sync_file_range, which does not wait
-// for the disk) and closes it. The flush the index waits for at the end
-// then finds the bytes written or under way. Only the files' own bytes are
-// started: flushing the whole file system meanwhile (its inode tables,
-// bitmaps and folders, which the workers keep changing) made every worker
-// wait for blocks under I/O, and cost the one-worker rip a tenth of its
-// time. What is started is not checked: only the last flush makes the
-// promise.
+// own closes it, so a close that costs (a network file system writes the
+// file out at close) is not paid by the worker. Nothing is flushed here:
+// the one flush of the file system before the index is written makes the
+// promise for every file at once, and a start of each file's own write-out
+// cost the rip time for nothing the promise needs.
 class DiskWriteBehind final : public WriteBehind {
  public:
   DiskWriteBehind();
@@ -29,17 +27,23 @@ class DiskWriteBehind final : public WriteBehind {
 
   void Take(int fd) override;
 
-  // Stops the thread and closes whatever is still waiting, without starting
-  // it: the flush that follows writes it out anyway.
+  // Stops the thread and closes whatever is still waiting.
   void Finish();
 
+  // How many files may wait at once under a limit of `openLimit`
+  // descriptors: a small share of it, so the workers' own files (inputs,
+  // the file being written, the archive being read) always find room, and
+  // never more than kMaxWaiting.
+  static std::size_t WaitingLimit(std::uint64_t openLimit);
+
  private:
-  // Files waiting at most; a writer that finds this many does the work
-  // itself, so a rip never holds more files open than this.
+  // Files waiting at most, however high the limit; a writer that finds the
+  // queue full closes its file itself.
   static constexpr std::size_t kMaxWaiting = 256;
 
   void Run();
 
+  const std::size_t limit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<int> waiting_;

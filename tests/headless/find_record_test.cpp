@@ -18,22 +18,26 @@ FindRecord Record(std::string file, std::int64_t offset, CandidateKind kind, flo
 }
 
 TEST(IndexLine, HasTheHeadersColumnsInOrder) {
-  EXPECT_EQ(IndexHeader(), "file,offset,kind,score,address,block,png,bytes\n");
+  EXPECT_EQ(IndexHeader(), "file,offset,kind,score,address,block,png,bytes,bank\n");
   FindRecord tape = Record("tapes/game.tap", 240, CandidateKind::ColorScreen, 0.9126f);
   tape.place.block = 5;
   tape.png = "game.tap-240-screen.png";
   tape.bytes = "game.tap-240-screen.scr";
-  EXPECT_EQ(IndexLine(tape), "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr\n");
+  EXPECT_EQ(IndexLine(tape), "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr,\n");
   FindRecord snapshot = Record("a.z80", 0, CandidateKind::MonoScreen, 0.5f);
   snapshot.place.address = 0x4000;
-  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,\n");
-  EXPECT_EQ(IndexLine(Record("f.bin", 7, CandidateKind::Font, 1.0f)), "f.bin,7,font,1.000,,,,\n");
+  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,\n");
+  EXPECT_EQ(IndexLine(Record("f.bin", 7, CandidateKind::Font, 1.0f)), "f.bin,7,font,1.000,,,,,\n");
+  // A 128K bank that was not paged in has no address, only its bank.
+  FindRecord banked = Record("b.z80", 16384, CandidateKind::ColorScreen, 0.75f);
+  banked.place.bank = 3;
+  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,3\n");
 }
 
 TEST(IndexLine, QuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
   FindRecord record = Record("a,b \"c\".zip/x\ny", 1, CandidateKind::Font, 0.0f);
   record.png = "p,q.png";
-  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",\n");
+  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,\n");
 }
 
 TEST(IndexOrder, SortsByFileThenOffset) {
@@ -69,6 +73,48 @@ TEST(FindJson, AFontTellsItsGlyphs) {
   record.glyphs = 256;
   EXPECT_EQ(FindJson(record),
             "{\"file\":\"charset.bin\",\"offset\":256,\"kind\":\"font\",\"score\":0.500,\"glyphs\":256}\n");
+}
+
+}  // namespace
+}  // namespace bytemosaic
+
+namespace bytemosaic {
+namespace {
+
+// Names from outside reach a terminal or a script: JSON is always valid
+// UTF-8 (a stray byte is the lone surrogate \udcXX, as Python's
+// surrogateescape has it), and TSV and messages never carry a control byte.
+TEST(NamesFromOutside, JsonIsValidUtf8AndTsvHasNoControlBytes) {
+  struct Case {
+    std::string file;
+    std::string json;  // the "file" value as written
+    std::string tsv;   // the first field of the TSV line
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9.scr", "\"caf\xC3\xA9.scr\"", "caf\xC3\xA9.scr"},
+      {"caf\xE9.scr", "\"caf\\udce9.scr\"", "caf\\xE9.scr"},
+      {"cut\xE2\x82", "\"cut\\udce2\\udc82\"", "cut\\xE2\\x82"},
+      {"\xED\xA0\x80surrogate", "\"\\udced\\udca0\\udc80surrogate\"", "\\xED\\xA0\\x80surrogate"},
+      {"over\xC0\xAF", "\"over\\udcc0\\udcaf\"", "over\\xC0\\xAF"},
+      {"a\x1B[2Jb\tc\nd", "\"a\\u001b[2Jb\\u0009c\\u000ad\"", "a\\x1B[2Jb\\x09c\\x0Ad"},
+      {"del\x7F", "\"del\x7F\"", "del\\x7F"},
+      {"csi\xC2\x9B"
+       "1m",
+       "\"csi\xC2\x9B"
+       "1m\"",
+       "csi\\xC2\\x9B1m"},
+      {"\xF0\x9F\x8E\xAE game", "\"\xF0\x9F\x8E\xAE game\"", "\xF0\x9F\x8E\xAE game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tsv);
+    const FindRecord record = Record(c.file, 0, CandidateKind::ColorScreen, 0.5f);
+    const std::string json = FindJson(record);
+    EXPECT_EQ(json.substr(8, json.find(",\"offset\"") - 8), c.json);
+    const std::string line = FindLine(record);
+    EXPECT_EQ(line.substr(0, line.find('\t')), c.tsv);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3);
+    EXPECT_EQ(TerminalSafe(c.file), c.tsv);
+  }
 }
 
 }  // namespace
