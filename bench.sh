@@ -9,11 +9,9 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${BYTEMOSAIC_BENCH_DIR:-$root/build-bench}"
-generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DBYTEMOSAIC_BUILD_TESTS=OFF -DBYTEMOSAIC_SANITIZE=OFF >/dev/null
+# The bench preset of CMakePresets.json, into BYTEMOSAIC_BENCH_DIR when set.
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
 cmake --build "$build" --target bytemosaic_bench bytemosaic_window_bench -j6
 
 # Medians of several runs, interleaved in random order, so neither one

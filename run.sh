@@ -6,8 +6,8 @@ cd "$(dirname "$0")"
 here=$(pwd)
 
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target bytemosaic
+cmake --preset release >/dev/null
+cmake --build --preset program
 
 if [ $# -gt 0 ]; then
   file=$1

@@ -1,38 +1,124 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest:
-# first the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the tests of the threaded parts (the shell with its scan worker, the
-# scanner, the work pool) under ThreadSanitizer, then the whole suite (unit, widget, end-to-end, package) on the Release
-# build. The end-to-end tests start their own Xvfb.
+# Installs what is missing, builds, and runs every test: the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the threaded
+# parts (the shell with its scan worker, the scanner, the work pool) under
+# ThreadSanitizer, clang-tidy over every source, and the whole suite (unit,
+# widget, end-to-end, package) on the Release build. The end-to-end tests
+# start their own Xvfb.
+#
+# The four stages depend on nothing but their own configured build, so they
+# run side by side, each into its own log. The Release build and its tests
+# keep the normal priority: they are the longest path. The other three run
+# niced with half the cores each, so they fill the cores the Release stage
+# leaves idle (links, end-to-end tests waiting on a window) without taking
+# them from it. The logs are printed whole in a fixed order once every stage
+# has ended, the Release tests last.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
 
 jobs=$(nproc)
+half=$(((jobs + 1) / 2))
 
 # The style holds before anything is built.
 scripts/check_format.sh
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DBYTEMOSAIC_SANITIZE=ON -DBYTEMOSAIC_WERROR=ON -DBYTEMOSAIC_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest -L unit --output-on-failure -j "$jobs")
+logs=build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
-# Only the binaries with threads in them, so this stays a short step.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBYTEMOSAIC_SANITIZE_THREAD=ON -DBYTEMOSAIC_WERROR=ON -DBYTEMOSAIC_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target app_tests scan_tests core_tests
+for preset in release asan tsan; do
+  cmake --preset "$preset" >"$logs/configure-$preset.log" 2>&1 || {
+    cat "$logs/configure-$preset.log"
+    exit 1
+  }
+done
+
 # Without address randomisation: g++ 12's ThreadSanitizer cannot place its
 # shadow memory on kernels that randomise more address bits than it knows.
 tsan=(setarch "$(uname -m)" -R)
-"${tsan[@]}" build-tsan/tests/app_tests
-"${tsan[@]}" build-tsan/tests/scan_tests
-"${tsan[@]}" build-tsan/tests/core_tests --gtest_filter='WorkPool*'
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBYTEMOSAIC_WERROR=ON
-# clang-tidy needs only the configured build's compile_commands.json.
-scripts/check_tidy.sh build "$jobs"
-cmake --build build -j "$jobs"
-cd build
-ctest --output-on-failure -j "$jobs"
+# Runs one test binary of the ThreadSanitizer build in SHARDS processes at
+# once (googletest's own sharding), so its slowest tests do not run end to
+# end after each other. Each shard writes its own log; the first failure
+# decides.
+TsanShards() {
+  local binary=$1 shards=$2 filter=${3:-*}
+  local pids=() index status=0
+  for ((index = 0; index < shards; ++index)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index \
+      "${tsan[@]}" "build-tsan/tests/$binary" --gtest_filter="$filter" \
+      >"$logs/tsan-$binary-$index.log" 2>&1 &
+    pids+=($!)
+  done
+  for index in "${!pids[@]}"; do
+    wait "${pids[$index]}" || status=1
+  done
+  for ((index = 0; index < shards; ++index)); do cat "$logs/tsan-$binary-$index.log"; done
+  return "$status"
+}
+
+# Each stage runs where errexit does not reach (its status is collected),
+# so every step that the next one needs is joined to it with &&.
+TidyStage() {
+  # clang-tidy needs only the configured build's compile_commands.json.
+  scripts/check_tidy.sh build "$half"
+}
+
+AsanStage() {
+  cmake --build --preset asan -j "$half" && ctest --preset asan -j "$jobs"
+}
+
+TsanStage() {
+  cmake --build --preset tsan -j "$half" || return 1
+  local status=0
+  TsanShards app_tests 2 || status=1
+  TsanShards scan_tests 4 || status=1
+  TsanShards core_tests 1 'WorkPool*' || status=1
+  return "$status"
+}
+
+ReleaseStage() {
+  cmake --build --preset release -j "$jobs" && ctest --preset release -j "$jobs"
+}
+
+# Starts STAGE in the background into its log; its exit status and its time
+# in seconds land beside the log.
+Start() {
+  local stage=$1 niceness=$2
+  (
+    [ "$niceness" = 0 ] || renice -n "$niceness" -p "$BASHPID" >/dev/null
+    start=$SECONDS
+    status=0
+    "$stage" >"$logs/$stage.log" 2>&1 || status=$?
+    echo "$status" >"$logs/$stage.status"
+    echo $((SECONDS - start)) >"$logs/$stage.seconds"
+  ) &
+}
+
+stages=(TidyStage AsanStage TsanStage ReleaseStage)
+Start ReleaseStage 0
+Start TidyStage 10
+Start AsanStage 10
+Start TsanStage 10
+wait
+
+failed=0
+for stage in "${stages[@]}"; do
+  echo "==== $stage"
+  cat "$logs/$stage.log"
+  [ "$(cat "$logs/$stage.status")" = 0 ] || failed=1
+done
+
+echo "==== stage times (seconds, side by side)"
+for stage in "${stages[@]}"; do
+  printf '%-14s %5s  %s\n' "$stage" "$(cat "$logs/$stage.seconds")" \
+    "$([ "$(cat "$logs/$stage.status")" = 0 ] && echo passed || echo FAILED)"
+done
+if [ "$failed" -ne 0 ]; then
+  echo "test.sh: a stage failed (see its log above)" >&2
+  exit 1
+fi
+# The Release tests' own summary ends the output.
+sed -n '/tests passed, /,$p' "$logs/ReleaseStage.log"

@@ -16,6 +16,7 @@
 #include "core/sprite_layout.h"
 #include "core/sprite_renderer.h"
 #include "core/viewer_state.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic {
 namespace {
@@ -26,12 +27,9 @@ ViewerState VariedScreenState(std::uint8_t flag, std::uint8_t width, std::uint8_
   ViewerState state;
   state.FileLength = kScreenBytes;
   FileBlock block = FileBlock::Allocate(static_cast<std::size_t>(kScreenBytes + kSlack)).value();
-  std::uint32_t seed = 0x2545F491;
+  testing::XorShift32 random(0x2545F491u);
   for (std::int64_t i = 0; i < kScreenBytes; ++i) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    block[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(seed);
+    block[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random.Next());
   }
   state.FileBuffer = std::move(block);
   state.Flag = flag;

@@ -24,6 +24,7 @@
 #include "headless/headless_commands.h"
 #include "scan/file_scanner.h"
 #include "spectrum/spectrum_reader.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/tap_block.h"
 
 namespace bytemosaic {
@@ -34,18 +35,8 @@ namespace fs = std::filesystem;
 constexpr int kTapes = 2000;
 constexpr std::size_t kDataBytes = 50000;
 
-class Random {
- public:
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-
- private:
-  std::uint32_t state_ = 0x2545F491u;
-};
+using Random = testing::XorShift32;
+constexpr std::uint32_t kSeed = 0x2545F491u;
 
 // The project's sample screen, a loading screen for every fourth tape.
 std::vector<std::uint8_t> TestCard() {
@@ -71,7 +62,7 @@ struct Collection {
   Collection() {
     char pattern[] = "/tmp/bytemosaic-rip-bench-XXXXXX";
     folder = mkdtemp(pattern);
-    Random random;
+    Random random(kSeed);
     const std::vector<std::uint8_t> screen = TestCard();
     for (int t = 0; t < kTapes; ++t) {
       std::vector<std::uint8_t> tape;

@@ -12,6 +12,7 @@
 #include "core/screen_renderer.h"
 #include "scan/file_scanner.h"
 #include "scan/parallel_scanner.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic {
 namespace {
@@ -20,18 +21,8 @@ constexpr std::size_t kMixedBytes = std::size_t{64} << 20;
 constexpr std::size_t kKindBytes = std::size_t{16} << 20;
 constexpr std::size_t kRun = std::size_t{256} << 10;
 
-class Random {
- public:
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-
- private:
-  std::uint32_t state_ = 0x9E3779B9u;
-};
+using Random = testing::XorShift32;
+constexpr std::uint32_t kSeed = 0x9E3779B9u;
 
 void FillRandom(std::vector<std::uint8_t>& data, std::size_t from, std::size_t count, Random& random) {
   for (std::size_t i = from; i < from + count; ++i) data[i] = static_cast<std::uint8_t>(random.Next());
@@ -70,7 +61,7 @@ void DrawScreen(std::vector<std::uint8_t>& data, std::size_t at, Random& random)
 
 std::vector<std::uint8_t> MixedFile(std::size_t size) {
   std::vector<std::uint8_t> data(size, 0);
-  Random random;
+  Random random(kSeed);
   for (std::size_t from = 0; from < size; from += kRun) {
     const std::size_t count = std::min(kRun, size - from);
     switch ((from / kRun) % 4) {
@@ -128,7 +119,7 @@ BENCHMARK(BM_ScanFileParallel)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillise
 void BM_ScanRandom(benchmark::State& bench) {
   static const std::vector<std::uint8_t> data = [] {
     std::vector<std::uint8_t> bytes(kKindBytes);
-    Random random;
+    Random random(kSeed);
     FillRandom(bytes, 0, bytes.size(), random);
     return bytes;
   }();
@@ -145,7 +136,7 @@ BENCHMARK(BM_ScanZeros)->Unit(benchmark::kMillisecond);
 void BM_ScanText(benchmark::State& bench) {
   static const std::vector<std::uint8_t> data = [] {
     std::vector<std::uint8_t> bytes(kKindBytes);
-    Random random;
+    Random random(kSeed);
     FillText(bytes, 0, bytes.size(), random);
     return bytes;
   }();

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "core/attribute.h"
 #include "core/screen_renderer.h"
-#include "core/sprite_renderer.h"
 #include "core/viewer_state.h"
 
 namespace bytemosaic {
@@ -54,13 +54,11 @@ std::optional<SpriteLayout> ParseLayoutWord(std::string_view word) { return Enum
 std::optional<SpriteMask> ParseMaskWord(std::string_view word) { return EnumOf(kMaskWords, word); }
 std::optional<SpriteAttributes> ParseAttributesWord(std::string_view word) { return EnumOf(kAttributesWords, word); }
 
-// Declared with the renderer, which draws that many; here because the
-// geometry, which every part of the program uses, counts with it.
-unsigned SpriteCount(std::uint8_t width, std::uint8_t flag) {
+unsigned SpriteGeometry::SpriteCount(std::uint8_t width, std::uint8_t flag) {
   if ((flag & FlagFill) == 0) return 1;
-  // A width of 0 has no quotient; converting the infinity would be undefined.
+  // A width of 0 has no quotient.
   if (width == 0) return 0;
-  return static_cast<unsigned>(32.0 / width);
+  return 32U / width;
 }
 
 std::string ViewChoiceText(const SpriteViewOptions& view) {
@@ -303,10 +301,9 @@ SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry
   const bool colour = HasFlag(state, FlagColor);
   if (view.attributes != SpriteAttributes::None) {
     if (colour) {
-      const unsigned attribute = byteAt(geometry.AttributeOffset(place->row, place->column));
-      const unsigned bright = (attribute & 0x40) != 0 ? 8 : 0;
-      look.ink = static_cast<std::uint8_t>(bright + (attribute & 7));
-      look.paper = static_cast<std::uint8_t>(bright + ((attribute >> 3) & 7));
+      const AttributeColours cell = DecodeAttribute(byteAt(geometry.AttributeOffset(place->row, place->column)));
+      look.ink = cell.ink;
+      look.paper = cell.paper;
     }
   } else if (colour && geometry.Parity(place->sprite) == 0) {
     look.paper = 15;

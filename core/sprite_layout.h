@@ -73,6 +73,11 @@ class SpriteGeometry {
   explicit SpriteGeometry(const ViewerState& state);
   SpriteGeometry(unsigned width, unsigned height, std::uint8_t flag, const SpriteViewOptions& view);
 
+  // Sprites drawn side by side outside the sheet: one, or with FlagFill as
+  // many as fit into the 32 bytes of a row (none for a width of 0 or above
+  // 32).
+  static unsigned SpriteCount(std::uint8_t width, std::uint8_t flag);
+
   unsigned Width() const { return width_; }
   unsigned Height() const { return height_; }
   const SpriteViewOptions& View() const { return view_; }

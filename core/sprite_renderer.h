@@ -8,10 +8,6 @@
 
 namespace bytemosaic {
 
-// Sprites drawn side by side: one, or with FlagFill as many as fit into the
-// 32 bytes of a row. Needs width in 1..32.
-unsigned SpriteCount(std::uint8_t width, std::uint8_t flag);
-
 // Where a masked sprite lets the background through. No Spectrum colour is
 // this grey, so the sprite's outline stands out against ink and paper alike.
 inline constexpr std::uint32_t kSeeThroughColour = 0x606060;

@@ -8,6 +8,7 @@
 
 #include "core/frame_buffer.h"
 #include "core/screen_renderer.h"
+#include "core/sprite_layout.h"
 #include "core/sprite_renderer.h"
 #include "core/viewer_state.h"
 
@@ -108,7 +109,7 @@ inline std::uint32_t SpriteModelPixel(const std::uint8_t* data, const ViewerStat
   const unsigned width = state.Width;
   const unsigned height = state.Height;
   const unsigned sprite = px / (8 * width);
-  if (py >= height || sprite >= SpriteCount(state.Width, state.Flag)) return kBlack;
+  if (py >= height || sprite >= SpriteGeometry::SpriteCount(state.Width, state.Flag)) return kBlack;
   const unsigned column = px % (8 * width) / 8;
   const std::uint8_t byte = data[sprite * width * height + py * width + column];
   const bool set = ((byte >> (7 - px % 8)) & 1) != 0;

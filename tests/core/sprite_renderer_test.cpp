@@ -27,16 +27,16 @@ TEST(SpriteCountTest, FillsAsManyAsFitIn32Bytes) {
                                  1, 1,  1,  1,  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   for (unsigned width = 1; width <= 32; ++width) {
     const auto w = static_cast<std::uint8_t>(width);
-    EXPECT_EQ(SpriteCount(w, FlagFill), expected[width]) << "width " << width;
-    EXPECT_EQ(SpriteCount(w, FlagFill | FlagSprite | FlagColor), expected[width]) << "width " << width;
-    EXPECT_EQ(SpriteCount(w, 0), 1U) << "width " << width;
-    EXPECT_EQ(SpriteCount(w, FlagSprite | FlagColor | FlagInverse | 0xF0), 1U) << "width " << width;
-    EXPECT_LE(SpriteCount(w, FlagFill) * width, 32U);
+    EXPECT_EQ(SpriteGeometry::SpriteCount(w, FlagFill), expected[width]) << "width " << width;
+    EXPECT_EQ(SpriteGeometry::SpriteCount(w, FlagFill | FlagSprite | FlagColor), expected[width]) << "width " << width;
+    EXPECT_EQ(SpriteGeometry::SpriteCount(w, 0), 1U) << "width " << width;
+    EXPECT_EQ(SpriteGeometry::SpriteCount(w, FlagSprite | FlagColor | FlagInverse | 0xF0), 1U) << "width " << width;
+    EXPECT_LE(SpriteGeometry::SpriteCount(w, FlagFill) * width, 32U);
   }
   // Out of range, as only a settings file can give: nothing fits.
-  EXPECT_EQ(SpriteCount(0, FlagFill), 0U);
-  EXPECT_EQ(SpriteCount(33, FlagFill), 0U);
-  EXPECT_EQ(SpriteCount(0, 0), 1U);
+  EXPECT_EQ(SpriteGeometry::SpriteCount(0, FlagFill), 0U);
+  EXPECT_EQ(SpriteGeometry::SpriteCount(33, FlagFill), 0U);
+  EXPECT_EQ(SpriteGeometry::SpriteCount(0, 0), 1U);
 }
 
 struct SpriteCase {
