@@ -161,9 +161,10 @@ struct CutCase {
 
 class ScreenCutShort : public ::testing::TestWithParam<CutCase> {};
 
-// A screen cut short by the end of the file is still found where it starts,
-// from at least half its bitmap; it is a colour screen when at least half its
-// attributes are there (the viewer shows the missing ones black on black).
+// A screen cut short by the end of the file is found only as far as its
+// bytes are there: a colour screen needs all 6912, a bitmap without them is
+// a mono screen at its start, and less than a whole bitmap is no find (the
+// viewer would show bytes from past the end).
 TEST_P(ScreenCutShort, FoundAtItsStartFromHalfABitmap) {
   const CutCase& c = GetParam();
   constexpr std::size_t kStart = 20001;
@@ -185,12 +186,12 @@ constexpr CandidateKind kMono = CandidateKind::MonoScreen;
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ScreenCutShort,
                          ::testing::Values(CutCase{"Whole", kScreenSize, true, kColour},
-                                           CutCase{"LastAttributeMissing", kScreenSize - 1, true, kColour},
-                                           CutCase{"HalfTheAttributes", kBitmapSize + 384, true, kColour},
+                                           CutCase{"LastAttributeMissing", kScreenSize - 1, true, kMono},
+                                           CutCase{"HalfTheAttributes", kBitmapSize + 384, true, kMono},
                                            CutCase{"FewAttributes", kBitmapSize + 100, true, kMono},
                                            CutCase{"BitmapOnly", kBitmapSize, true, kMono},
-                                           CutCase{"LastBitmapByteMissing", kBitmapSize - 1, true, kMono},
-                                           CutCase{"TwoThirdsOfABitmap", 4096, true, kMono},
+                                           CutCase{"LastBitmapByteMissing", kBitmapSize - 1, false, kMono},
+                                           CutCase{"TwoThirdsOfABitmap", 4096, false, kMono},
                                            CutCase{"ThirdOfABitmap", 2048, false, kMono}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
