@@ -20,6 +20,7 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
     record.kind = candidate.kind;
     record.score = candidate.score;
     record.glyphs = candidate.glyphs;
+    record.glyphWidth = candidate.glyphWidth;
     if (subject.memory != nullptr) record.place = PlaceInMemory(*subject.memory, candidate.offset);
     records.push_back(std::move(record));
   }

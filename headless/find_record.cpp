@@ -124,6 +124,9 @@ std::string FindJson(const FindRecord& record) {
   if (record.place.address) line += ",\"address\":" + std::to_string(*record.place.address);
   if (record.place.bank) line += ",\"bank\":" + std::to_string(*record.place.bank);
   if (record.place.block) line += ",\"block\":" + std::to_string(*record.place.block);
+  if (record.kind == CandidateKind::Font && record.glyphWidth != 8) {
+    line += ",\"glyph_width\":" + std::to_string(record.glyphWidth);
+  }
   return line + "}\n";
 }
 

@@ -16,11 +16,14 @@ struct FindRecord {
   std::int64_t offset = 0;
   CandidateKind kind = CandidateKind::ColorScreen;
   float score = 0.0f;
-  // Fonts: the glyphs of the character set (64, 96 or 256); 0 for screens.
+  // Fonts: the glyphs of the character set (32 to 256); 0 for screens.
   std::int32_t glyphs = 0;
   MemoryPlace place;
   std::string png;  // --rip: the files written, relative to OUTDIR
   std::string bytes;
+  // Fonts: the pixels of a glyph's width, 4 for a font drawn twice in each
+  // byte (64 columns of text); JSON tells it when it is not 8.
+  std::int32_t glyphWidth = 8;
 };
 
 // "screen", "mono-screen", "font".

@@ -7,7 +7,7 @@
 namespace bytemosaic {
 
 // What a stretch of a file looks like: a screen with its attributes, a bare
-// bitmap, or a character set of 64, 96 or 256 glyphs.
+// bitmap, or a character set of 32 to 256 glyphs.
 enum class CandidateKind : std::uint8_t { ColorScreen, MonoScreen, Font };
 
 // One find of the scanner. The score runs from 0 (no evidence) to 1 (as
@@ -18,9 +18,12 @@ struct Candidate {
   CandidateKind kind = CandidateKind::ColorScreen;
   std::int64_t offset = 0;
   float score = 0.0f;
-  // Fonts: how many glyphs of 8 bytes the character set holds (64, 96 or
-  // 256); 0 for screens.
+  // Fonts: how many glyphs of 8 bytes the character set holds (32 to 256);
+  // 0 for screens.
   std::int32_t glyphs = 0;
+  // Fonts: the width of a glyph in pixels, 4 for a font drawn twice in each
+  // byte for 64 columns of text.
+  std::int32_t glyphWidth = 8;
 
   friend bool operator==(const Candidate&, const Candidate&) = default;
 };

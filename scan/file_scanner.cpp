@@ -38,13 +38,15 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
   screens_.Score(window, count, fileBytes, out);
   // The screen scorer counted each block's non-zero bytes on its way; the
   // font scorer takes them instead of reading the bytes again.
-  fonts_.Score(window, count, fileBytes, out, screens_.DrawnByBlock());
+  const std::size_t before = static_cast<std::size_t>(std::min<std::int64_t>(start, 8));
+  fonts_.Score(window, count, fileBytes, out, screens_.DrawnByBlock(),
+               bytes.subspan(static_cast<std::size_t>(start) - before, before));
 }
 
 void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
                    LikenessProfile& profile) {
   for (const ScoredOffset& s : scored) {
-    const Candidate candidate{s.kind, start + s.offset, s.score, s.glyphs};
+    const Candidate candidate{s.kind, start + s.offset, s.score, s.glyphs, s.glyphWidth};
     merger.Add(candidate);
     RecordLikeness(profile, candidate.offset, candidate.score);
   }

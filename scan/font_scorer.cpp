@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -125,19 +126,238 @@ bool FontScorer::CompletesFullSet(const std::uint8_t* space) {
   return BlankRowGlyphs(lead, below) >= kFullSetLead / kGlyphBytes - 8;
 }
 
+namespace {
+
+// Fonts as games keep them: any run of letter-like glyphs from about 32 on
+// (digits and capitals alone, 64, 96, 128), with or without a blank space
+// before them, and also where more tiles of another kind follow. A glyph is
+// letter-like when it is drawn, leaves its top or bottom row blank and is
+// no more than about half ink; a few glyphs in a run may be otherwise (box
+// pieces, solid blocks, a blank code) when letters follow them.
+constexpr std::int32_t kMinRunGlyphs = 32;
+constexpr std::int32_t kMaxRunGlyphs = 256;
+// Glyphs in a row that are not letter-like yet stay in the run when a
+// letter follows them, and their share of the run at most (in 64ths).
+constexpr std::int32_t kMaxRunBridge = 8;
+constexpr std::int32_t kMaxOddShare = 16;
+// Runs score below the font of the space-anchored test, which knows its
+// fonts surely; of two overlapping finds that one is kept.
+constexpr float kRunBaseScore = 0.5f;
+constexpr float kRunScoreRange = 0.18f;
+constexpr float kSpaceLedBonus = 0.02f;
+
+std::uint64_t GlyphAt(const std::uint8_t* at) {
+  std::uint64_t glyph = 0;
+  std::memcpy(&glyph, at, sizeof glyph);
+  return glyph;
+}
+
+std::uint8_t Row(std::uint64_t glyph, int row) { return static_cast<std::uint8_t>(glyph >> (8 * row)); }
+
+bool LetterLike(std::uint64_t glyph) {
+  if (glyph == 0 || (Row(glyph, 0) != 0 && Row(glyph, 7) != 0)) return false;
+  // Letters keep a side column blank, the gap to the next one.
+  constexpr std::uint64_t kLeftColumn = 0x8080808080808080ull;
+  constexpr std::uint64_t kRightColumn = 0x0101010101010101ull;
+  if ((glyph & kLeftColumn) != 0 && (glyph & kRightColumn) != 0) return false;
+  return std::popcount(glyph) <= 40;
+}
+
+// Whether a run of glyphs reads as a font: they share a blank row (top or
+// bottom), are nearly all different, their strokes join from row to row,
+// they ink the middle of the cell, leave a side column blank (the gap to
+// the next letter), and no row holds the same byte in most of them (a table
+// of records does). narrow: every drawn row is its four pixels twice.
+struct RunVerdict {
+  float quality = 0.0f;
+  bool narrow = false;
+};
+
+RunVerdict JudgeRun(const std::uint8_t* first, std::int32_t glyphs) {
+  std::array<std::uint64_t, kMaxRunGlyphs> drawnGlyphs{};
+  std::int32_t drawn = 0;
+  std::int32_t blankTop = 0;
+  std::int32_t blankBottom = 0;
+  std::int32_t joined = 0;
+  std::int32_t pairs = 0;
+  std::int32_t middle = 0;
+  std::int32_t side = 0;
+  std::int32_t doubledRows = 0;
+  std::int32_t inkedRows = 0;
+  std::int32_t ink = 0;
+  std::int32_t gapped = 0;
+  for (std::int32_t g = 0; g < glyphs; ++g) {
+    const std::uint64_t glyph = GlyphAt(first + g * kGlyphBytes);
+    if (glyph == 0) continue;
+    // A blank row between two drawn ones: the dots of i and j, the colon.
+    int top = 0;
+    while (Row(glyph, top) == 0) ++top;
+    int bottom = kGlyphBytes - 1;
+    while (Row(glyph, bottom) == 0) --bottom;
+    for (int row = top + 1; row < bottom; ++row) {
+      if (Row(glyph, row) == 0) {
+        ++gapped;
+        break;
+      }
+    }
+    drawnGlyphs[static_cast<std::size_t>(drawn++)] = glyph;
+    blankTop += Row(glyph, 0) == 0;
+    blankBottom += Row(glyph, 7) == 0;
+    middle += (Row(glyph, 3) | Row(glyph, 4)) != 0;
+    ink += std::popcount(glyph);
+    std::uint8_t columns = 0;
+    for (int row = 0; row < kGlyphBytes; ++row) {
+      const std::uint8_t r = Row(glyph, row);
+      columns |= r;
+      if (r != 0) {
+        ++inkedRows;
+        doubledRows += (r >> 4) == (r & 15);
+      }
+      if (row + 1 < kGlyphBytes && r != 0 && Row(glyph, row + 1) != 0) {
+        const std::uint8_t below = Row(glyph, row + 1);
+        ++pairs;
+        joined += (r & (below | (below << 1) | (below >> 1))) != 0;
+      }
+    }
+    side += (columns & 0x01) == 0 || (columns & 0x80) == 0;
+  }
+  RunVerdict verdict;
+  if (drawn < kMinRunGlyphs - 2) return verdict;
+  std::sort(drawnGlyphs.begin(), drawnGlyphs.begin() + drawn);
+  const auto distinct =
+      static_cast<std::int32_t>(std::unique(drawnGlyphs.begin(), drawnGlyphs.begin() + drawn) - drawnGlyphs.begin());
+  // The byte most of the glyphs share in one row.
+  std::int32_t sameRow = 0;
+  for (int row = 1; row < kGlyphBytes - 1; ++row) {
+    std::array<std::uint16_t, 256> counts{};
+    for (std::int32_t g = 0; g < glyphs; ++g) {
+      const std::uint8_t r = first[g * kGlyphBytes + row];
+      if (r != 0) sameRow = std::max<std::int32_t>(sameRow, ++counts[r]);
+    }
+  }
+  const std::int32_t blankRow = std::max(blankTop, blankBottom);
+  const auto share = [drawn](std::int32_t count) { return static_cast<float>(count) / static_cast<float>(drawn); };
+  const float joinedShare = pairs > 0 ? static_cast<float>(joined) / static_cast<float>(pairs) : 0.0f;
+  const float meanInk = share(ink);
+  if (share(blankRow) < 0.8f || share(distinct) < 0.9f || joinedShare < 0.85f || share(middle) < 0.7f ||
+      share(side) < 0.7f || 2 * sameRow > drawn || meanInk < 6.0f || meanInk > 28.0f || 4 * gapped > drawn ||
+      pairs < 2 * drawn) {
+    return verdict;
+  }
+  // Read a byte off, a font keeps a blank row too (the next glyph's, or the
+  // last one's); its other row then holds the edge of every letter, where
+  // read at its first byte it is blank in many of them.
+  verdict.quality = (share(blankRow) + share(distinct) + joinedShare + share(side)) / 8.0f +
+                    share(std::min(blankTop, blankBottom)) / 2.0f;
+  verdict.narrow = 10 * doubledRows >= 9 * inkedRows;
+  return verdict;
+}
+
+// Whether the drawn rows of a font are four pixels drawn twice, nearly all.
+bool Narrow(const std::uint8_t* first, std::int32_t glyphs) {
+  std::int32_t inked = 0;
+  std::int32_t doubled = 0;
+  for (std::int32_t i = 0; i < glyphs * kGlyphBytes; ++i) {
+    const std::uint8_t r = first[i];
+    inked += r != 0;
+    doubled += r != 0 && (r >> 4) == (r & 15);
+  }
+  return inked > 0 && 10 * doubled >= 9 * inked;
+}
+
+}  // namespace
+
+void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
+                           std::span<const std::uint8_t> before, const std::uint32_t* drawn, std::int32_t blocks,
+                           std::vector<ScoredOffset>& out) {
+  const std::uint8_t* b = window.data();
+  const std::int64_t inFile = std::min<std::int64_t>(fileBytes, count + kLookahead);
+  const auto cellAt = [&](std::int64_t at) -> std::uint64_t {
+    if (at >= 0) return at + kGlyphBytes <= inFile ? GlyphAt(b + at) : 0;
+    if (static_cast<std::int64_t>(before.size()) < -at) return 0;
+    std::uint8_t bytes[kGlyphBytes] = {};
+    for (std::int64_t i = 0; i < kGlyphBytes; ++i) {
+      const std::int64_t from = at + i;
+      bytes[i] = from < 0 ? before[before.size() + static_cast<std::size_t>(from)] : b[from];
+    }
+    return GlyphAt(bytes);
+  };
+  // The blocks of eight bytes a run of 32 glyphs covers hold a blank row's
+  // zero in nearly every glyph and ink in most rows: random bytes have
+  // hardly a zero, text none, and zeros no ink.
+  constexpr std::int32_t kSpan = kMinRunGlyphs - 1;
+  constexpr std::uint32_t kMinZeros = 24;
+  constexpr std::uint32_t kMinInk = 80;
+  const std::int32_t lastBlock = std::min((count + kGlyphBytes - 1) / kGlyphBytes, blocks - kSpan - 1);
+  for (std::int32_t k = 0; k < lastBlock; ++k) {
+    const std::uint32_t inked = drawn[k + 1 + kSpan] - drawn[k + 1];
+    if (inked < kMinInk || kSpan * kGlyphBytes - inked < kMinZeros) continue;
+    for (std::int32_t p = k * kGlyphBytes; p < std::min(count, (k + 1) * kGlyphBytes); ++p) {
+      if (!LetterLike(cellAt(p)) || LetterLike(cellAt(p - kGlyphBytes))) continue;
+      // The run from p: letters, and short bridges between them.
+      std::int32_t last = 0;
+      std::int32_t odd = 0;
+      std::int32_t bridge = 0;
+      for (std::int32_t g = 1; g < kMaxRunGlyphs && bridge <= kMaxRunBridge; ++g) {
+        if (LetterLike(cellAt(p + static_cast<std::int64_t>(g) * kGlyphBytes))) {
+          odd += bridge;
+          bridge = 0;
+          last = g;
+        } else {
+          ++bridge;
+        }
+      }
+      std::int32_t glyphs = last + 1;
+      if (glyphs < kMinRunGlyphs - 2 || 64 * odd > kMaxOddShare * glyphs) continue;
+      // A run a glyph or two short of a font's usual count is that font
+      // with a blank space before it, or blank codes after it.
+      std::int64_t start = p;
+      bool spaceLed = false;
+      const bool spaceBefore = cellAt(p - kGlyphBytes) == 0 && (p >= kGlyphBytes || !before.empty());
+      std::int32_t blanksAfter = 0;
+      while (blanksAfter < 2 && cellAt(p + static_cast<std::int64_t>(glyphs + blanksAfter) * kGlyphBytes) == 0 &&
+             p + static_cast<std::int64_t>(glyphs + blanksAfter + 1) * kGlyphBytes <= inFile) {
+        ++blanksAfter;
+      }
+      for (const std::int32_t usual : {64, 96, 128, 256}) {
+        const std::int32_t missing = usual - glyphs;
+        if (missing < 0 || missing > 2) continue;
+        const std::int32_t lead = spaceBefore && missing > 0 ? 1 : 0;
+        if (missing - lead > blanksAfter) continue;
+        start -= lead * kGlyphBytes;
+        spaceLed = lead > 0;
+        glyphs = usual;
+        break;
+      }
+      if (glyphs < kMinRunGlyphs || start < 0 || start + static_cast<std::int64_t>(glyphs) * kGlyphBytes > inFile) {
+        continue;
+      }
+      const RunVerdict verdict = JudgeRun(b + start, glyphs);
+      if (verdict.quality <= 0.0f) continue;
+      // A blank space right before a run that makes up a font's usual count
+      // is where it begins: the phase of the glyph grid is then sure.
+      const float score = kRunBaseScore + kRunScoreRange * verdict.quality + (spaceLed ? kSpaceLedBonus : 0.0f);
+      out.push_back(ScoredOffset{static_cast<std::int32_t>(start), CandidateKind::Font, score, glyphs, 0,
+                                 verdict.narrow ? 4 : 8});
+    }
+  }
+}
+
 void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
-                       std::vector<ScoredOffset>& out, std::span<const std::uint32_t> drawnByBlock) {
+                       std::vector<ScoredOffset>& out, std::span<const std::uint32_t> drawnByBlock,
+                       std::span<const std::uint8_t> before) {
   // Spaces are looked for a full set's lead beyond the stretch, so that the
   // set whose first byte lies in it is found from its space.
   const std::int64_t starts = std::min<std::int64_t>(count + kFullSetLead, fileBytes - kCoreBytes + 1);
-  if (starts <= 0) return;
-  const auto n = static_cast<std::int32_t>(starts);
+  const auto n = static_cast<std::int32_t>(std::max<std::int64_t>(starts, 0));
   const std::uint8_t* b = window.data();
 
   // Running count of drawn bytes over aligned blocks of eight, sixteen bytes
   // at a time where the processor allows (psadbw sums each half), unless
   // handed in.
-  const std::int32_t span = n + kCoreBytes + kGlyphBytes;
+  // The runs of glyphs look at the blocks of a run of the shortest font
+  // beyond the stretch.
+  const std::int32_t span = std::max(n + kCoreBytes + kGlyphBytes, count + (kMinRunGlyphs + 2) * kGlyphBytes);
   const std::int32_t blocks = span / kGlyphBytes;
   const std::uint32_t* drawn = drawnByBlock.data();
   if (static_cast<std::int64_t>(drawnByBlock.size()) < blocks + 1) {
@@ -166,6 +386,37 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
     drawn = own;
   }
 
+  const auto ownFrom = static_cast<std::ptrdiff_t>(out.size());
+  if (starts > 0) ScoreSpaces(b, n, count, fileBytes, drawn, blocks, out);
+  // Runs of glyphs, found on their own and merged in by offset with the
+  // fonts found from their space. A run that starts where one of those does
+  // and goes on further is that font with more glyphs (a font of 128); one
+  // that starts a glyph after it and ends later is a font without a space
+  // after zeros, which the space test took a glyph early.
+  runs_.clear();
+  ScoreRuns(window, count, fileBytes, before, drawn, blocks, runs_);
+  const auto middle = static_cast<std::ptrdiff_t>(out.size());
+  for (const ScoredOffset& run : runs_) {
+    bool taken = false;
+    for (auto own = out.begin() + ownFrom; own != out.begin() + middle; ++own) {
+      const std::int64_t ownEnd = own->offset + static_cast<std::int64_t>(own->glyphs) * kGlyphBytes;
+      const std::int64_t runEnd = run.offset + static_cast<std::int64_t>(run.glyphs) * kGlyphBytes;
+      if (own->glyphs != 256 && runEnd > ownEnd &&
+          (run.offset == own->offset || run.offset == own->offset + kGlyphBytes)) {
+        own->offset = run.offset;
+        own->glyphs = run.glyphs;
+        own->glyphWidth = run.glyphWidth;
+        taken = true;
+      }
+    }
+    if (!taken) out.push_back(run);
+  }
+  std::inplace_merge(out.begin() + ownFrom, out.begin() + middle, out.end(),
+                     [](const ScoredOffset& x, const ScoredOffset& y) { return x.offset < y.offset; });
+}
+
+void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t count, std::int64_t fileBytes,
+                             const std::uint32_t* drawn, std::int32_t blocks, std::vector<ScoredOffset>& out) {
   // A block of eight offsets can hold a font's start only when its 16 bytes
   // have 8 zeros (the space) and the core from it enough ink for the middle
   // rows; most data fails one of the two at once.
@@ -214,13 +465,17 @@ void FontScorer::Score(std::span<const std::uint8_t> window, std::int32_t count,
       if (score <= 0.0f) continue;
       const std::int32_t first = p - kFullSetLead;
       if (glyphs == 96 && fileBytes - first >= kFullSetBytes && first >= 0 && CompletesFullSet(b + p)) {
-        if (first < count) out.push_back(ScoredOffset{first, CandidateKind::Font, score, 256});
+        if (first < count) {
+          out.push_back(ScoredOffset{first, CandidateKind::Font, score, 256, 0, Narrow(b + first, 256) ? 4 : 8});
+        }
         continue;
       }
       // A full set whose lead lies before this stretch was judged, and
       // found, by the stretch before; this 96 then overlaps it with the same
       // score and gives way to it in the merge.
-      if (p < count) out.push_back(ScoredOffset{p, CandidateKind::Font, score, glyphs});
+      if (p < count) {
+        out.push_back(ScoredOffset{p, CandidateKind::Font, score, glyphs, 0, Narrow(b + p, glyphs) ? 4 : 8});
+      }
     }
   }
 }

@@ -62,8 +62,15 @@ class FontScorer {
   // drawnByBlock may hand in the window's running count of non-zero bytes by
   // blocks of eight (the screen scorer's, as it read the same bytes); where
   // it is too short the scorer counts them itself.
+  // before: the file's bytes right before the window (up to eight), so that
+  // a run of glyphs is seen to begin at the stretch's first bytes or before.
+  // Also appends every run of letter-like glyphs that is a font of its own
+  // (digits and capitals, 64, 96, 128 glyphs, with or without a space, or
+  // the first tiles of a tileset), scored below the fonts found from their
+  // space; glyphWidth 4 for a font drawn twice in each byte.
   void Score(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
-             std::vector<ScoredOffset>& out, std::span<const std::uint32_t> drawnByBlock = {});
+             std::vector<ScoredOffset>& out, std::span<const std::uint32_t> drawnByBlock = {},
+             std::span<const std::uint8_t> before = {});
 
   // The detailed score of a font of glyphs (64 or 96) whose space is at
   // bytes[0], 0 when it is none.
@@ -75,7 +82,16 @@ class FontScorer {
   static bool CompletesFullSet(const std::uint8_t* space);
 
  private:
+  void ScoreRuns(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
+                 std::span<const std::uint8_t> before, const std::uint32_t* drawn, std::int32_t blocks,
+                 std::vector<ScoredOffset>& out);
+
+  // The fonts found from their blank space, at offsets 0..n-1.
+  static void ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t count, std::int64_t fileBytes,
+                          const std::uint32_t* drawn, std::int32_t blocks, std::vector<ScoredOffset>& out);
+
   std::vector<std::uint32_t> drawnByBlock_;
+  std::vector<ScoredOffset> runs_;
 };
 
 }  // namespace bytemosaic

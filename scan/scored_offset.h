@@ -17,6 +17,9 @@ struct ScoredOffset {
   // Screens scored for placement: how many of the bytes around it the
   // reading explains, less those it leaves unexplained; 0 otherwise.
   std::int32_t placement = 0;
+  // Fonts: how many pixels wide a glyph is drawn (4 for a font printed 64
+  // columns to the line, each glyph doubled in its byte).
+  std::int32_t glyphWidth = 8;
 };
 
 }  // namespace bytemosaic

@@ -65,10 +65,72 @@ std::optional<Placed> Best(const Readings& readings, std::int64_t lo, std::int64
 
 std::int64_t End(const Candidate& c) { return c.offset + CandidateLength(c); }
 
+// The reading of this kind at, or of either kind when none, starting at
+// offset, among the readings weighed.
+const ScoredOffset* ReadingAt(const Readings& readings, std::int64_t offset, CandidateKind kind) {
+  const ScoredOffset* any = nullptr;
+  for (const ScoredOffset& reading : readings.list) {
+    if (reading.kind == CandidateKind::Font || readings.from + reading.offset != offset) continue;
+    if (reading.kind == kind) return &reading;
+    any = &reading;
+  }
+  return any;
+}
+
+// A picture read nearly as well a few bytes from where a file or a tape
+// block begins starts there: real screens are saved from their first byte,
+// while the few foreign bytes a reading a little late leaves out (a flag,
+// a length) weigh next to nothing in a score over 6912 bytes.
+void PreferStart(const Readings& readings, std::span<const std::int64_t> starts, std::int64_t lo, std::int64_t hi,
+                 std::optional<Placed>& placed) {
+  if (!placed) return;
+  const std::int64_t at = placed->find.offset;
+  const auto near = std::lower_bound(starts.begin(), starts.end(), at - kPreferredStartReach);
+  for (auto s = near; s != starts.end() && *s <= at + kPreferredStartReach; ++s) {
+    if (*s == at) return;
+    const ScoredOffset* reading = ReadingAt(readings, *s, placed->find.kind);
+    if (reading == nullptr || reading->score < kPreferredStartShare * placed->find.score || *s < lo ||
+        *s + CandidateLength(reading->kind) > hi) {
+      continue;
+    }
+    placed = Placed{Candidate{reading->kind, *s, reading->score, 0}, reading->placement};
+    return;
+  }
+}
+
 }  // namespace
 
+std::vector<std::int64_t> PreferredStarts(std::span<const std::uint8_t> bytes) {
+  std::vector<std::int64_t> starts;
+  // A screen file with a few bytes more: the picture is the file's. In a
+  // longer file the first bytes are as likely something else as a screen's.
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  if (length <= CandidateLength(CandidateKind::ColorScreen) + kPreferredStartReach) starts.push_back(0);
+  // A tape file (.tap) is a chain of blocks, each a two-byte length, a flag
+  // byte and its data, that ends where the file does; the data of each block
+  // is where a saved screen begins. A chain that breaks off is no tape, and
+  // its "blocks" say nothing.
+  std::vector<std::int64_t> blocks;
+  std::int64_t at = 0;
+  while (at + 2 <= length) {
+    const std::int64_t blockLength =
+        bytes[static_cast<std::size_t>(at)] | (bytes[static_cast<std::size_t>(at) + 1] << 8);
+    if (blockLength < 2 || at + 2 + blockLength > length) break;
+    blocks.push_back(at + 3);
+    at += 2 + blockLength;
+  }
+  if (at == length && !blocks.empty()) starts.insert(starts.end(), blocks.begin(), blocks.end());
+  return starts;
+}
+
 std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates) {
+  return PlaceScreens(bytes, std::move(candidates), PreferredStarts(bytes));
+}
+
+std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates,
+                                    std::span<const std::int64_t> preferredStarts) {
   constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+  const auto fileLength = static_cast<std::int64_t>(bytes.size());
   // The scorer's tables and the window stay with the thread from file to
   // file, as the scan's own do.
   thread_local ScreenScorer scorer;
@@ -87,8 +149,10 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     if (candidate.kind == CandidateKind::Font) continue;
     WeighReadings(bytes, candidate, scorer, window, readings);
     std::optional<Placed> placed = Best(readings, 0, kNoLimit);
+    PreferStart(readings, preferredStarts, 0, fileLength, placed);
     if (placed && previous != nullptr && placed->find.offset < End(*previous)) {
-      const std::optional<Placed> after = Best(readings, End(*previous), kNoLimit);
+      std::optional<Placed> after = Best(readings, End(*previous), kNoLimit);
+      PreferStart(readings, preferredStarts, End(*previous), fileLength, after);
       const std::optional<Placed> before = Best(previousReadings, beforePrevious, placed->find.offset);
       if (before && (!after || before->placement + placed->placement > previousPlacement + after->placement)) {
         moved = moved || before->find != *previous;
@@ -107,6 +171,36 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     previous = &candidate;
     std::swap(previousReadings, readings);
   }
+  // No find needs a byte past the end of the file. A screen read best where
+  // the file cuts it off is not moved to fit (a reading a few bytes early
+  // takes in a foreign byte and misses the picture's last): a colour screen
+  // without all its attributes is its bitmap alone, and a bitmap cut short
+  // is no find.
+  for (Candidate& candidate : candidates) {
+    if (candidate.kind == CandidateKind::Font || End(candidate) <= fileLength) continue;
+    moved = true;
+    candidate.kind = CandidateKind::MonoScreen;
+    candidate.score *= kMonoScoreWeight;
+    if (End(candidate) > fileLength) candidate.score = -1.0f;
+  }
+  if (moved) {
+    std::erase_if(candidates, [](const Candidate& c) { return c.score < 0.0f; });
+  }
+  // A file of just one screen's bytes that holds a picture is that screen.
+  if (fileLength == CandidateLength(CandidateKind::ColorScreen) ||
+      fileLength == CandidateLength(CandidateKind::MonoScreen)) {
+    const CandidateKind whole = fileLength == CandidateLength(CandidateKind::ColorScreen) ? CandidateKind::ColorScreen
+                                                                                          : CandidateKind::MonoScreen;
+    float best = -1.0f;
+    for (const Candidate& c : candidates) {
+      if (c.kind != CandidateKind::Font) best = std::max(best, c.score);
+    }
+    if (best >= 0.0f) {
+      std::erase_if(candidates, [](const Candidate& c) { return c.kind != CandidateKind::Font; });
+      candidates.push_back(Candidate{whole, 0, best, 0});
+      moved = true;
+    }
+  }
   // A find that found no reading clear of its neighbours stays where it was
   // and may overlap one; the better of the two is kept.
   if (!moved) return candidates;
@@ -114,7 +208,8 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
 }
 
 std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept) {
-  std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept));
+  const std::vector<std::int64_t> starts = PreferredStarts(bytes);
+  std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept), starts);
   // Those the merge dropped for a find that has moved away since: clear of
   // every placed screen. (Readings of one screen that reach past its end
   // overlap it, so they do not come back as finds of their own.)
@@ -128,7 +223,7 @@ std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std
     if (c.kind != CandidateKind::Font && clear(c)) freed.push_back(c);
   }
   if (freed.empty()) return placed;
-  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)));
+  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)), starts);
   placed.insert(placed.end(), more.begin(), more.end());
   return MergeOverlapping(std::move(placed));
 }

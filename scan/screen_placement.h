@@ -14,6 +14,15 @@ namespace bytemosaic {
 inline constexpr std::int64_t kPlacementReach = 1024;
 // The readings a find may move to score at least this share of its own.
 inline constexpr float kPlacementMinShare = 0.5f;
+// A reading this close to the start of the file or of a tape block, scoring
+// at least this share of the best one, starts there.
+inline constexpr std::int64_t kPreferredStartReach = 16;
+inline constexpr float kPreferredStartShare = 0.85f;
+
+// Where screens begin when they are saved whole: the first byte of a file
+// hardly longer than a screen, and the first data byte (after the flag) of
+// every block when the file is a tape. Sorted.
+std::vector<std::int64_t> PreferredStarts(std::span<const std::uint8_t> bytes);
 
 // Moves every screen find to the reading near it that explains its bytes
 // best (ScreenScorer::ScorePlacements); of two next to each other that then
@@ -24,6 +33,12 @@ inline constexpr float kPlacementMinShare = 0.5f;
 // gives the same finds however it was split into stretches. candidates: merged and sorted by offset, as the merger
 // gives them.
 std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates);
+// As above, with the PreferredStarts of bytes worked out once by the caller.
+// Every find keeps to the file: a colour screen has its 6912 bytes in it, a
+// mono one its 6144; a file of just a screen's bytes holding a picture is
+// that screen at its first byte.
+std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates,
+                                    std::span<const std::int64_t> preferredStarts);
 
 // The finds of a scan from all the candidates the merger kept
 // (CandidateMerger::Kept): merged, placed, and then once more with the

@@ -75,6 +75,15 @@ TEST(FindJson, AFontTellsItsGlyphs) {
             "{\"file\":\"charset.bin\",\"offset\":256,\"kind\":\"font\",\"score\":0.500,\"glyphs\":256}\n");
 }
 
+TEST(FindJson, AFontDrawnFourPixelsWideTellsItsGlyphWidth) {
+  FindRecord record = Record("font64.bin", 3, CandidateKind::Font, 0.5f);
+  record.glyphs = 96;
+  record.glyphWidth = 4;
+  EXPECT_EQ(FindJson(record),
+            "{\"file\":\"font64.bin\",\"offset\":3,\"kind\":\"font\",\"score\":0.500,\"glyphs\":96,"
+            "\"glyph_width\":4}\n");
+}
+
 }  // namespace
 }  // namespace bytemosaic
 

@@ -161,9 +161,10 @@ struct CutCase {
 
 class ScreenCutShort : public ::testing::TestWithParam<CutCase> {};
 
-// A screen cut short by the end of the file is still found where it starts,
-// from at least half its bitmap; it is a colour screen when at least half its
-// attributes are there (the viewer shows the missing ones black on black).
+// A screen cut short by the end of the file is found only as far as its
+// bytes are there: a colour screen needs all 6912, a bitmap without them is
+// a mono screen at its start, and less than a whole bitmap is no find (the
+// viewer would show bytes from past the end).
 TEST_P(ScreenCutShort, FoundAtItsStartFromHalfABitmap) {
   const CutCase& c = GetParam();
   constexpr std::size_t kStart = 20001;
@@ -185,12 +186,12 @@ constexpr CandidateKind kMono = CandidateKind::MonoScreen;
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ScreenCutShort,
                          ::testing::Values(CutCase{"Whole", kScreenSize, true, kColour},
-                                           CutCase{"LastAttributeMissing", kScreenSize - 1, true, kColour},
-                                           CutCase{"HalfTheAttributes", kBitmapSize + 384, true, kColour},
+                                           CutCase{"LastAttributeMissing", kScreenSize - 1, true, kMono},
+                                           CutCase{"HalfTheAttributes", kBitmapSize + 384, true, kMono},
                                            CutCase{"FewAttributes", kBitmapSize + 100, true, kMono},
                                            CutCase{"BitmapOnly", kBitmapSize, true, kMono},
-                                           CutCase{"LastBitmapByteMissing", kBitmapSize - 1, true, kMono},
-                                           CutCase{"TwoThirdsOfABitmap", 4096, true, kMono},
+                                           CutCase{"LastBitmapByteMissing", kBitmapSize - 1, false, kMono},
+                                           CutCase{"TwoThirdsOfABitmap", 4096, false, kMono},
                                            CutCase{"ThirdOfABitmap", 2048, false, kMono}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -303,20 +304,29 @@ TEST(ScanFonts, ABrokenFontIsNone) {
 }
 
 // A font cut short by the end of the file is still a font as far as its
-// glyphs are whole: its first 64, the capitals and digits, make one.
+// glyphs are whole: its first 64, the capitals and digits, make one, and
+// short of them the drawn glyphs after its space are a font of their own;
+// too few glyphs, mostly signs, are none.
 TEST(ScanFonts, AFontCutShortIsFoundAsFarAsItsGlyphsGo) {
+  struct Cut {
+    std::size_t kept;
+    std::int64_t offset;
+    std::int32_t glyphs;  // 0: nothing found
+  };
   const Bytes font = testing::TestFont();
-  for (const std::size_t kept : {kFontSize - 1, std::size_t{600}, std::size_t{512}}) {
+  for (const Cut& c :
+       {Cut{kFontSize - 1, 5000, 64}, Cut{600, 5000, 64}, Cut{512, 5000, 64}, Cut{511, 5008, 62}, Cut{256, 0, 0}}) {
     Bytes cut = RandomBytes(5000, 19);
-    cut.insert(cut.end(), font.begin(), font.begin() + static_cast<std::ptrdiff_t>(kept));
+    cut.insert(cut.end(), font.begin(), font.begin() + static_cast<std::ptrdiff_t>(c.kept));
     const std::vector<Candidate> found = Scan(cut);
-    ASSERT_EQ(found.size(), 1u) << kept;
-    EXPECT_EQ(found[0].offset, 5000);
-    EXPECT_EQ(found[0].glyphs, 64);
+    if (c.glyphs == 0) {
+      EXPECT_TRUE(found.empty()) << c.kept;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.kept;
+    EXPECT_EQ(found[0].offset, c.offset) << c.kept;
+    EXPECT_EQ(found[0].glyphs, c.glyphs) << c.kept;
   }
-  Bytes cut = RandomBytes(5000, 19);
-  cut.insert(cut.end(), font.begin(), font.begin() + 511);
-  EXPECT_TRUE(Scan(cut).empty()) << "less than 64 whole glyphs";
 }
 
 // --- Driving a scan -----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "realistic_data.h"
+#include "tests/support/tap_block.h"
 
 namespace bytemosaic {
 namespace {
@@ -16,6 +17,8 @@ using testing::kScreenSize;
 using testing::Place;
 
 constexpr std::int64_t kAt = 12011;
+constexpr CandidateKind kColour = CandidateKind::ColorScreen;
+constexpr CandidateKind kMono = CandidateKind::MonoScreen;
 
 // A find read off by a shift, as the merger may leave one in zeros or next to
 // a picture: the placement takes it to the screen's first byte, whichever
@@ -94,6 +97,101 @@ TEST(ScreenPlacement, FontsAndFindsWithNoScreenNearStayAsTheyAre) {
   const std::vector<Candidate> found = {{CandidateKind::Font, 100, 0.9f, 96},
                                         {CandidateKind::MonoScreen, 20000, 0.3f, 0}};
   EXPECT_EQ(PlaceScreens(data, found), found);
+}
+
+// --- Where screens are saved whole -------------------------------------------
+
+// A file of just a screen's bytes holding a picture is that screen at its
+// first byte, however the scan read it: a colour screen in 6912 bytes, a
+// bitmap in 6144.
+struct WholeFile {
+  const char* name;
+  std::size_t bytes;
+  Candidate found;
+  CandidateKind kind;
+};
+
+class ScreenFile : public ::testing::TestWithParam<WholeFile> {};
+
+TEST_P(ScreenFile, IsTheScreenAtItsFirstByte) {
+  const WholeFile& w = GetParam();
+  Bytes screen = testing::SeamFiguresScreen(5);
+  screen.resize(w.bytes);
+  const std::vector<Candidate> placed = PlaceFinds(screen, {w.found});
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].offset, 0);
+  EXPECT_EQ(placed[0].kind, w.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ScreenFile,
+    ::testing::Values(
+        WholeFile{"ColourReadLate", kScreenSize, {CandidateKind::ColorScreen, 3, 0.5f, 0}, kColour},
+        WholeFile{"ColourReadAsBitmapFarIn", kScreenSize, {CandidateKind::MonoScreen, 700, 0.3f, 0}, kColour},
+        WholeFile{"BitmapReadLate", testing::kBitmapSize, {CandidateKind::MonoScreen, 2, 0.4f, 0}, kMono}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A screen saved in a tape block starts right after the block's flag byte; a
+// reading a few bytes late that scores about as well gives way to it, and a
+// screen elsewhere in a block is left where it reads best.
+TEST(ScreenPlacement, AScreenInATapeBlockStartsAfterItsFlag) {
+  for (const std::int64_t late : {1, 5, 12}) {
+    Bytes tape;
+    testing::AppendTapBlock(tape, 0x00, Bytes(17, 0x20));
+    const auto start = static_cast<std::int64_t>(tape.size()) + 3;
+    testing::AppendTapBlock(tape, 0xFF, testing::SeamFiguresScreen(7));
+    const std::vector<Candidate> placed = PlaceFinds(tape, {{CandidateKind::ColorScreen, start + late, 0.5f, 0}});
+    ASSERT_EQ(placed.size(), 1u) << late;
+    EXPECT_EQ(placed[0].offset, start) << late;
+    EXPECT_EQ(placed[0].kind, CandidateKind::ColorScreen) << late;
+  }
+}
+
+struct StartsCase {
+  const char* name;
+  Bytes bytes;
+  std::vector<std::int64_t> starts;
+};
+
+class PreferredStartsOf : public ::testing::TestWithParam<StartsCase> {};
+
+TEST_P(PreferredStartsOf, FileStartAndTapeBlocks) { EXPECT_EQ(PreferredStarts(GetParam().bytes), GetParam().starts); }
+
+Bytes TwoBlockTape() {
+  Bytes tape;
+  testing::AppendTapBlock(tape, 0x00, Bytes(17, 0x20));
+  testing::AppendTapBlock(tape, 0xFF, Bytes(7000, 0x11));
+  return tape;
+}
+
+Bytes BrokenTape() {
+  Bytes tape = TwoBlockTape();
+  tape.resize(tape.size() - 1);
+  return tape;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PreferredStartsOf,
+                         ::testing::Values(StartsCase{"ScreenFile", Bytes(kScreenSize, 0), {0}},
+                                           StartsCase{"ScreenFileAndAFewBytes", Bytes(kScreenSize + 16, 0), {0}},
+                                           StartsCase{"LongerFile", Bytes(kScreenSize + 17, 0), {}},
+                                           StartsCase{"Tape", TwoBlockTape(), {3, 24}},
+                                           StartsCase{"TapeCutShort", BrokenTape(), {}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Nothing found needs a byte past the end of the file: a colour screen read
+// where its attributes are cut off is its bitmap alone, a bitmap cut off is
+// no find at all.
+TEST(ScreenPlacement, NoFindReachesPastTheEndOfTheFile) {
+  Bytes data = testing::RandomBytes(20000, 4);
+  const Bytes screen = testing::HiddenPictureScreen(2);
+  data.insert(data.end(), screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(kScreenSize - 200));
+  const auto at = static_cast<std::int64_t>(20000);
+  const std::vector<Candidate> placed = PlaceFinds(data, {{CandidateKind::ColorScreen, at, 0.6f, 0}});
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].kind, CandidateKind::MonoScreen);
+  EXPECT_LE(placed[0].offset + testing::kBitmapSize, data.size());
+  data.resize(static_cast<std::size_t>(at) + testing::kBitmapSize - 1);
+  EXPECT_TRUE(PlaceFinds(data, {{CandidateKind::ColorScreen, at, 0.6f, 0}}).empty());
 }
 
 }  // namespace

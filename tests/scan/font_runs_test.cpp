@@ -1,0 +1,174 @@
+// Fonts as games keep them, made up from the printing font: digits and
+// capitals alone, 64, 96 with and without the blank space, 128, 256, the
+// first tiles of a longer tileset, and a font drawn four pixels wide, twice
+// in each byte. Each must be found at its first glyph with its count, alone
+// and among random bytes, zeros or in a tape block, and nothing else found.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "realistic_data.h"
+#include "scan/file_scanner.h"
+
+namespace bytemosaic {
+namespace {
+
+using testing::Bytes;
+using testing::Place;
+
+constexpr std::size_t kGlyph = 8;
+
+Bytes Glyphs(const Bytes& font, std::initializer_list<char> codes) {
+  Bytes out;
+  for (const char code : codes) {
+    const auto at = static_cast<std::size_t>(code - ' ') * kGlyph;
+    out.insert(out.end(), font.begin() + static_cast<std::ptrdiff_t>(at),
+               font.begin() + static_cast<std::ptrdiff_t>(at + kGlyph));
+  }
+  return out;
+}
+
+// 0-9, A-Z and four signs, in the order a game prints its score and names.
+Bytes DigitsAndCapitals() {
+  std::vector<char> codes;
+  for (char c = '0'; c <= '9'; ++c) codes.push_back(c);
+  for (char c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
+  const Bytes font = testing::Font96();
+  Bytes out;
+  for (const char c : codes) {
+    const Bytes g = Glyphs(font, {c});
+    out.insert(out.end(), g.begin(), g.end());
+  }
+  const Bytes signs = Glyphs(font, {'.', '!', '?', ':'});
+  out.insert(out.end(), signs.begin(), signs.end());
+  return out;
+}
+
+// Glyphs of another alphabet: the capitals mirrored.
+Bytes MirroredCapitals(std::size_t count) {
+  const Bytes font = testing::Font96();
+  Bytes out;
+  for (std::size_t g = 0; g < count; ++g) {
+    for (std::size_t row = 0; row < kGlyph; ++row) out.push_back(testing::Mirrored(font[(33 + g) * kGlyph + row]));
+  }
+  return out;
+}
+
+// No blank space: the 95 drawn glyphs from "!" on, and one more.
+Bytes Font96WithoutSpace() {
+  const Bytes font = testing::Font96();
+  Bytes out(font.begin() + kGlyph, font.end());
+  const Bytes more = MirroredCapitals(1);
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+Bytes Font128() {
+  Bytes out = testing::Font96();
+  const Bytes more = MirroredCapitals(32);
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+// A font of 64 and then the game's tiles: solid ground, bricks, ladders,
+// drawn to the edge of their cells so that they join.
+Bytes TilesetStartingWithAFont() {
+  Bytes out = testing::Font64();
+  const Bytes noise = testing::RandomBytes(64 * kGlyph, 77);
+  for (std::size_t i = 0; i < noise.size(); ++i) out.push_back(static_cast<std::uint8_t>(noise[i] | 0x81));
+  return out;
+}
+
+// Each glyph squeezed to three columns and a gap, the four pixels in both
+// halves of the byte, as a 64-column print routine keeps them.
+Bytes NarrowFont() {
+  Bytes out = testing::Font96();
+  for (std::uint8_t& row : out) {
+    const int narrow = (((row & 0xC0) != 0) << 3) | (((row & 0x30) != 0) << 2) | (((row & 0x0C) != 0) << 1);
+    row = static_cast<std::uint8_t>(narrow * 0x11);
+  }
+  return out;
+}
+
+struct FontCase {
+  const char* name;
+  Bytes (*make)();
+  std::int32_t glyphs;
+  std::int64_t firstGlyph;  // where the find starts within the font's bytes
+  std::int32_t glyphWidth;
+};
+
+const FontCase kFonts[] = {
+    {"DigitsAndCapitals", DigitsAndCapitals, 40, 0, 8},
+    {"Capitals64", testing::Font64, 64, 0, 8},
+    {"Font96WithSpace", testing::Font96, 96, 0, 8},
+    {"Font96WithoutSpace", Font96WithoutSpace, 96, 0, 8},
+    {"Font128", Font128, 128, 0, 8},
+    {"Font256", testing::Font256, 256, 0, 8},
+    {"TilesetStartingWithAFont", TilesetStartingWithAFont, 64, 0, 8},
+    {"NarrowFont", NarrowFont, 96, 0, 4},
+};
+
+enum class Around { Alone, Random, Zeros, TapeBlock };
+
+struct FontPlacement {
+  FontCase font;
+  Around around;
+};
+
+class FontFind : public ::testing::TestWithParam<FontPlacement> {};
+
+TEST_P(FontFind, IsFoundAtItsFirstGlyphWithItsCount) {
+  const FontPlacement& c = GetParam();
+  const Bytes font = c.font.make();
+  Bytes data;
+  std::int64_t at = 0;
+  switch (c.around) {
+    case Around::Alone:
+      data = font;
+      break;
+    case Around::Random:
+      data = testing::RandomBytes(20000, 3);
+      at = 7001;
+      Place(data, static_cast<std::size_t>(at), font);
+      break;
+    case Around::Zeros:
+      data = Bytes(20000, 0);
+      at = 7001;
+      Place(data, static_cast<std::size_t>(at), font);
+      break;
+    case Around::TapeBlock:
+      data = testing::TapBlock(0xFF, font);
+      at = 3;
+      break;
+  }
+  const std::vector<Candidate> found = ScanFile(data).candidates;
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].kind, CandidateKind::Font);
+  EXPECT_EQ(found[0].offset, at + c.font.firstGlyph);
+  EXPECT_EQ(found[0].glyphs, c.font.glyphs);
+  EXPECT_EQ(found[0].glyphWidth, c.font.glyphWidth);
+}
+
+std::vector<FontPlacement> FontPlacements() {
+  std::vector<FontPlacement> all;
+  for (const FontCase& font : kFonts) {
+    for (const Around around : {Around::Alone, Around::Random, Around::Zeros, Around::TapeBlock}) {
+      all.push_back({font, around});
+    }
+  }
+  return all;
+}
+
+std::string FontPlacementName(const ::testing::TestParamInfo<FontPlacement>& info) {
+  static const char* const kAround[] = {"Alone", "InRandom", "InZeros", "InTapeBlock"};
+  return std::string(info.param.font.name) + kAround[static_cast<int>(info.param.around)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FontFind, ::testing::ValuesIn(FontPlacements()), FontPlacementName);
+
+}  // namespace
+}  // namespace bytemosaic

@@ -1,0 +1,110 @@
+// The finder on files from released games, each with what it truly holds:
+// raw screens at their first byte, fonts at their first glyph with their
+// count, and no raw find in the packed files or in sprites. Every real
+// screen is also found at the start of a tape block it is saved in.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "realistic_data.h"
+#include "scan/file_scanner.h"
+
+namespace bytemosaic {
+namespace {
+
+using testing::Bytes;
+
+struct Truth {
+  std::int64_t offset;
+  CandidateKind kind;
+  std::int32_t glyphs = 0;
+};
+
+struct RealFile {
+  const char* name;
+  std::vector<Truth> finds;
+};
+
+constexpr CandidateKind kColour = CandidateKind::ColorScreen;
+constexpr CandidateKind kFont = CandidateKind::Font;
+
+const RealFile kRealFiles[] = {
+    {"desolate.scr", {{0, kColour}}},
+    {"hansolo.scr", {{0, kColour}}},
+    {"eyes.scr", {{0, kColour}}},
+    {"kub.scr", {{0, kColour}}},
+    {"genesis-loading.scr", {{0, kColour}}},
+    {"scopa-title.scr", {{0, kColour}}},
+    {"bunnytown-title.scr", {{0, kColour}}},
+    {"retrosalchicha-title.scr", {{0, kColour}}},
+    {"retrosalchicha-marco.scr", {{0, kColour}}},
+    {"redplanet-title.scr", {{0, kColour}}},
+    {"kub-en.tap", {{240, kColour}, {46063, kFont, 96}}},
+    {"ianna-charset.bin", {{0, kFont, 96}}},
+    {"mk2-gimmick-font.bin", {{0, kFont, 64}}},
+    // Packed streams and sprites hold no raw screen or font.
+    {"scopa-title.zx0", {}},
+    {"redplanet-title.aplib", {}},
+    {"retrosalchicha-dev_retrosalchicha.tap", {}},
+    {"sp1breakout-ball.bin", {}},
+    {"ianna-barbaro_corre.bin", {}},
+};
+
+Bytes ReadReal(const std::string& name) {
+  return testing::ReadWholeFile(std::string(BYTEMOSAIC_REAL_DATA) + "/" + name);
+}
+
+std::string RealName(const ::testing::TestParamInfo<RealFile>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+class RealFileFinds : public ::testing::TestWithParam<RealFile> {};
+
+TEST_P(RealFileFinds, AreWhatTheFileHolds) {
+  const Bytes bytes = ReadReal(GetParam().name);
+  if (bytes.empty()) GTEST_SKIP() << "no real data next to the project";
+  const std::vector<Candidate> found = ScanFile(bytes).candidates;
+  ASSERT_EQ(found.size(), GetParam().finds.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Truth& truth = GetParam().finds[i];
+    EXPECT_EQ(found[i].offset, truth.offset) << i;
+    EXPECT_EQ(found[i].kind, truth.kind) << i;
+    if (truth.kind == kFont) {
+      EXPECT_EQ(found[i].glyphs, truth.glyphs) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, RealFileFinds, ::testing::ValuesIn(kRealFiles), RealName);
+
+// Every real screen saved in a tape, after a header block and before a code
+// block: found right after its block's flag byte.
+TEST(RealScreens, InATapeBlockStartAfterTheFlag) {
+  bool any = false;
+  for (const RealFile& file : kRealFiles) {
+    const std::string name = file.name;
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".scr") continue;
+    const Bytes screen = ReadReal(name);
+    if (screen.size() != testing::kScreenSize) continue;
+    any = true;
+    Bytes tape;
+    testing::AppendTapBlock(tape, 0x00, Bytes(17, 0x20));
+    const auto at = static_cast<std::int64_t>(tape.size()) + 3;
+    testing::AppendTapBlock(tape, 0xFF, screen);
+    testing::AppendTapBlock(tape, 0xFF, testing::CodeBytes(9000, 5));
+    const std::vector<Candidate> found = ScanFile(tape).candidates;
+    ASSERT_EQ(found.size(), 1u) << name;
+    EXPECT_EQ(found[0].offset, at) << name;
+    EXPECT_EQ(found[0].kind, kColour) << name;
+  }
+  if (!any) GTEST_SKIP() << "no real data next to the project";
+}
+
+}  // namespace
+}  // namespace bytemosaic
