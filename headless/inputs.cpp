@@ -223,6 +223,17 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
            std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
     return true;
   }
+  // A big file as it stands is mapped, not read: the scan holds a window of
+  // it at a time (FindsOf).
+  struct stat info {};
+  if (!zip && ::stat(input.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kMapFilesAbove) {
+    if (const std::unique_ptr<MappedFile> mapped = MappedFile::Open(input.path)) {
+      visit({input.path, input.name, mapped->Bytes(), nullptr, mapped.get()});
+      if (!mapped->Shrank()) return true;
+      report(input.path + ": the file shrank while it was read");
+      return false;
+    }
+  }
   errno = 0;
   const std::optional<LoadedFile> loaded = ReadRegularFile(input.path, 0);
   if (!loaded) {
