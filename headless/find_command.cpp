@@ -8,12 +8,40 @@
 #include "headless/headless_commands.h"
 #include "headless/inputs.h"
 #include "scan/file_scanner.h"
+#include "scan/parallel_scanner.h"
 
 namespace bytemosaic {
 
+namespace {
+
+// A mapped file on a pool of its own, every core at it, giving back the
+// pages the scan has passed, so that what the process holds stays a batch
+// of stretches and the readings around the finds.
+std::vector<Candidate> ScanMapped(const MappedFile& file) {
+  WorkPool pool;
+  ParallelScanner scanner(file.Bytes(), pool);
+  std::int64_t released = 0;
+  while (!scanner.Done()) {
+    scanner.Step();
+    file.Release(released, scanner.ScannedBytes());
+    released = scanner.ScannedBytes();
+  }
+  std::vector<Candidate> candidates = scanner.Candidates();
+  // Placing the finds read the pages around them once more.
+  file.Release(0, released);
+  return candidates;
+}
+
+}  // namespace
+
 std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
   std::vector<FindRecord> records;
-  for (const Candidate& candidate : ScanFile(subject.bytes).candidates) {
+  const std::vector<Candidate> candidates =
+      subject.mapped != nullptr ? ScanMapped(*subject.mapped) : ScanFile(subject.bytes).candidates;
+  // A file that shrank under its mapping read as zeros past its new end:
+  // its finds are not the file's.
+  if (subject.mapped != nullptr && subject.mapped->Shrank()) return records;
+  for (const Candidate& candidate : candidates) {
     FindRecord record;
     record.file = subject.file;
     record.offset = candidate.offset;

@@ -269,6 +269,17 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
     return true;
   }
   if (zip) return ForEachMember(input, unpack, visit, report, names);
+  // A big file as it stands is mapped, not read: the scan holds a window of
+  // it at a time (FindsOf).
+  struct stat info {};
+  if (!zip && ::stat(input.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kMapFilesAbove) {
+    if (const std::unique_ptr<MappedFile> mapped = MappedFile::Open(input.path)) {
+      visit({input.path, input.name, mapped->Bytes(), nullptr, mapped.get()});
+      if (!mapped->Shrank()) return true;
+      report(input.path + ": the file shrank while it was read");
+      return false;
+    }
+  }
   const std::optional<LoadedFile> loaded = ReadRegularFile(input.path, 0);
   if (!loaded) {
     report(input.path + ": " + UnreadableReason(input.path));

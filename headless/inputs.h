@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mapped_file.h"
 #include "spectrum/spectrum_memory.h"
 
 namespace bytemosaic {
@@ -64,7 +65,15 @@ struct ScanSubject {
   std::string name;  // for output files: InputFile::name, or NAME_MEMBER for a member
   std::span<const std::uint8_t> bytes;
   const SpectrumMemory* memory = nullptr;  // set when the bytes are unpacked
+  // Set for a file mapped instead of read (kMapFilesAbove): the bytes are
+  // its mapping, which the scan gives back behind itself.
+  const MappedFile* mapped = nullptr;
 };
+
+// Files bigger than this, scanned as they stand, are mapped instead of read
+// whole, and scanned on every core: a file of gigabytes takes a window of
+// memory, not its size.
+inline constexpr std::int64_t kMapFilesAbove = std::int64_t{64} << 20;
 
 // Reads the file (every member, for a zip) and hands each subject to
 // `visit`, one at a time. What cannot be read or unpacked is told to

@@ -32,9 +32,10 @@ inline constexpr std::int32_t kBlockSumLookahead = 4 * kScreenLine + kSumBlock;
 inline bool Inked(std::uint8_t x) { return static_cast<std::uint8_t>(x + 1) > 1; }
 
 // Line art changes from one pixel line to the next by a pixel: the byte
-// below is this one shifted by a bit (a 0 below says nothing).
+// below is this one shifted by a bit (a 0 below says nothing). (Bitwise, not
+// logical, operators: without branches the per-byte passes run on vectors.)
 inline bool ShiftedBy1(std::uint8_t x, std::uint8_t below) {
-  return below != 0 && (static_cast<std::uint8_t>(x >> 1) == below || static_cast<std::uint8_t>(x << 1) == below);
+  return (below != 0) & ((static_cast<std::uint8_t>(x >> 1) == below) | (static_cast<std::uint8_t>(x << 1) == below));
 }
 
 // Thin lines step by a few pixels from one pixel line to the next: ink in

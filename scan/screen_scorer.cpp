@@ -1,7 +1,6 @@
 #include "scan/screen_scorer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -31,6 +30,43 @@ constexpr std::int32_t kMinHeadInk = 32;
 constexpr std::int32_t kPairStarts = kBitmap - kLine;
 
 inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((attribute >> 3) & 7); }
+
+// sums[from] = 0 and sums[j + 1] the sum of values[from..j], modulo 2^16,
+// for every j below to. The sums are the detailed pass's main cost: one
+// after another each waits for the last, so they are made sixteen at a
+// time, each half of a vector summed within itself in three shifted adds
+// and then carried on from the one before.
+void RunningSum(const std::uint8_t* values, std::int32_t from, std::int32_t to, std::uint16_t* sums) {
+  sums[from] = 0;
+  std::int32_t j = from;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i carry = zero;
+  auto withinHalf = [](__m128i v) {
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi16(v, _mm_slli_si128(v, 8));
+  };
+  // Lane 7 in every lane.
+  auto last = [](__m128i v) {
+    const __m128i high = _mm_shufflehi_epi16(v, 0xFF);
+    return _mm_unpackhi_epi64(high, high);
+  };
+  for (; j + 16 <= to; j += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
+    const __m128i low = _mm_add_epi16(withinHalf(_mm_unpacklo_epi8(bytes, zero)), carry);
+    const __m128i high = _mm_add_epi16(withinHalf(_mm_unpackhi_epi8(bytes, zero)), last(low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 1), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 9), high);
+    carry = last(high);
+  }
+#endif
+  std::uint16_t running = sums[j];
+  for (; j < to; ++j) {
+    running = static_cast<std::uint16_t>(running + values[j]);
+    sums[j + 1] = running;
+  }
+}
 
 // Offsets are first tested eight at a time, from sums over aligned blocks of
 // eight bytes; one step of the offset changes the alike count by at most 10
@@ -225,13 +261,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   std::uint8_t* values = values_.data();
   auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
     for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
-    std::uint16_t* sums = column(feature);
-    std::uint16_t running = 0;
-    sums[from] = 0;
-    for (std::int32_t j = from; j < to; ++j) {
-      running = static_cast<std::uint16_t>(running + values[j]);
-      sums[j + 1] = running;
-    }
+    RunningSum(values, from, to, column(feature));
   };
   auto accumulate = [&](int feature, std::int32_t count, auto value) { accumulateFrom(feature, 0, count, value); };
   auto sum = [&](int feature, std::int32_t from, std::int32_t to) {
@@ -241,7 +271,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   auto inkAndEqual = [=](std::int32_t distance) {
     return [=](std::int32_t j) {
       const std::uint8_t x = base[j];
-      return static_cast<int>(Inked(x) && x == base[j + distance]);
+      return static_cast<int>(Inked(x) & (x == base[j + distance]));
     };
   };
   const std::int32_t bitmapSpan = width + kBitmap;
@@ -315,12 +345,15 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return ByteValue(base, j) & 15; });
   // Ink that no byte one, two or four lines away in one direction is like,
   // nor the byte next to it shifted by a pixel (a solid byte: no solid one).
+  // The per-byte tests here and below are written without branches, so
+  // that their loops run on vectors.
   auto unalike = [=](std::int32_t j, std::int32_t step) {
     const std::uint8_t x = base[j];
     const std::uint8_t next = base[j + step];
-    if (x == 0xFF) return static_cast<int>(next != 0xFF);
-    return static_cast<int>(x != 0 && x != next && x != base[j + 2 * step] && x != base[j + 4 * step] &&
-                            !ShiftedBy1(x, next));
+    const bool solid = x == 0xFF;
+    const bool lonely = (x != 0) & (x != next) & (x != base[j + 2 * step]) & (x != base[j + 4 * step]) &
+                        !ShiftedBy1(x, next);
+    return static_cast<int>((solid & (next != 0xFF)) | (!solid & lonely));
   };
   accumulate(kUnalikeBelow, pairSpan, [=](std::int32_t j) { return unalike(j, kLine); });
   accumulateFrom(kUnalikeAbove, kBitmap - kRow, bitmapSpan, [=](std::int32_t j) { return unalike(j, -kLine); });
@@ -348,9 +381,9 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   // Attribute 0 (black on black) is as common in zeroed memory as in
   // screens, so pairs of it say nothing, as blank bytes in the bitmap.
   accumulateFrom(kSameColour, kBitmap, length,
-                 [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + 1]); });
+                 [=](std::int32_t j) { return static_cast<int>((base[j] != 0) & (base[j] == base[j + 1])); });
   accumulateFrom(kSameBelow, kBitmap, length,
-                 [=](std::int32_t j) { return static_cast<int>(base[j] != 0 && base[j] == base[j + kRow]); });
+                 [=](std::int32_t j) { return static_cast<int>((base[j] != 0) & (base[j] == base[j + kRow])); });
   accumulateFrom(kColoured, kBitmap, length, [=](std::int32_t j) { return static_cast<int>(base[j] != 0); });
   accumulateFrom(kColourRight, kBitmap, length,
                  [=](std::int32_t j) { return static_cast<int>((base[j] | base[j + 1]) != 0); });
@@ -359,10 +392,12 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   // Whether the cell whose top line is at j has ink, once for every j.
   const std::int32_t cellSpan = width + 2 * kThird + kLine;
   cellInk_.resize(static_cast<std::size_t>(cellSpan));
+  std::uint8_t* cellInkOut = cellInk_.data();
   for (std::int32_t j = 0; j < cellSpan; ++j) {
-    std::uint8_t any = 0;
-    for (std::int32_t line = 0; line < 8; ++line) any |= base[j + line * kLine];
-    cellInk_[static_cast<std::size_t>(j)] = any != 0;
+    const std::uint8_t* cell = base + j;
+    const auto any = static_cast<std::uint8_t>(cell[0] | cell[kLine] | cell[2 * kLine] | cell[3 * kLine] |
+                                               cell[4 * kLine] | cell[5 * kLine] | cell[6 * kLine] | cell[7 * kLine]);
+    cellInkOut[j] = any != 0;
   }
   const std::uint8_t* cellInk = cellInk_.data();
   accumulate(kInkedCell, cellSpan, [=](std::int32_t j) { return cellInk[j]; });
@@ -372,16 +407,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     // 768 the same way, only the third's stride differs.
     const std::int32_t toAttribute = kBitmap - (kThird - kLine) * third;
     accumulateFrom(kHiddenInk0 + third, third * kThird, width + third * kThird + kLine,
-                   [=](std::int32_t j) { return static_cast<int>(cellInk[j] && InkIsPaper(base[j + toAttribute])); });
+                   [=](std::int32_t j) { return static_cast<int>(cellInk[j] & InkIsPaper(base[j + toAttribute])); });
   }
 
   if (placing_) {
     // A byte is near another when neither is paper and it is equal to it
     // (solid ink too: a filled area running on from line to line), or a
     // pixel off: shifted by one, or one pixel more or less.
+    // (x ^ y has at most one bit set when they are equal or a pixel apart.)
     auto near = [](std::uint8_t x, std::uint8_t y) {
-      if (x == 0 || y == 0) return false;
-      return x == y || ShiftedBy1(x, y) || std::has_single_bit(static_cast<unsigned>(x ^ y));
+      const auto differ = static_cast<std::uint8_t>(x ^ y);
+      return (x != 0) & (y != 0) & ((static_cast<std::uint8_t>(differ & (differ - 1)) == 0) | ShiftedBy1(x, y));
     };
     accumulate(kNearBelow1, bitmapSpan,
                [=](std::int32_t j) { return static_cast<int>(near(base[j], base[j + kLine])); });
@@ -389,12 +425,9 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
                [=](std::int32_t j) { return static_cast<int>(near(base[j], base[j + 2 * kLine])); });
     accumulate(kLonely, bitmapSpan, [=](std::int32_t j) {
       const std::uint8_t x = base[j];
-      if (!Inked(x)) return 0;
-      for (const std::int32_t step : {-2 * kLine, -kLine, kLine, 2 * kLine}) {
-        const std::uint8_t y = base[j + step];
-        if (x == y || ShiftedBy1(x, y) || ShiftedBy1(y, x)) return 0;
-      }
-      return 1;
+      auto like = [x](std::uint8_t y) { return (x == y) | ShiftedBy1(x, y) | ShiftedBy1(y, x); };
+      return static_cast<int>(Inked(x) & !(like(base[j - 2 * kLine]) | like(base[j - kLine]) | like(base[j + kLine]) |
+                                           like(base[j + 2 * kLine])));
     });
     // Attributes come in areas of a few rows at least, and seldom flash;
     // bytes of a bitmap taken for attributes run along a row at most. The
@@ -402,10 +435,11 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     // in it, so they count a neighbour on one side only.
     auto attributeVote = [=](std::int32_t j, bool up, bool down) {
       const std::uint8_t a = base[j];
-      if (a == 0) return 1;
-      if ((a & 0x80) != 0) return 0;
-      if ((up && a == base[j - kRow]) || (down && a == base[j + kRow])) return 2;
-      return a == base[j - 1] || a == base[j + 1] ? 1 : 0;
+      const bool blank = a == 0;
+      const bool counts = !blank & ((a & 0x80) == 0);
+      const bool vertical = (up & (a == base[j - kRow])) | (down & (a == base[j + kRow]));
+      const bool beside = (a == base[j - 1]) | (a == base[j + 1]);
+      return static_cast<int>(blank) + static_cast<int>(counts) * (vertical ? 2 : static_cast<int>(beside));
     };
     accumulateFrom(kAttributeVote, kBitmap, length, [=](std::int32_t j) { return attributeVote(j, true, true); });
     accumulateFrom(kAttributeVoteDown, kBitmap, length, [=](std::int32_t j) { return attributeVote(j, false, true); });
