@@ -333,6 +333,27 @@ TEST_F(RipHostileTest, AReadOnlyOutdirIsOneErrorUpFront) {
   EXPECT_NE(rip.err.find("out"), std::string::npos);
 }
 
+// An OUTDIR that fills up (a tmpfs of 64 KiB in a mount namespace of the
+// rip's own, where the machine allows one): the first file that does not
+// fit is told once and stops the rip, instead of a line for every find.
+TEST_F(RipHostileTest, AFullOutdirIsToldOnceAndStopsTheRip) {
+  if (RunWith({"unshare", "-m", "true"}, scratch_, {}).code != 0) {
+    GTEST_SKIP() << "no mount namespace here (needs root or user namespaces)";
+  }
+  for (int i = 0; i < 40; ++i) Write("in/s" + std::to_string(i) + ".scr", i % 2 == 0 ? card_ : other_);
+  fs::create_directories(At("out"));
+  const std::string script = "mount -t tmpfs -o size=64k tmpfs out || exit 99; exec \"$0\" --rip out -j 2 in";
+  const ChildResult rip = RunWith({"unshare", "-m", "sh", "-c", script, ViewerProgram()}, scratch_, {});
+  if (rip.code == 99) GTEST_SKIP() << "tmpfs cannot be mounted here: " << rip.err;
+  EXPECT_EQ(rip.code, 1) << rip.err;
+  std::size_t findLines = 0;
+  for (const std::string& line : Lines(rip.err)) {
+    if (line.find("No space left") != std::string::npos && line.find("index.csv") == std::string::npos) ++findLines;
+  }
+  EXPECT_EQ(findLines, 1u) << rip.err;
+  EXPECT_NE(rip.err.find("the rip stops"), std::string::npos) << rip.err;
+}
+
 // Folders nested as collections are: the flattened name is far past 255
 // bytes. Each find is still written, under a name that fits, and the index
 // keeps the whole path; two such paths that end alike stay apart.
