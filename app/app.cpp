@@ -47,6 +47,8 @@ void ShowLoadedFile(App& app, LoadedFile loaded) {
   if (app.memory) app.platform.SetWindowTitle(TitleFor(app.state.CurrentFile, false));
   app.memory.reset();
   app.shownFile = app.state.CurrentFile;
+  app.shownIdentity = loaded.identity;
+  app.loadProblem.clear();
   ReplaceFileBuffer(app, std::move(loaded.block), loaded.size);
   app.platform.SetStatusText(StatusPath, app.state.CurrentFile);
 }
@@ -66,6 +68,14 @@ void TakeEscForLoad(App& app, bool quitBefore) {
   } else {
     app.load.escTaken = false;
   }
+}
+
+// A file chosen that could not be read: the bytes shown stay, and the lines
+// under the tree say why, so the name in the title is not taken for what
+// is on screen without a word.
+void TellLoadFailed(App& app, const std::string& path) {
+  if (path.empty()) return;
+  app.loadProblem = "Can't read it: " + UnreadableReason(path);
 }
 
 }  // namespace
@@ -89,6 +99,7 @@ void LoadAndShowCurrentFile(App& app, LoadPlace place) {
   if (size) loaded = ReadRegularFile(state.CurrentFile, static_cast<std::size_t>(kSlack));
   if (place == LoadPlace::Start) state.Position = 0;
   if (!loaded) {
+    TellLoadFailed(app, state.CurrentFile);
     // Nothing changes, but the bytes shown are scanned once: at start-up
     // that is the empty buffer, whose scan ends at once.
     if (!app.found.complete && !app.scanner.Running()) RestartScan(app);
@@ -108,6 +119,7 @@ void RefreshLoad(App& app) {
     if (loaded) {
       ShowLoadedFile(app, std::move(*loaded));
     } else {
+      TellLoadFailed(app, load.reader.Path());
       app.platform.SetStatusText(StatusPath, app.shownFile);
     }
     app.state.Position = std::clamp<std::int64_t>(app.state.Position, 0, app.state.FileLength);

@@ -50,6 +50,13 @@ struct App {
   // The file whose bytes the buffer holds (CurrentFile may already name the
   // one being loaded, or one that could not be read).
   std::string shownFile;
+  // That file as it was read: the questions before an export replaces the
+  // file being viewed follow these bytes, not a name, which after a failed
+  // load names a file that is not on screen.
+  std::optional<FileIdentity> shownIdentity;
+  // Why the last file chosen could not be read, for the lines under the
+  // tree; empty once a file is shown.
+  std::string loadProblem;
   PendingLoad load;
   // Set while the bytes shown are a snapshot's memory or a tape's data
   // rather than the file's raw bytes; its block has gone to the state.

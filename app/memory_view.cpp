@@ -5,6 +5,7 @@
 
 #include "app/find.h"
 #include "app/view_menu.h"
+#include "core/file_reader.h"
 #include "core/sprite_layout.h"
 #include "spectrum/spectrum_reader.h"
 
@@ -27,6 +28,8 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
   // This choice wins over a file still loading.
   app.load.reader.Cancel();
   app.shownFile = path;
+  app.shownIdentity = IdentityOf(path);
+  app.loadProblem.clear();
   // The block becomes the buffer; the rest (banks, blocks) stays with the
   // view, which the strip's new picture then shows.
   FileBlock block = std::move(result.memory->block);
@@ -101,6 +104,9 @@ std::string LocationLine(App& app) {
   std::string line = "Offset " + OffsetText(state.Position);
   const std::string view = ViewLocationPart(state);
   if (!view.empty()) line += "\n" + view;
+  // A file that could not be read takes the last line while its name
+  // stands in the title over bytes of another.
+  if (!app.loadProblem.empty()) return line + "\n" + app.loadProblem;
   // Then the byte that draws the pixel under the pointer while it is over
   // the picture, else where the view stands in a snapshot or tape.
   if (const auto pointer = app.platform.PointerOverPicture()) {

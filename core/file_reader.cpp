@@ -87,7 +87,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::string UnreadableReason(const std::string& path) {
+std::string OpenProblem(const std::string& path) {
   if (path.empty()) return std::strerror(ENOENT);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
@@ -96,10 +96,17 @@ std::string UnreadableReason(const std::string& path) {
   if (S_ISSOCK(info.st_mode)) return "a socket, not a regular file";
   if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a regular file";
   if (!S_ISREG(info.st_mode)) return "not a regular file";
-  // A regular file: it either may not be opened, or it did not fit.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return std::strerror(errno);
-  return "too big for the memory to be had (" + std::to_string(info.st_size) + " bytes)";
+  return {};
+}
+
+std::string UnreadableReason(const std::string& path) {
+  std::string problem = OpenProblem(path);
+  if (!problem.empty()) return problem;
+  // A regular file that opens: it did not fit.
+  const std::optional<std::int64_t> size = RegularFileSize(path);
+  return "too big for the memory to be had (" + std::to_string(size.value_or(0)) + " bytes)";
 }
 
 }  // namespace bytemosaic

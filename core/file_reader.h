@@ -61,4 +61,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // Looked up afresh, without opening anything that is not a regular file.
 std::string UnreadableReason(const std::string& path);
 
+// The same words when `path` is no regular file that may be opened for
+// reading; empty when it is (whatever else may then go wrong with it).
+std::string OpenProblem(const std::string& path);
+
 }  // namespace bytemosaic

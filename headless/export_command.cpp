@@ -32,8 +32,8 @@ int RunExportCommand(const CommandLine& commandLine, std::FILE* err) {
   }
   std::optional<SpectrumMemory> memory;
   if (view.memory) {
-    if (!RegularFileSize(commandLine.file)) {
-      return Fail(err, commandLine.file + ": " + UnreadableReason(commandLine.file));
+    if (const std::string problem = OpenProblem(commandLine.file); !problem.empty()) {
+      return Fail(err, commandLine.file + ": " + problem);
     }
     UnpackResult unpacked = UnpackSpectrumFile(commandLine.file);
     if (!unpacked.memory) return Fail(err, commandLine.file + ": " + unpacked.error);

@@ -260,7 +260,9 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
     // libspectrum wants, instead of a copy of a copy.
     UnpackResult result = UnpackSpectrumFile(input.path);
     if (!result.memory) {
-      report(input.path + ": " + result.error);
+      // A file that cannot even be opened says why, as any other input does.
+      const std::string problem = OpenProblem(input.path);
+      report(input.path + ": " + (problem.empty() ? result.error : problem));
       return false;
     }
     const SpectrumMemory& memory = *result.memory;

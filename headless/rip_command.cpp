@@ -117,11 +117,14 @@ class Interruption {
 
   // Ends the watch; a signal sent before this call is seen by Signal() after it.
   void Stop() {
-    if (!thread_.joinable()) return;
-    const std::uint64_t one = 1;
-    const ssize_t wrote = ::write(doneFd_, &one, sizeof one);
-    (void)wrote;
-    thread_.join();
+    if (thread_.joinable()) {
+      const std::uint64_t one = 1;
+      const ssize_t wrote = ::write(doneFd_, &one, sizeof one);
+      (void)wrote;
+      thread_.join();
+    }
+    // A signal sent to this thread alone is read only here.
+    if (signalFd_ >= 0) TakePending();
   }
 
  private:
@@ -132,12 +135,18 @@ class Interruption {
       if (ready < 0 && errno == EINTR) continue;
       // Pending signals are read even when the end has come at the same
       // time, so none sent before Stop() is lost.
-      signalfd_siginfo info{};
-      while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        int expected = 0;
-        signal_.compare_exchange_strong(expected, static_cast<int>(info.ssi_signo), std::memory_order_acq_rel);
-      }
+      TakePending();
       if (ready < 0 || (fds[1].revents & POLLIN) != 0) return;
+    }
+  }
+
+  // Reads what the signalfd holds for the calling thread: the signals sent
+  // to the process, and those sent to this thread.
+  void TakePending() {
+    signalfd_siginfo info{};
+    while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      int expected = 0;
+      signal_.compare_exchange_strong(expected, static_cast<int>(info.ssi_signo), std::memory_order_acq_rel);
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include "app/commands.h"
 #include "app/dialog_preset.h"
+#include "app/memory_view.h"
 #include "app/refresh.h"
 #include "core/atomic_write.h"
 #include "tests/app/app_fixture.h"
@@ -314,6 +315,74 @@ TEST_F(CommandsTest, SaveAsOntoANodeFailsAndAFileKeepsItsRights) {
   HandleMenuCommand(*app_, MenuSaveAs);
   EXPECT_EQ(ReadText("kept.scr").size(), 6144u);
   EXPECT_EQ(std::filesystem::status(Path("kept.scr")).permissions(), std::filesystem::perms(0640));
+}
+
+// A failed load (by File > Open, the tree, or the name the program was
+// started with) keeps the name, title and place it is specified to take,
+// but the bytes on screen are still the old file's: the lines under the
+// tree say the new one could not be read and why, and Save as onto the file
+// really shown asks first, while the unread file's name asks nothing.
+TEST_F(CommandsTest, AfterAFailedLoadTheQuestionFollowsTheBytesShown) {
+  enum class Way { OpenMenu, Tree, Start };
+  struct Case {
+    Way way;
+    std::string name;  // what is chosen, made below
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Way::OpenMenu, "fifo.scr", "a FIFO, not a regular file"}, {Way::Tree, "fifo.scr", "a FIFO, not a regular file"},
+      {Way::Start, "fifo.scr", "a FIFO, not a regular file"},    {Way::OpenMenu, "folder.scr", "a folder, not a file"},
+      {Way::Tree, "missing.scr", "No such file or directory"},
+  };
+  ASSERT_EQ(::mkfifo(Path("fifo.scr").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.scr"));
+  const std::vector<std::uint8_t> shown(6912, 0x5A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " by way " + std::to_string(static_cast<int>(c.way)));
+    WriteFile("shown.scr", shown);
+    State().CurrentFile = Path("shown.scr");
+    LoadAndShowCurrentFile(*app_, LoadPlace::Start);
+    RefreshLocation(*app_);
+    EXPECT_EQ(platform_.controlTexts[ControlLocation].find("Can't read"), std::string::npos);
+
+    const std::string chosen = Path(c.name);
+    switch (c.way) {
+      case Way::OpenMenu:
+        platform_.dialogAnswers = {chosen};
+        HandleMenuCommand(*app_, MenuOpen);
+        EXPECT_EQ(platform_.windowTitle, "Bytemosaic: " + chosen);
+        break;
+      case Way::Tree:
+        HandleControlEvent(*app_, TreeEvent(chosen));
+        break;
+      case Way::Start:
+        State().CurrentFile = chosen;
+        LoadAndShowCurrentFile(*app_);
+        break;
+    }
+    EXPECT_EQ(State().CurrentFile, chosen);
+    EXPECT_EQ(State().FileLength, 6912);
+    RefreshLocation(*app_);
+    const std::string& lines = platform_.controlTexts[ControlLocation];
+    EXPECT_NE(lines.find("Can't read it: " + c.reason), std::string::npos) << lines;
+
+    // Onto the file shown: asked, and No keeps all its 6912 bytes.
+    platform_.questions.clear();
+    platform_.dialogAnswers = {Path("shown.scr")};
+    HandleMenuCommand(*app_, MenuSaveAs);
+    ASSERT_EQ(platform_.questions.size(), 1u);
+    EXPECT_EQ(ReadText("shown.scr"), std::string(shown.begin(), shown.end()));
+    // The same question before Export picture writes over it.
+    platform_.questions.clear();
+    platform_.dialogAnswers = {Path("shown.scr")};
+    HandleMenuCommand(*app_, MenuExportPicture);
+    EXPECT_EQ(platform_.questions.size(), 1u);
+    EXPECT_EQ(ReadText("shown.scr"), std::string(shown.begin(), shown.end()));
+  }
+  // A file shown again clears the line.
+  HandleControlEvent(*app_, TreeEvent(Path("shown.scr")));
+  RefreshLocation(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation].find("Can't read"), std::string::npos);
 }
 
 }  // namespace
