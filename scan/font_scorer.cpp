@@ -282,18 +282,44 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
     }
     return GlyphAt(bytes);
   };
-  // The blocks of eight bytes a run of 32 glyphs covers hold a blank row's
-  // zero in nearly every glyph and ink in most rows: random bytes have
-  // hardly a zero, text none, and zeros no ink.
+  // The blocks of eight bytes a run of 32 glyphs covers hold the blank row
+  // of nearly every glyph (28 zeros or more), and about four inked rows a
+  // glyph (112 or more): random bytes have hardly a zero, text none, and
+  // zeros no ink.
   constexpr std::int32_t kSpan = kMinRunGlyphs - 1;
-  constexpr std::uint32_t kMinZeros = 24;
-  constexpr std::uint32_t kMinInk = 80;
+  constexpr std::uint32_t kMinZeros = 28;
+  constexpr std::uint32_t kMinInk = 112;
   const std::int32_t lastBlock = std::min((count + kGlyphBytes - 1) / kGlyphBytes, blocks - kSpan - 1);
+  constexpr std::uint32_t kMaxInk = kSpan * kGlyphBytes - kMinZeros;
   for (std::int32_t k = 0; k < lastBlock; ++k) {
+#if defined(__SSE2__)
+    // Four blocks at a time while none of them passes: most data. (The
+    // counts are far below 2^31, so a signed compare serves.)
+    if ((k & 3) == 0) {
+      const __m128i tooLittle = _mm_set1_epi32(static_cast<int>(kMinInk));
+      const __m128i tooMuch = _mm_set1_epi32(static_cast<int>(kMaxInk));
+      while (k + 4 <= lastBlock) {
+        const __m128i inked4 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + k + 1 + kSpan)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + k + 1)));
+        const __m128i fails = _mm_or_si128(_mm_cmplt_epi32(inked4, tooLittle), _mm_cmpgt_epi32(inked4, tooMuch));
+        if (_mm_movemask_epi8(fails) != 0xFFFF) break;
+        k += 4;
+      }
+      if (k >= lastBlock) break;
+    }
+#endif
     const std::uint32_t inked = drawn[k + 1 + kSpan] - drawn[k + 1];
-    if (inked < kMinInk || kSpan * kGlyphBytes - inked < kMinZeros) continue;
+    if (inked < kMinInk || inked > kMaxInk) continue;
     for (std::int32_t p = k * kGlyphBytes; p < std::min(count, (k + 1) * kGlyphBytes); ++p) {
       if (!LetterLike(cellAt(p)) || LetterLike(cellAt(p - kGlyphBytes))) continue;
+      // Five of eight glyphs spread over the shortest font are letters too,
+      // before the run is followed glyph by glyph (box pieces and blocks
+      // may stand together among the signs).
+      std::int32_t missed = 0;
+      for (std::int32_t g = 4; g <= kMinRunGlyphs && missed <= 3; g += 4) {
+        missed += LetterLike(cellAt(p + static_cast<std::int64_t>(g) * kGlyphBytes)) ? 0 : 1;
+      }
+      if (missed > 3) continue;
       // The run from p: letters, and short bridges between them.
       std::int32_t last = 0;
       std::int32_t odd = 0;
