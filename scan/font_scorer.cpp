@@ -253,6 +253,28 @@ RunVerdict JudgeRun(const std::uint8_t* first, std::int32_t glyphs) {
   return verdict;
 }
 
+// Whether most drawn glyphs are printable ASCII in every drawn row: a
+// table of short names padded to 8 bytes, whose zeros and letters look
+// much like glyphs. Glyphs are pixel patterns, and in a font few of them
+// keep every row in 0x20-0x7E (thin strokes 0x08 or 0x10, rows with the left
+// pixel set).
+bool MostlyText(const std::uint8_t* first, std::int32_t glyphs) {
+  std::int32_t drawn = 0;
+  std::int32_t printable = 0;
+  for (std::int32_t g = 0; g < glyphs; ++g) {
+    const std::uint8_t* rows = first + g * kGlyphBytes;
+    bool inked = false;
+    bool text = true;
+    for (std::int32_t row = 0; row < kGlyphBytes; ++row) {
+      inked = inked || rows[row] != 0;
+      text = text && (rows[row] == 0 || (rows[row] >= 0x20 && rows[row] < 0x7F));
+    }
+    drawn += inked ? 1 : 0;
+    printable += inked && text ? 1 : 0;
+  }
+  return 4 * printable >= 3 * drawn;
+}
+
 // Whether the drawn rows of a font are four pixels drawn twice, nearly all.
 bool Narrow(const std::uint8_t* first, std::int32_t glyphs) {
   std::int32_t inked = 0;
@@ -359,7 +381,7 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
         continue;
       }
       const RunVerdict verdict = JudgeRun(b + start, glyphs);
-      if (verdict.quality <= 0.0f) continue;
+      if (verdict.quality <= 0.0f || MostlyText(b + start, glyphs)) continue;
       // A blank space right before a run that makes up a font's usual count
       // is where it begins: the phase of the glyph grid is then sure.
       const float score = kRunBaseScore + kRunScoreRange * verdict.quality + (spaceLed ? kSpaceLedBonus : 0.0f);
@@ -491,7 +513,7 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
       if (score <= 0.0f) continue;
       const std::int32_t first = p - kFullSetLead;
       if (glyphs == 96 && fileBytes - first >= kFullSetBytes && first >= 0 && CompletesFullSet(b + p)) {
-        if (first < count) {
+        if (first < count && !MostlyText(b + first, 256)) {
           out.push_back(ScoredOffset{first, CandidateKind::Font, score, 256, 0, Narrow(b + first, 256) ? 4 : 8});
         }
         continue;
@@ -499,7 +521,7 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
       // A full set whose lead lies before this stretch was judged, and
       // found, by the stretch before; this 96 then overlaps it with the same
       // score and gives way to it in the merge.
-      if (p < count) {
+      if (p < count && !MostlyText(b + p, glyphs)) {
         out.push_back(ScoredOffset{p, CandidateKind::Font, score, glyphs, 0, Narrow(b + p, glyphs) ? 4 : 8});
       }
     }

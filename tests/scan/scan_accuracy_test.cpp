@@ -449,6 +449,27 @@ Bytes EightBitSamples(std::size_t size, std::uint32_t seed) {
   return samples;
 }
 
+// Names of 2 to 8 letters padded with zeros to 8 bytes and sorted, now and
+// then a blank record, as programs keep their tables of words: zeros after
+// letters, and letters much alike from one record to the next, as glyphs
+// are.
+Bytes PaddedNames(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> names(size / 8);
+  for (std::string& name : names) {
+    for (std::size_t i = 2 + random() % 7; i > 0; --i) name += static_cast<char>('a' + random() % 26);
+  }
+  std::sort(names.begin(), names.end());
+  Bytes table;
+  for (std::size_t i = 0; i < names.size() && table.size() < size; ++i) {
+    table.insert(table.end(), names[i].begin(), names[i].end());
+    table.resize(table.size() + 8 - names[i].size(), 0);
+    if (i % 97 == 0) table.resize(table.size() + 8, 0);
+  }
+  table.resize(size);
+  return table;
+}
+
 TEST(ScanAccuracy, NothingInDataWithoutPictures) {
   struct Negative {
     std::string name;
@@ -464,6 +485,7 @@ TEST(ScanAccuracy, NothingInDataWithoutPictures) {
       {"16-bit samples, mono", testing::SampleData(std::size_t{1} << 20, 47, 1)},
       {"16-bit samples, stereo", testing::SampleData(std::size_t{1} << 20, 48, 2)},
       {"8-bit samples", EightBitSamples(std::size_t{1} << 20, 51)},
+      {"names padded to 8 bytes", PaddedNames(std::size_t{1} << 20, 52)},
       {"gzip stream", Gzip(CompressibleMix(49))},
       {"xz stream", Xz(CompressibleMix(50))},
   };
