@@ -131,9 +131,10 @@ namespace {
 // Fonts as games keep them: any run of letter-like glyphs from about 32 on
 // (digits and capitals alone, 64, 96, 128), with or without a blank space
 // before them, and also where more tiles of another kind follow. A glyph is
-// letter-like when it is drawn, leaves its top or bottom row blank and is
-// no more than about half ink; a few glyphs in a run may be otherwise (box
-// pieces, solid blocks, a blank code) when letters follow them.
+// letter-like when it is drawn, leaves its top or bottom row blank and a
+// side column too, and inks at most 40 of its 64 pixels (bold capitals
+// reach the high 30s); a few glyphs in a run may be otherwise (box pieces,
+// solid blocks, a blank code) when letters follow them.
 constexpr std::int32_t kMinRunGlyphs = 32;
 constexpr std::int32_t kMaxRunGlyphs = 256;
 // Glyphs in a row that are not letter-like yet stay in the run when a
