@@ -131,9 +131,10 @@ namespace {
 // Fonts as games keep them: any run of letter-like glyphs from about 32 on
 // (digits and capitals alone, 64, 96, 128), with or without a blank space
 // before them, and also where more tiles of another kind follow. A glyph is
-// letter-like when it is drawn, leaves its top or bottom row blank and is
-// no more than about half ink; a few glyphs in a run may be otherwise (box
-// pieces, solid blocks, a blank code) when letters follow them.
+// letter-like when it is drawn, leaves its top or bottom row blank and a
+// side column too, and inks at most 40 of its 64 pixels (bold capitals
+// reach the high 30s); a few glyphs in a run may be otherwise (box pieces,
+// solid blocks, a blank code) when letters follow them.
 constexpr std::int32_t kMinRunGlyphs = 32;
 constexpr std::int32_t kMaxRunGlyphs = 256;
 // Glyphs in a row that are not letter-like yet stay in the run when a
@@ -253,6 +254,28 @@ RunVerdict JudgeRun(const std::uint8_t* first, std::int32_t glyphs) {
   return verdict;
 }
 
+// Whether most drawn glyphs are printable ASCII in every drawn row: a
+// table of short names padded to 8 bytes, whose zeros and letters look
+// much like glyphs. Glyphs are pixel patterns, and in a font few of them
+// keep every row in 0x20-0x7E (thin strokes 0x08 or 0x10, rows with the left
+// pixel set).
+bool MostlyText(const std::uint8_t* first, std::int32_t glyphs) {
+  std::int32_t drawn = 0;
+  std::int32_t printable = 0;
+  for (std::int32_t g = 0; g < glyphs; ++g) {
+    const std::uint8_t* rows = first + g * kGlyphBytes;
+    bool inked = false;
+    bool text = true;
+    for (std::int32_t row = 0; row < kGlyphBytes; ++row) {
+      inked = inked || rows[row] != 0;
+      text = text && (rows[row] == 0 || (rows[row] >= 0x20 && rows[row] < 0x7F));
+    }
+    drawn += inked ? 1 : 0;
+    printable += inked && text ? 1 : 0;
+  }
+  return 4 * printable >= 3 * drawn;
+}
+
 // Whether the drawn rows of a font are four pixels drawn twice, nearly all.
 bool Narrow(const std::uint8_t* first, std::int32_t glyphs) {
   std::int32_t inked = 0;
@@ -282,18 +305,44 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
     }
     return GlyphAt(bytes);
   };
-  // The blocks of eight bytes a run of 32 glyphs covers hold a blank row's
-  // zero in nearly every glyph and ink in most rows: random bytes have
-  // hardly a zero, text none, and zeros no ink.
+  // The blocks of eight bytes a run of 32 glyphs covers hold the blank row
+  // of nearly every glyph (28 zeros or more), and about four inked rows a
+  // glyph (112 or more): random bytes have hardly a zero, text none, and
+  // zeros no ink.
   constexpr std::int32_t kSpan = kMinRunGlyphs - 1;
-  constexpr std::uint32_t kMinZeros = 24;
-  constexpr std::uint32_t kMinInk = 80;
+  constexpr std::uint32_t kMinZeros = 28;
+  constexpr std::uint32_t kMinInk = 112;
   const std::int32_t lastBlock = std::min((count + kGlyphBytes - 1) / kGlyphBytes, blocks - kSpan - 1);
+  constexpr std::uint32_t kMaxInk = kSpan * kGlyphBytes - kMinZeros;
   for (std::int32_t k = 0; k < lastBlock; ++k) {
+#if defined(__SSE2__)
+    // Four blocks at a time while none of them passes: most data. (The
+    // counts are far below 2^31, so a signed compare serves.)
+    if ((k & 3) == 0) {
+      const __m128i tooLittle = _mm_set1_epi32(static_cast<int>(kMinInk));
+      const __m128i tooMuch = _mm_set1_epi32(static_cast<int>(kMaxInk));
+      while (k + 4 <= lastBlock) {
+        const __m128i inked4 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + k + 1 + kSpan)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + k + 1)));
+        const __m128i fails = _mm_or_si128(_mm_cmplt_epi32(inked4, tooLittle), _mm_cmpgt_epi32(inked4, tooMuch));
+        if (_mm_movemask_epi8(fails) != 0xFFFF) break;
+        k += 4;
+      }
+      if (k >= lastBlock) break;
+    }
+#endif
     const std::uint32_t inked = drawn[k + 1 + kSpan] - drawn[k + 1];
-    if (inked < kMinInk || kSpan * kGlyphBytes - inked < kMinZeros) continue;
+    if (inked < kMinInk || inked > kMaxInk) continue;
     for (std::int32_t p = k * kGlyphBytes; p < std::min(count, (k + 1) * kGlyphBytes); ++p) {
       if (!LetterLike(cellAt(p)) || LetterLike(cellAt(p - kGlyphBytes))) continue;
+      // Five of eight glyphs spread over the shortest font are letters too,
+      // before the run is followed glyph by glyph (box pieces and blocks
+      // may stand together among the signs).
+      std::int32_t missed = 0;
+      for (std::int32_t g = 4; g <= kMinRunGlyphs && missed <= 3; g += 4) {
+        missed += LetterLike(cellAt(p + static_cast<std::int64_t>(g) * kGlyphBytes)) ? 0 : 1;
+      }
+      if (missed > 3) continue;
       // The run from p: letters, and short bridges between them.
       std::int32_t last = 0;
       std::int32_t odd = 0;
@@ -333,7 +382,7 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
         continue;
       }
       const RunVerdict verdict = JudgeRun(b + start, glyphs);
-      if (verdict.quality <= 0.0f) continue;
+      if (verdict.quality <= 0.0f || MostlyText(b + start, glyphs)) continue;
       // A blank space right before a run that makes up a font's usual count
       // is where it begins: the phase of the glyph grid is then sure.
       const float score = kRunBaseScore + kRunScoreRange * verdict.quality + (spaceLed ? kSpaceLedBonus : 0.0f);
@@ -465,7 +514,7 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
       if (score <= 0.0f) continue;
       const std::int32_t first = p - kFullSetLead;
       if (glyphs == 96 && fileBytes - first >= kFullSetBytes && first >= 0 && CompletesFullSet(b + p)) {
-        if (first < count) {
+        if (first < count && !MostlyText(b + first, 256)) {
           out.push_back(ScoredOffset{first, CandidateKind::Font, score, 256, 0, Narrow(b + first, 256) ? 4 : 8});
         }
         continue;
@@ -473,7 +522,7 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
       // A full set whose lead lies before this stretch was judged, and
       // found, by the stretch before; this 96 then overlaps it with the same
       // score and gives way to it in the merge.
-      if (p < count) {
+      if (p < count && !MostlyText(b + p, glyphs)) {
         out.push_back(ScoredOffset{p, CandidateKind::Font, score, glyphs, 0, Narrow(b + p, glyphs) ? 4 : 8});
       }
     }

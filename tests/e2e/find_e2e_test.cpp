@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "tests/e2e/viewer_session.h"
+#include "tests/scan/realistic_data.h"
 #include "tests/support/random_bytes.h"
 
 namespace bytemosaic::e2e {
@@ -25,11 +26,14 @@ class FindE2e : public ViewerTest {
   // F3 before the scan is done only says so; pressing it until the picture
   // comes is what a person would do.
   ::testing::AssertionResult PressF3Until(const std::vector<std::uint32_t>& picture) {
+    return PressUntil("F3", picture);
+  }
+  ::testing::AssertionResult PressUntil(const std::string& key, const std::vector<std::uint32_t>& picture) {
     const bool found = WaitFor([&] {
-      x_->Tap("F3");
+      x_->Tap(key);
       return WaitFor([&] { return DisplayShows(picture); }, 1s);
     });
-    return found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "F3 never showed the screen";
+    return found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << key << " never showed the find";
   }
 };
 
@@ -120,6 +124,46 @@ TEST_F(FindE2e, ALoadDuringALongScanLeavesNoStaleFinds) {
   Launch({Path("1-big.bin")});
   ASSERT_TRUE(ChooseInTree("2-small.bin", Expected(ViewOf(small))));
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(small, FlagColor, 20001))));
+  QuitWithEsc();
+}
+
+// A released game's loading screen saved as a file of its own: F3 lands on
+// its first byte in colour, not a few bytes in.
+TEST_F(FindE2e, F3OnAScreenFileLandsOnItsFirstByte) {
+  std::ifstream in(std::string(BYTEMOSAIC_REAL_DATA) + "/genesis-loading.scr", std::ios::binary);
+  const std::vector<std::uint8_t> screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (screen.size() != 6912) GTEST_SKIP() << "no real data next to the project";
+  Launch({WriteFile("loading.scr", screen)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(screen))));
+  EXPECT_TRUE(PressF3Until(Expected(ViewOf(screen, FlagColor, 0))));
+  SaveScreenshot("screen-file-found");
+  QuitWithEsc();
+}
+
+// A game's font of digits and capitals only, 40 glyphs, among random bytes:
+// F4 shows it from its first glyph as a sheet of 8-row glyphs.
+TEST_F(FindE2e, F4ShowsAFontOfDigitsAndCapitalsFromItsFirstGlyph) {
+  const std::vector<std::uint8_t> printing = testing::Font96();
+  std::vector<std::uint8_t> font;
+  std::string codes;
+  for (char c = '0'; c <= '9'; ++c) codes += c;
+  for (char c = 'A'; c <= 'Z'; ++c) codes += c;
+  codes += ".!?:";
+  for (const char c : codes) {
+    const auto at = printing.begin() + static_cast<std::ptrdiff_t>(c - ' ') * 8;
+    font.insert(font.end(), at, at + 8);
+  }
+  constexpr std::int64_t kFontAt = 12001;
+  std::vector<std::uint8_t> bytes = testing::RandomBytes(40000, 9);
+  std::copy(font.begin(), font.end(), bytes.begin() + kFontAt);
+  Launch({WriteFile("font.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  ViewerState sheet = ViewOf(bytes, FlagSprite | FlagFill, kFontAt);
+  sheet.Width = 1;
+  sheet.Height = 8;
+  sheet.View.sheet = true;
+  EXPECT_TRUE(PressUntil("F4", Expected(sheet)));
+  SaveScreenshot("font-found");
   QuitWithEsc();
 }
 

@@ -1,7 +1,7 @@
 // The finder on files from released games, each with what it truly holds:
 // raw screens at their first byte, fonts at their first glyph with their
 // count, and no raw find in the packed files or in sprites. Every real
-// screen is also found at the start of a tape block it is saved in.
+// screen and font is also found at the start of a tape block it is saved in.
 
 #include <gtest/gtest.h>
 
@@ -83,25 +83,26 @@ TEST_P(RealFileFinds, AreWhatTheFileHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, RealFileFinds, ::testing::ValuesIn(kRealFiles), RealName);
 
-// Every real screen saved in a tape, after a header block and before a code
-// block: found right after its block's flag byte.
-TEST(RealScreens, InATapeBlockStartAfterTheFlag) {
+// Every real screen and font of the sample saved in a tape, after a header
+// block and before a code block: found right after its block's flag byte,
+// as what it is.
+TEST(RealFinds, InATapeBlockStartAfterTheFlag) {
   bool any = false;
   for (const RealFile& file : kRealFiles) {
-    const std::string name = file.name;
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".scr") continue;
-    const Bytes screen = ReadReal(name);
-    if (screen.size() != testing::kScreenSize) continue;
+    if (file.finds.size() != 1 || file.finds[0].offset != 0) continue;
+    const Bytes bytes = ReadReal(file.name);
+    if (bytes.empty()) continue;
     any = true;
     Bytes tape;
     testing::AppendTapBlock(tape, 0x00, Bytes(17, 0x20));
     const auto at = static_cast<std::int64_t>(tape.size()) + 3;
-    testing::AppendTapBlock(tape, 0xFF, screen);
+    testing::AppendTapBlock(tape, 0xFF, bytes);
     testing::AppendTapBlock(tape, 0xFF, testing::CodeBytes(9000, 5));
     const std::vector<Candidate> found = ScanFile(tape).candidates;
-    ASSERT_EQ(found.size(), 1u) << name;
-    EXPECT_EQ(found[0].offset, at) << name;
-    EXPECT_EQ(found[0].kind, kColour) << name;
+    ASSERT_EQ(found.size(), 1u) << file.name;
+    EXPECT_EQ(found[0].offset, at) << file.name;
+    EXPECT_EQ(found[0].kind, file.finds[0].kind) << file.name;
+    EXPECT_EQ(found[0].glyphs, file.finds[0].glyphs) << file.name;
   }
   if (!any) GTEST_SKIP() << "no real data next to the project";
 }

@@ -10,8 +10,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -425,6 +427,49 @@ Bytes MachineCodeOf(const Bytes& archive) {
   return all;
 }
 
+// 8-bit unsigned sound, as games and samplers keep it: tones, a decaying
+// note now and then, noise, and stretches of silence at the midpoint 0x80
+// or at 0 (samplers that start from zero).
+Bytes EightBitSamples(std::size_t size, std::uint32_t seed) {
+  Bytes samples;
+  samples.reserve(size);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 4.0);
+  for (std::size_t i = 0; samples.size() < size; ++i) {
+    const std::size_t phrase = i % 20000;
+    if (phrase >= 18000) {
+      samples.push_back(phrase >= 19000 ? 0 : 0x80);
+      continue;
+    }
+    const double decay = std::exp(-static_cast<double>(phrase % 4000) / 1500.0);
+    const double value = 128.0 + 70.0 * decay * std::sin(static_cast<double>(i) * (0.02 + 0.01 * (seed % 3))) +
+                         30.0 * std::sin(static_cast<double>(i) * 0.0047) + noise(random);
+    samples.push_back(static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0)));
+  }
+  return samples;
+}
+
+// Names of 2 to 8 letters padded with zeros to 8 bytes and sorted, now and
+// then a blank record, as programs keep their tables of words: zeros after
+// letters, and letters much alike from one record to the next, as glyphs
+// are.
+Bytes PaddedNames(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> names(size / 8);
+  for (std::string& name : names) {
+    for (std::size_t i = 2 + random() % 7; i > 0; --i) name += static_cast<char>('a' + random() % 26);
+  }
+  std::sort(names.begin(), names.end());
+  Bytes table;
+  for (std::size_t i = 0; i < names.size() && table.size() < size; ++i) {
+    table.insert(table.end(), names[i].begin(), names[i].end());
+    table.resize(table.size() + 8 - names[i].size(), 0);
+    if (i % 97 == 0) table.resize(table.size() + 8, 0);
+  }
+  table.resize(size);
+  return table;
+}
+
 TEST(ScanAccuracy, NothingInDataWithoutPictures) {
   struct Negative {
     std::string name;
@@ -439,6 +484,8 @@ TEST(ScanAccuracy, NothingInDataWithoutPictures) {
       {"8-byte pointers", testing::PointerTable(std::size_t{1} << 20, 46)},
       {"16-bit samples, mono", testing::SampleData(std::size_t{1} << 20, 47, 1)},
       {"16-bit samples, stereo", testing::SampleData(std::size_t{1} << 20, 48, 2)},
+      {"8-bit samples", EightBitSamples(std::size_t{1} << 20, 51)},
+      {"names padded to 8 bytes", PaddedNames(std::size_t{1} << 20, 52)},
       {"gzip stream", Gzip(CompressibleMix(49))},
       {"xz stream", Xz(CompressibleMix(50))},
   };
