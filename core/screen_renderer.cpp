@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/attribute.h"
+
 namespace bytemosaic {
 
 void RenderScreenMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
@@ -20,10 +22,9 @@ void RenderScreenMode(const ViewerState& state, const Palette& palette, FrameBuf
     if (colour && row % 8 == 0) {
       for (unsigned column = 0; column < 32; ++column) {
         // FLASH (bit 7) is left out: the picture is a still image.
-        const unsigned attribute = screen[AttributeAddress(column, row)];
-        const unsigned bright = (attribute >> 6) & 1;
-        const std::uint32_t ink = palette[8 * bright + (attribute & 7)];
-        const std::uint32_t paper = palette[8 * bright + ((attribute >> 3) & 7)];
+        const AttributeColours cell = DecodeAttribute(screen[AttributeAddress(column, row)]);
+        const std::uint32_t ink = palette[cell.ink];
+        const std::uint32_t paper = palette[cell.paper];
         setColours[column] = inverse ? paper : ink;
         clearColours[column] = inverse ? ink : paper;
       }

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "core/attribute.h"
 #include "core/screen_renderer.h"
 #include "core/viewer_state.h"
 
@@ -300,10 +301,9 @@ SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry
   const bool colour = HasFlag(state, FlagColor);
   if (view.attributes != SpriteAttributes::None) {
     if (colour) {
-      const unsigned attribute = byteAt(geometry.AttributeOffset(place->row, place->column));
-      const unsigned bright = (attribute & 0x40) != 0 ? 8 : 0;
-      look.ink = static_cast<std::uint8_t>(bright + (attribute & 7));
-      look.paper = static_cast<std::uint8_t>(bright + ((attribute >> 3) & 7));
+      const AttributeColours cell = DecodeAttribute(byteAt(geometry.AttributeOffset(place->row, place->column)));
+      look.ink = cell.ink;
+      look.paper = cell.paper;
     }
   } else if (colour && geometry.Parity(place->sprite) == 0) {
     look.paper = 15;

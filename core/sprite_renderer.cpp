@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/attribute.h"
 #include "core/masked_row_expander.h"
 #include "core/sprite_layout.h"
 
@@ -128,10 +129,9 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
           for (unsigned s = 0; s < across; ++s) {
             const std::uint8_t* attributes = sprites[s] + row.attribute;
             for (unsigned c = 0; c < width; ++c) {
-              const unsigned attribute = attributes[std::int64_t{c} * row.attributeStep];
-              const unsigned brightness = (attribute & 0x40) != 0 ? 8 : 0;
-              const std::uint32_t ink = palette[brightness + (attribute & 7)];
-              const std::uint32_t paper = palette[brightness + ((attribute >> 3) & 7)];
+              const AttributeColours cell = DecodeAttribute(attributes[std::int64_t{c} * row.attributeStep]);
+              const std::uint32_t ink = palette[cell.ink];
+              const std::uint32_t paper = palette[cell.paper];
               setColours[s * width + c] = inverse ? paper : ink;
               clearColours[s * width + c] = inverse ? ink : paper;
             }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/attribute.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_renderer.h"
 
@@ -82,10 +83,9 @@ IndexedPicture ScreenIndexedPicture(std::span<const std::uint8_t> bytes, bool co
     for (unsigned column = 0; column < 32; ++column, out += 8) {
       if (colour) {
         // FLASH (bit 7) is left out, as in the window: a still image.
-        const unsigned attribute = screen[AttributeAddress(column, row)];
-        const unsigned bright = (attribute >> 6) & 1;
-        ink = 8 * bright + (attribute & 7);
-        paper = 8 * bright + ((attribute >> 3) & 7);
+        const AttributeColours cell = DecodeAttribute(screen[AttributeAddress(column, row)]);
+        ink = cell.ink;
+        paper = cell.paper;
       }
       const unsigned set = inverse ? paper : ink;
       const unsigned clear = inverse ? ink : paper;

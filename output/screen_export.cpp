@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/attribute.h"
 #include "core/screen_renderer.h"
 #include "core/sprite_layout.h"
 #include "core/sprite_renderer.h"
@@ -42,10 +43,7 @@ std::vector<std::uint8_t> PictureAsShown(const ViewerState& state, const SpriteG
       if (set) image[ScreenAddress(x / 8, y)] |= static_cast<std::uint8_t>(0x80U >> (x % 8));
       if (colour && x % 8 == 0 && y % 8 == 0) {
         std::uint8_t attribute = kSpriteAttribute;
-        if (look.kind != SpritePixelKind::Uncovered) {
-          const bool bright = look.ink >= 8 || look.paper >= 8;
-          attribute = static_cast<std::uint8_t>((bright ? 0x40 : 0) | (look.paper % 8) << 3 | look.ink % 8);
-        }
+        if (look.kind != SpritePixelKind::Uncovered) attribute = EncodeAttribute(look.ink, look.paper);
         image[AttributeAddress(x / 8, y)] = attribute;
       }
     }
