@@ -24,9 +24,7 @@ std::optional<std::int64_t> BlockTarget(const App& app, std::int64_t block, std:
     reason = "block numbers need a tape opened as Spectrum memory";
     return std::nullopt;
   }
-  for (const MemorySegment& segment : app.memory->segments) {
-    if (segment.number == block) return segment.offset;
-  }
+  if (const auto offset = OffsetOfBlock(*app.memory, block)) return offset;
   reason = "The tape has " + std::to_string(app.memory->segments.size()) + " data blocks";
   return std::nullopt;
 }

@@ -106,4 +106,12 @@ std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::i
   return std::nullopt;
 }
 
+std::optional<std::int64_t> OffsetOfBlock(const SpectrumMemory& memory, std::int64_t block) {
+  if (memory.kind != MemoryKind::Tape) return std::nullopt;
+  for (const MemorySegment& segment : memory.segments) {
+    if (segment.number == block) return segment.offset;
+  }
+  return std::nullopt;
+}
+
 }  // namespace bytemosaic

@@ -92,4 +92,9 @@ MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset);
 // address is ROM, was not paged in, or the memory is a tape's.
 std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::int64_t address);
 
+// The offset of a tape's data block, counted from 1 as "Block N of M" shows
+// it, or nothing when the tape has no such block or the memory is a
+// snapshot's.
+std::optional<std::int64_t> OffsetOfBlock(const SpectrumMemory& memory, std::int64_t block);
+
 }  // namespace bytemosaic
