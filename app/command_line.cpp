@@ -292,7 +292,7 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
     viewOption();
     return true;
   }
-  // A lone unknown argument names the file, as before there were options.
+  // A lone unknown argument names the file: the viewer takes any name it is given.
   if (args_.size() == 2) {
     result_.file = std::string(arg);
     result_.looksLikeOption = true;

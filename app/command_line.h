@@ -62,8 +62,8 @@ struct CommandLine {
 // window; the options that follow belong to it. For the viewer the first
 // argument that is not an option names the file, and anything after it is
 // ignored. An argument that starts with '-' and is none of ours is an error,
-// except that a lone one still names the file, as it did before there were
-// options; CheckLoneArgument then decides.
+// except that a lone one names the file (a file may be called "-x");
+// CheckLoneArgument then decides.
 CommandLine ParseCommandLine(std::span<const char* const> args);
 
 // The second half of the parse, which asks the file system: a lone argument

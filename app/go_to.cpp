@@ -8,27 +8,14 @@ namespace bytemosaic {
 
 namespace {
 
-constexpr std::int64_t kPageBytes = 16384;
-
 std::optional<std::int64_t> AddressTarget(const App& app, std::int64_t address, std::string& reason) {
   if (!app.memory || app.memory->kind == MemoryKind::Tape) {
     reason = "@ addresses need a snapshot opened as Spectrum memory";
     return std::nullopt;
   }
-  const SpectrumMemory& memory = *app.memory;
-  if (memory.kind == MemoryKind::Snapshot48) {
-    // The RAM from 0x4000 on is the bytes from 0 on.
-    if (address < kPageBytes || address - kPageBytes >= memory.size) {
-      reason = "That address is not in the snapshot's RAM";
-      return std::nullopt;
-    }
-    return address - kPageBytes;
-  }
-  const int bank = memory.slotBanks[static_cast<std::size_t>(address / kPageBytes)];
-  for (const MemorySegment& segment : memory.segments) {
-    if (bank >= 0 && segment.number == bank) return segment.offset + address % kPageBytes;
-  }
-  reason = "No RAM bank is paged in at that address";
+  if (const auto offset = OffsetOfAddress(*app.memory, address)) return offset;
+  reason = app.memory->kind == MemoryKind::Snapshot48 ? "That address is not in the snapshot's RAM"
+                                                      : "No RAM bank is paged in at that address";
   return std::nullopt;
 }
 
@@ -37,9 +24,7 @@ std::optional<std::int64_t> BlockTarget(const App& app, std::int64_t block, std:
     reason = "block numbers need a tape opened as Spectrum memory";
     return std::nullopt;
   }
-  for (const MemorySegment& segment : app.memory->segments) {
-    if (segment.number == block) return segment.offset;
-  }
+  if (const auto offset = OffsetOfBlock(*app.memory, block)) return offset;
   reason = "The tape has " + std::to_string(app.memory->segments.size()) + " data blocks";
   return std::nullopt;
 }

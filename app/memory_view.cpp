@@ -73,26 +73,15 @@ std::string OffsetText(std::int64_t offset) {
 
 // Where a byte of the memory view sits, short enough to follow an offset on
 // one line, in the words "Go to" takes: "@0x8074", "block 3".
-std::string MemoryPlace(const SpectrumMemory& memory, std::int64_t offset) {
-  constexpr std::int64_t kPage = 16384;
-  char text[32];
-  for (const MemorySegment& segment : memory.segments) {
-    if (offset < segment.offset || offset >= segment.offset + segment.length) continue;
-    if (memory.kind == MemoryKind::Tape) return "block " + std::to_string(segment.number);
-    if (memory.kind == MemoryKind::Snapshot48) {
-      const std::int64_t address = offset + kPage;
-      std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(address));
-      return text;
-    }
-    for (std::size_t slot = 0; slot < memory.slotBanks.size(); ++slot) {
-      if (memory.slotBanks[slot] == segment.number) {
-        const std::int64_t address = kPage * static_cast<std::int64_t>(slot) + offset % kPage;
-        std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(address));
-        return text;
-      }
-    }
-    return "bank " + std::to_string(segment.number);
+std::string ShortPlaceText(const SpectrumMemory& memory, std::int64_t offset) {
+  const MemoryPlace place = PlaceInMemory(memory, offset);
+  if (place.block) return "block " + std::to_string(*place.block);
+  if (place.address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(*place.address));
+    return text;
   }
+  if (place.bank) return "bank " + std::to_string(*place.bank);
   return {};
 }
 
@@ -116,7 +105,7 @@ std::string LocationLine(App& app) {
     if (const auto offset = PixelFileOffset(state, x, y)) {
       line += "\nPointer " + OffsetText(*offset);
       if (app.memory) {
-        const std::string place = MemoryPlace(*app.memory, *offset);
+        const std::string place = ShortPlaceText(*app.memory, *offset);
         if (!place.empty()) line += " " + place;
       }
       return line;

@@ -12,7 +12,7 @@ enum ControlId : int {
   ControlWidthLabel = 6,
   ControlHeightLabel = 7,
   ControlFill = 8,
-  // Beyond the classic eight: the whole-file overview beside the picture.
+  // After the eight controls under the picture: the whole-file overview beside it.
   ControlOverview = 9,
   // Where the view stands in an unpacked snapshot or tape.
   ControlLocation = 10,

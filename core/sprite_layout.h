@@ -16,8 +16,9 @@ enum class SpriteMask : std::uint8_t { None, Pairs, PairsGraphicFirst, After };
 // Where a sprite keeps its colours, if it has them.
 enum class SpriteAttributes : std::uint8_t { None, Cells, One };
 
-// The sprite view's choices beyond the six classic settings. They live in the
-// extras file, never in Flag, so the classic settings file stays as it is.
+// The sprite view's choices beyond the six settings of bytemosaic.ini. They
+// live in the extras file, never in Flag, so bytemosaic.ini keeps its six
+// lines.
 struct SpriteViewOptions {
   SpriteLayout layout = SpriteLayout::Rows;
   SpriteMask mask = SpriteMask::None;
@@ -81,7 +82,7 @@ class SpriteGeometry {
   unsigned Width() const { return width_; }
   unsigned Height() const { return height_; }
   const SpriteViewOptions& View() const { return view_; }
-  // True for the classic view: rows, no mask, no attributes.
+  // True for the plain rows view: rows, no mask, no attributes.
   bool Plain() const;
 
   // Bytes of the bitmap alone (cells pad the last cell row to 8 rows).

@@ -13,7 +13,7 @@ namespace bytemosaic {
 
 namespace {
 
-// The classic view: rows, no mask, no attributes. Every sprite it shows, even
+// The plain rows view: rows, no mask, no attributes. Every sprite it shows, even
 // a whole sheet, lies within 6144 bytes of Position, so the slack after the
 // file lets it read without a bounds test.
 void RenderPlainSprites(const ViewerState& state, const SpriteGeometry& geometry, const Palette& palette,

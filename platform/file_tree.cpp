@@ -46,7 +46,7 @@ FileTree::FileTree(QWidget* parent, const QString& startFolder, std::function<vo
   setDragEnabled(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAutoScroll(true);
-  // The classic style draws the dotted lines that join an entry to its
+  // Qt's Windows style draws the dotted lines that join an entry to its
   // parent; the default style leaves them out.
   if (QStyle* lines = QStyleFactory::create(QStringLiteral("Windows"))) {
     lines->setParent(this);
@@ -124,7 +124,7 @@ void FileTree::RecheckNow() {
   }
   // The folders are picked before any of them is read again: a re-read that
   // brings or takes rows above a folder moves its row, and the indexes just
-  // gathered would no longer match it (in a busy /tmp a folder inside would
+  // gathered would not match it any more (in a busy /tmp a folder inside would
   // never be read again).
   std::vector<QPersistentModelIndex> due;
   for (const QPersistentModelIndex& folder : shown_) {
@@ -236,7 +236,7 @@ void FileTree::scrollContentsBy(int dx, int dy) {
   // sorts out which rows differ.
   if (holdPixels_) return;
   QTreeView::scrollContentsBy(dx, dy);
-  // Moved pixels no longer match the rows remembered at their places.
+  // Moved pixels do not match the rows remembered at their places.
   painted_.clear();
 }
 

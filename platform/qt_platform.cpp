@@ -471,8 +471,8 @@ void QtPlatform::FinishWindow() {
 void QtPlatform::BuildControls() {
   const auto place = [this](int id, QWidget* widget) {
     widget->setObjectName(ControlName(id));
-    // The row under the picture was measured for the classic dialog font of
-    // 11 pixels; the larger default of Linux desktops would clip its texts.
+    // The row under the picture is measured for a dialog font of 11 pixels;
+    // the larger default of Linux desktops would clip its texts.
     // Everything else keeps the desktop's font.
     constexpr int kMeasuredRow[] = {ControlColor,      ControlInverse,     ControlMode,
                                     ControlWidthLabel, ControlHeightLabel, ControlFill};
@@ -492,8 +492,8 @@ void QtPlatform::BuildControls() {
     QObject::connect(box, &QCheckBox::clicked, [this, id] { Queue(ControlEvent(id)); });
     KeepFocusOffToggle(box);
     place(id, box);
-    // The boxes were measured for a smaller tick mark than today's styles
-    // draw, which cuts their texts off. They grow to what they need about
+    // The boxes are measured for a smaller tick mark than Qt 6's styles
+    // draw, which would cut their texts off. They grow to what they need about
     // the same middle, up to the next control in the row.
     const QSize needed = box->sizeHint();
     QRect rect = box->geometry();
@@ -799,7 +799,7 @@ SaveDialogAnswer QtPlatform::RunFileDialog(const FileDialogRequest& request, boo
   };
   QStringList filters{filter(request.filterLabel, request.filterPatterns)};
   for (const auto& [label, patterns] : request.moreFilters) filters << filter(label, patterns);
-  // The classic dialogs show a type's label alone.
+  // A dialog with one type shows the type's label alone.
   if (request.moreFilters.empty()) dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(filters);
   if (!request.folder.empty()) dialog.setDirectory(QFile::decodeName(request.folder.c_str()));

@@ -6,7 +6,7 @@
 
 namespace bytemosaic {
 
-// What the program keeps beyond the classic settings, so that
+// What the program keeps beyond the six settings of bytemosaic.ini, so that
 // "bytemosaic.ini" keeps exactly its six lines: a small file of our own in
 // the XDG config folder ($XDG_CONFIG_HOME/bytemosaic/extras.ini, by default
 // ~/.config/bytemosaic/extras.ini), in the same dialect.

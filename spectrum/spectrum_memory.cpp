@@ -25,18 +25,25 @@ std::int64_t SlotBase(const SpectrumMemory& memory, int bank) {
   return -1;
 }
 
+// The segment that holds `position`, or nothing at or past the end.
+const MemorySegment* SegmentAt(const SpectrumMemory& memory, std::int64_t position) {
+  if (position < 0 || position >= memory.size) return nullptr;
+  // The segment whose start is the last one at or before the position.
+  const auto after = std::upper_bound(memory.segments.begin(), memory.segments.end(), position,
+                                      [](std::int64_t p, const MemorySegment& s) { return p < s.offset; });
+  if (after == memory.segments.begin()) return nullptr;
+  const MemorySegment& segment = *std::prev(after);
+  return position < segment.offset + segment.length ? &segment : nullptr;
+}
+
 }  // namespace
 
 std::string LocationText(const SpectrumMemory& memory, std::int64_t position) {
   position = std::clamp<std::int64_t>(position, 0, memory.size);
-  // The segment whose start is the last one at or before the position.
-  const auto after = std::upper_bound(memory.segments.begin(), memory.segments.end(), position,
-                                      [](std::int64_t p, const MemorySegment& s) { return p < s.offset; });
-  const bool inside = position < memory.size && after != memory.segments.begin() &&
-                      position < std::prev(after)->offset + std::prev(after)->length;
-  if (!inside) return memory.kind == MemoryKind::Tape ? "End of tape" : "End of memory";
+  const MemorySegment* const inside = SegmentAt(memory, position);
+  if (inside == nullptr) return memory.kind == MemoryKind::Tape ? "End of tape" : "End of memory";
 
-  const MemorySegment& segment = *std::prev(after);
+  const MemorySegment& segment = *inside;
   const std::int64_t byte = position - segment.offset;
   switch (memory.kind) {
     case MemoryKind::Tape:
@@ -55,6 +62,56 @@ std::string LocationText(const SpectrumMemory& memory, std::int64_t position) {
     }
   }
   return {};
+}
+
+MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset) {
+  MemoryPlace place;
+  const MemorySegment* const segment = SegmentAt(memory, offset);
+  if (segment == nullptr) return place;
+  switch (memory.kind) {
+    case MemoryKind::Tape:
+      place.block = segment->number;
+      break;
+    case MemoryKind::Snapshot48:
+      place.address = kBankBytes + offset;
+      break;
+    case MemoryKind::Snapshot128: {
+      place.bank = segment->number;
+      const std::int64_t base = SlotBase(memory, segment->number);
+      if (base >= 0) place.address = base + (offset - segment->offset);
+      break;
+    }
+  }
+  return place;
+}
+
+std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::int64_t address) {
+  if (address < 0 || address > 0xFFFF) return std::nullopt;
+  switch (memory.kind) {
+    case MemoryKind::Tape:
+      return std::nullopt;
+    case MemoryKind::Snapshot48:
+      // The RAM from 0x4000 on is the bytes from 0 on.
+      if (address < kBankBytes || address - kBankBytes >= memory.size) return std::nullopt;
+      return address - kBankBytes;
+    case MemoryKind::Snapshot128: {
+      const int bank = memory.slotBanks[static_cast<std::size_t>(address / kBankBytes)];
+      if (bank < 0) return std::nullopt;
+      for (const MemorySegment& segment : memory.segments) {
+        if (segment.number == bank) return segment.offset + address % kBankBytes;
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> OffsetOfBlock(const SpectrumMemory& memory, std::int64_t block) {
+  if (memory.kind != MemoryKind::Tape) return std::nullopt;
+  for (const MemorySegment& segment : memory.segments) {
+    if (segment.number == block) return segment.offset;
+  }
+  return std::nullopt;
 }
 
 }  // namespace bytemosaic

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,26 @@ struct SpectrumMemory {
 // the end (= size) gives "End of memory" or "End of tape"; a position outside
 // 0..size is taken as the nearer end.
 std::string LocationText(const SpectrumMemory& memory, std::int64_t position);
+
+// Where a byte of unpacked memory sits on the Spectrum, as numbers for the
+// find lists and the pointer's line: the Z80 address of a byte in RAM that
+// was paged in (the lowest one when a bank is seen twice), and a tape's data
+// block, counted from 1.
+struct MemoryPlace {
+  std::optional<std::int64_t> address;
+  std::optional<int> block;
+  std::optional<int> bank;  // a paged machine's RAM bank
+};
+
+MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset);
+
+// The offset of a Z80 address in a snapshot's memory, or nothing when that
+// address is ROM, was not paged in, or the memory is a tape's.
+std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::int64_t address);
+
+// The offset of a tape's data block, counted from 1 as "Block N of M" shows
+// it, or nothing when the tape has no such block or the memory is a
+// snapshot's.
+std::optional<std::int64_t> OffsetOfBlock(const SpectrumMemory& memory, std::int64_t block);
 
 }  // namespace bytemosaic

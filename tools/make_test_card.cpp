@@ -103,7 +103,7 @@ class Card {
   Screen screen_{};
 };
 
-// Alternating black and white cells along a whole cell row, the classic
+// Alternating black and white cells along a whole cell row, the usual
 // frame of a test card; the phase flips between top and bottom.
 void Castellations(Card& card, int row, bool whiteFirst) {
   for (int c = 0; c < 32; ++c) {

@@ -46,7 +46,7 @@ TEST_F(ExportCommandsTest, SaveAsWritesWhatTheNamesExtensionSays) {
     HandleMenuCommand(*app_, MenuSaveAs);
     EXPECT_EQ(ReadText(c.name), c.expected) << c.name;
   }
-  // The type list offers the three; the first stays the classic one.
+  // The type list offers the three; the first is the screen file.
   const FileDialogRequest& asked = platform_.dialogs.back();
   EXPECT_EQ(asked.filterLabel, "*.scr");
   ASSERT_EQ(asked.moreFilters.size(), 2u);

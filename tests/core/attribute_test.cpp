@@ -15,9 +15,9 @@ struct AttributeCase {
 // Ink from the low bits, paper above it, both lifted by BRIGHT; FLASH apart.
 TEST(DecodeAttribute, SplitsInkPaperBrightAndFlash) {
   const AttributeCase cases[] = {
-      {0x00, {0, 0, false, false}},  {0x38, {0, 7, false, false}},  {0x07, {7, 0, false, false}},
-      {0x47, {15, 8, true, false}},  {0x78, {8, 15, true, false}},  {0x29, {1, 5, false, false}},
-      {0xA9, {1, 5, false, true}},   {0xFF, {15, 15, true, true}},  {0xC2, {10, 8, true, true}},
+      {0x00, {0, 0, false, false}}, {0x38, {0, 7, false, false}}, {0x07, {7, 0, false, false}},
+      {0x47, {15, 8, true, false}}, {0x78, {8, 15, true, false}}, {0x29, {1, 5, false, false}},
+      {0xA9, {1, 5, false, true}},  {0xFF, {15, 15, true, true}}, {0xC2, {10, 8, true, true}},
   };
   for (const AttributeCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));

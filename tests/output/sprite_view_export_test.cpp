@@ -47,7 +47,7 @@ TEST(SpriteViewExport, ScreenLooksLikeThePicture) {
         state.Width = shape.width;
         state.Height = shape.height;
         state.Flag = static_cast<std::uint8_t>(FlagSprite | shape.flag);
-        if (SpriteGeometry(state).Plain() && !sheet) continue;  // the classic export, tested on its own
+        if (SpriteGeometry(state).Plain() && !sheet) continue;  // the plain rows export, tested on its own
         Frame frame;
         RenderSpriteMode(state, palette, frame.view());
         const std::vector<std::uint8_t> screen = BuildScreenFile(state);

@@ -36,8 +36,7 @@ const ParseCase kCases[] = {
     {"DashesTwice", {"--", "--"}, kRun, "--"},
     {"DashesAlone", {"--"}, kRun, ""},
     {"DashesThenTwoFiles", {"--", "a.bin", "b.bin"}, kRun, "a.bin"},
-    // The first parameter named the file before there were options; anything
-    // that is not one of ours still does.
+    // A lone parameter that is not one of our options names the file.
     {"UnknownShortOption", {"-x"}, kRun, "-x"},
     {"UnknownLongOption", {"--verbose"}, kRun, "--verbose"},
     {"NoPrefixMatching", {"--hel"}, kRun, "--hel"},
@@ -232,7 +231,7 @@ TEST(ParseCommandLine, ExportTakesEveryViewOption) {
   EXPECT_EQ(view.scale, 3);
 }
 
-TEST(ParseCommandLine, ExportDefaultsAreTheClassicScreenView) {
+TEST(ParseCommandLine, ExportDefaultsAreTheDefaultScreenView) {
   const CommandLine result = Parse({"--export", "o.scr", "--position", "6912", "a"});
   ASSERT_EQ(result.action, CommandLineAction::Export);
   EXPECT_EQ(result.view.flag, 0);

@@ -1,5 +1,5 @@
 // The style that loads the menu bar's overflow arrow when it is first drawn:
-// making a menu bar no longer loads the image format plugins, and the arrow
+// making a menu bar loads none of the image format plugins, and the arrow
 // looks exactly as the desktop style's own.
 
 #include <gtest/gtest.h>

@@ -261,7 +261,7 @@ TEST_F(QtPlatformTest, ThePositionFieldGrowsToShowItsWholeText) {
   EXPECT_EQ(fields[0]->text(), text);
 }
 
-TEST_F(QtPlatformTest, OnlyTheRowUnderThePictureKeepsTheClassicFont) {
+TEST_F(QtPlatformTest, OnlyTheRowUnderThePictureKeepsTheElevenPixelFont) {
   for (QAbstractButton* button : Client()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_EQ(button->font().pixelSize(), 11) << button->text().toStdString();
   }

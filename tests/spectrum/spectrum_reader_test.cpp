@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -572,6 +573,70 @@ TEST(LocationText, SaysWhereTheByteSitsOnTheSpectrum) {
   for (const LocationCase& c : cases) {
     EXPECT_EQ(LocationText(Layout(c), c.position), c.text) << c.what;
   }
+}
+
+struct PlaceCase {
+  LocationCase layout;  // its position is the offset; its text is unused
+  std::optional<std::int64_t> address;
+  std::optional<int> block;
+  std::optional<int> bank;
+};
+
+// The numbers behind the find lists, Go to and the pointer's line; an
+// address that is found leads back to its byte.
+TEST(PlaceInMemory, GivesTheAddressBankOrBlockAndTheAddressLeadsBack) {
+  constexpr std::array<int, 4> kNoSlots{-1, -1, -1, -1};
+  const std::vector<PlaceCase> cases{
+      {{"48K screen", MemoryKind::Snapshot48, k48Slots, k48Pages, 0, ""}, 0x4000, {}, {}},
+      {{"48K last byte", MemoryKind::Snapshot48, k48Slots, k48Pages, 49151, ""}, 0xFFFF, {}, {}},
+      {{"48K end", MemoryKind::Snapshot48, k48Slots, k48Pages, 49152, ""}, {}, {}, {}},
+      {{"before start", MemoryKind::Snapshot48, k48Slots, k48Pages, -1, ""}, {}, {}, {}},
+      {{"unpaged bank", MemoryKind::Snapshot128, k128Slots, k128Banks, 16384 + 7, ""}, {}, {}, 1},
+      {{"paged bank 3", MemoryKind::Snapshot128, k128Slots, k128Banks, 3 * 16384 + 120, ""}, 0xC078, {}, 3},
+      {{"bank 5 twice", MemoryKind::Snapshot128, {-1, 5, 2, 5}, k128Banks, 5 * 16384 + 2, ""}, 0x4002, {}, 5},
+      {{"all-RAM slot 0", MemoryKind::Snapshot128, {4, 7, 6, 3}, k128Banks, 4 * 16384 + 255, ""}, 0x00FF, {}, 4},
+      {{"tape header", MemoryKind::Tape, kNoSlots, kBlocks, 16, ""}, {}, 1, {}},
+      {{"tape data", MemoryKind::Tape, kNoSlots, kBlocks, 17, ""}, {}, 2, {}},
+      {{"tape end", MemoryKind::Tape, kNoSlots, kBlocks, 17 + 6912 + 1, ""}, {}, {}, {}},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.layout.what);
+    const SpectrumMemory memory = Layout(c.layout);
+    const MemoryPlace place = PlaceInMemory(memory, c.layout.position);
+    EXPECT_EQ(place.address, c.address);
+    EXPECT_EQ(place.block, c.block);
+    EXPECT_EQ(place.bank, c.bank);
+    if (c.address) {
+      EXPECT_EQ(OffsetOfAddress(memory, *c.address), c.layout.position);
+    }
+    if (c.block) {
+      EXPECT_EQ(OffsetOfBlock(memory, *c.block), memory.segments[static_cast<std::size_t>(*c.block - 1)].offset);
+    }
+  }
+}
+
+TEST(OffsetOfAddress, NothingForRomUnpagedOrOutOfRangeAddressesAndTapes) {
+  const SpectrumMemory small = Layout({"16K", MemoryKind::Snapshot48, k48Slots, {{5, 16384}}, 0, ""});
+  const SpectrumMemory paged = Layout({"128K", MemoryKind::Snapshot128, {-1, 5, 2, -1}, k128Banks, 0, ""});
+  const SpectrumMemory tape = Layout({"tape", MemoryKind::Tape, {-1, -1, -1, -1}, kBlocks, 0, ""});
+  const struct {
+    const char* what;
+    const SpectrumMemory& memory;
+    std::int64_t address;
+  } cases[] = {
+      {"48K ROM", small, 0x3FFF},
+      {"past a 16K machine's RAM", small, 0x8000},
+      {"negative", small, -1},
+      {"past 64K", small, 0x10000},
+      {"128K ROM", paged, 0x0000},
+      {"slot not told", paged, 0xC000},
+      {"a tape has no addresses", tape, 0x4000},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OffsetOfAddress(c.memory, c.address), std::nullopt) << c.what;
+  EXPECT_EQ(OffsetOfAddress(paged, 0x8001), 2 * 16384 + 1);
+  EXPECT_EQ(OffsetOfBlock(tape, 4), std::nullopt);
+  EXPECT_EQ(OffsetOfBlock(tape, 0), std::nullopt);
+  EXPECT_EQ(OffsetOfBlock(small, 1), std::nullopt);
 }
 
 // --- bad input ----------------------------------------------------------------------
