@@ -76,6 +76,7 @@ std::string MemoryPlace(const SpectrumMemory& memory, std::int64_t offset) {
   for (const MemorySegment& segment : memory.segments) {
     if (offset < segment.offset || offset >= segment.offset + segment.length) continue;
     if (memory.kind == MemoryKind::Tape) return "block " + std::to_string(segment.number);
+    if (memory.kind == MemoryKind::DiskImage) return "file " + segment.name;
     if (memory.kind == MemoryKind::Snapshot48) {
       const std::int64_t address = offset + kPage;
       std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(address));

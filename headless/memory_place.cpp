@@ -22,6 +22,8 @@ MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset) {
     case MemoryKind::Tape:
       place.block = segment.number;
       break;
+    case MemoryKind::DiskImage:
+      break;
     case MemoryKind::Snapshot48:
       place.address = kBankBytes + offset;
       break;
@@ -42,6 +44,7 @@ std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::i
   if (address < 0 || address > 0xFFFF) return std::nullopt;
   switch (memory.kind) {
     case MemoryKind::Tape:
+    case MemoryKind::DiskImage:
       return std::nullopt;
     case MemoryKind::Snapshot48:
       if (address < kBankBytes || address - kBankBytes >= memory.size) return std::nullopt;

@@ -25,7 +25,48 @@ std::int64_t SlotBase(const SpectrumMemory& memory, int bank) {
   return -1;
 }
 
+std::string LengthText(std::int64_t length) { return std::to_string(length) + (length == 1 ? " byte" : " bytes"); }
+
 }  // namespace
+
+std::string TypeText(MemoryKind kind, FileType type) {
+  const bool disk = kind == MemoryKind::DiskImage;
+  switch (type) {
+    case FileType::Unknown:
+      return {};
+    case FileType::Program:
+      return disk ? "program" : "Program";
+    case FileType::NumberArray:
+      return disk ? "number array" : "Number array";
+    case FileType::CharacterArray:
+      return disk ? "character array" : "Character array";
+    case FileType::Data:
+      return disk ? "data" : "Data";
+    case FileType::Code:
+      return disk ? "code" : "Bytes";
+    case FileType::Stream:
+      return disk ? "stream" : "Stream";
+  }
+  return {};
+}
+
+std::string SegmentText(const SpectrumMemory& memory, const MemorySegment& segment) {
+  const std::string type = TypeText(memory.kind, segment.type);
+  const std::string address = segment.address >= 0 ? std::to_string(segment.address) : std::string();
+  if (memory.kind == MemoryKind::DiskImage) {
+    // intro.C (code 24576, 11682 bytes)
+    std::string inside = type;
+    if (!address.empty()) inside += (inside.empty() ? "" : " ") + address;
+    if (!inside.empty()) inside += ", ";
+    return segment.name + " (" + inside + LengthText(segment.length) + ")";
+  }
+  if (memory.kind != MemoryKind::Tape || (type.empty() && segment.name.empty())) return {};
+  // Bytes "screen" 16384, 6912 bytes
+  std::string text = type.empty() ? std::string("Data") : type;
+  text += " \"" + segment.name + "\"";
+  if (!address.empty()) text += " " + address;
+  return text + ", " + LengthText(segment.length);
+}
 
 std::string LocationText(const SpectrumMemory& memory, std::int64_t position) {
   position = std::clamp<std::int64_t>(position, 0, memory.size);
@@ -34,14 +75,21 @@ std::string LocationText(const SpectrumMemory& memory, std::int64_t position) {
                                       [](std::int64_t p, const MemorySegment& s) { return p < s.offset; });
   const bool inside = position < memory.size && after != memory.segments.begin() &&
                       position < std::prev(after)->offset + std::prev(after)->length;
-  if (!inside) return memory.kind == MemoryKind::Tape ? "End of tape" : "End of memory";
+  if (!inside) {
+    if (memory.kind == MemoryKind::Tape) return "End of tape";
+    return memory.kind == MemoryKind::DiskImage ? "End of disk" : "End of memory";
+  }
 
   const MemorySegment& segment = *std::prev(after);
   const std::int64_t byte = position - segment.offset;
   switch (memory.kind) {
-    case MemoryKind::Tape:
-      return "Block " + std::to_string(segment.number) + " of " + std::to_string(memory.segments.size()) + ", byte " +
-             std::to_string(byte);
+    case MemoryKind::Tape: {
+      const std::string what = SegmentText(memory, segment);
+      return "Block " + std::to_string(segment.number) + " of " + std::to_string(memory.segments.size()) +
+             (what.empty() ? "" : ": " + what) + ", byte " + std::to_string(byte);
+    }
+    case MemoryKind::DiskImage:
+      return "File " + SegmentText(memory, segment) + ", byte " + std::to_string(byte);
     case MemoryKind::Snapshot48: {
       // The pages lie in address order from 0x4000 on.
       std::string text = AddressText(kBankBytes + position);

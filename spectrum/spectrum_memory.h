@@ -22,6 +22,25 @@ enum class MemoryKind {
   // The data of the tape's data blocks one after another, each without its
   // flag byte and its checksum.
   Tape,
+  // The files of a disk image (TR-DOS .trd or .scl, +3 .dsk) one after
+  // another in catalogue order, a +3DOS file without its 128-byte header.
+  DiskImage,
+};
+
+// What a tape header or a disk catalogue says a block or file holds.
+enum class FileType {
+  // Nothing said: a tape block without a header before it, a +3 file without
+  // a +3DOS header, a TR-DOS type letter of no known meaning.
+  Unknown,
+  Program,
+  NumberArray,
+  CharacterArray,
+  // A TR-DOS data file, whose catalogue does not tell the kind of array.
+  Data,
+  // Bytes (CODE) saved from an address.
+  Code,
+  // A TR-DOS print stream ('#').
+  Stream,
 };
 
 // One stretch of the unpacked bytes: a 16K page of a snapshot or the data of
@@ -41,6 +60,17 @@ struct MemorySegment {
   // had no bytes at all).
   int tapeIndex = -1;
   std::uint8_t flag = 0;
+  // Disk images: the file's name as the catalogue has it, trailing blanks
+  // left out and the extension (the TR-DOS type letter) after a dot
+  // ("intro.C"). Tapes: the name of the standard header before a data block
+  // ("screen"), empty for a block without one.
+  std::string name{};
+  FileType type = FileType::Unknown;
+  // The start address the header or catalogue gives Bytes / code, else -1.
+  std::int64_t address = -1;
+  // Where the segment's bytes lie, as they are, in the file that was read;
+  // -1 when they do not lie there in one piece.
+  std::int64_t rawOffset = -1;
 };
 
 // A snapshot or tape unpacked into plain bytes.
@@ -68,11 +98,23 @@ struct SpectrumMemory {
 //                       layout when that was on), with the lowest address
 //                       when a bank is seen in two slots;
 //                       "Bank 3, byte 120" for any other bank
-//   tape                "Block 3 of 7, byte 120"
+//   tape                "Block 3 of 7, byte 120", and for a block after a
+//                       standard header
+//                       "Block 4 of 6: Bytes \"screen\" 16384, 6912 bytes, byte 0"
+//   disk image          "File intro.C (code 24576, 11682 bytes), byte 300"
 // Hexadecimal addresses are four upper-case digits; byte offsets and block
 // numbers are decimal, bytes counted from 0 and blocks from 1. A position at
-// the end (= size) gives "End of memory" or "End of tape"; a position outside
-// 0..size is taken as the nearer end.
+// the end (= size) gives "End of memory", "End of tape" or "End of disk"; a
+// position outside 0..size is taken as the nearer end.
 std::string LocationText(const SpectrumMemory& memory, std::int64_t position);
+
+// What a block or file is, for a list and for the line under the tree:
+// tapes "Bytes \"screen\" 16384, 6912 bytes" (empty for a block without a
+// header), disk images "intro.C (code 24576, 11682 bytes)".
+std::string SegmentText(const SpectrumMemory& memory, const MemorySegment& segment);
+
+// The word for a type in a list: "Program", "Bytes", "Number array"...; for
+// disk images "code" where tapes say "Bytes". Empty for Unknown.
+std::string TypeText(MemoryKind kind, FileType type);
 
 }  // namespace bytemosaic

@@ -18,6 +18,7 @@
 #include "core/file_reader.h"
 #include "core/viewer_state.h"
 #include "spectrum/container_check.h"
+#include "spectrum/disk_image.h"
 
 namespace bytemosaic {
 
@@ -308,6 +309,20 @@ bool IsDataBlock(libspectrum_tape_type type) {
   }
 }
 
+// A ROM header block (flag 0x00, 17 bytes, checksum): the name, type and,
+// for Bytes, the start address of the data block that follows it.
+std::optional<MemorySegment> ReadTapeHeader(std::span<const std::uint8_t> block) {
+  constexpr std::size_t kHeaderBlock = 19;
+  if (block.size() != kHeaderBlock || block[0] != 0x00 || block[1] > 3) return std::nullopt;
+  static constexpr std::array<FileType, 4> kTypes{FileType::Program, FileType::NumberArray, FileType::CharacterArray,
+                                                  FileType::Code};
+  MemorySegment header;
+  header.type = kTypes[block[1]];
+  header.name = SpectrumName(block.subspan(2, 10));
+  if (header.type == FileType::Code) header.address = block[14] | (block[15] << 8);
+  return header;
+}
+
 UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, libspectrum_id_t type,
                       const std::string& name) {
   std::unique_ptr<libspectrum_tape, TapeFree> tape(libspectrum_tape_alloc());
@@ -322,6 +337,8 @@ UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, li
   std::vector<Piece> pieces;
   std::int64_t total = 0;
   int tapeIndex = 0;
+  // The standard header just read, waiting for the data block it names.
+  std::optional<MemorySegment> header;
   libspectrum_tape_iterator iterator = nullptr;
   for (libspectrum_tape_block* block = libspectrum_tape_iterator_init(&iterator, tape.get()); block != nullptr;
        block = libspectrum_tape_iterator_next(&iterator), ++tapeIndex) {
@@ -335,6 +352,12 @@ UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, li
     piece.segment.number = static_cast<int>(pieces.size()) + 1;
     piece.segment.tapeIndex = tapeIndex;
     piece.segment.flag = data[0];
+    if (header && data[0] != 0x00) {
+      piece.segment.name = header->name;
+      piece.segment.type = header->type;
+      piece.segment.address = header->address;
+    }
+    header = ReadTapeHeader(std::span<const std::uint8_t>(data, length));
     total += piece.segment.length;
     pieces.push_back(piece);
   }
@@ -407,6 +430,26 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
   {
     const PausedCall paused(call);
     if (const std::optional<std::string> refused = CheckFraming(bytes, type)) return Failed(*refused);
+  }
+
+  // Disk images are read here: libspectrum only identifies them.
+  switch (type) {
+    case LIBSPECTRUM_ID_DISK_TRD: {
+      const PausedCall paused(call);
+      return ReadTrdImage(bytes);
+    }
+    case LIBSPECTRUM_ID_DISK_SCL: {
+      const PausedCall paused(call);
+      return ReadSclImage(bytes);
+    }
+    case LIBSPECTRUM_ID_DISK_DSK:
+    case LIBSPECTRUM_ID_DISK_CPC:
+    case LIBSPECTRUM_ID_DISK_ECPC: {
+      const PausedCall paused(call);
+      return ReadPlus3Dsk(bytes);
+    }
+    default:
+      break;
   }
 
   switch (fileClass) {
