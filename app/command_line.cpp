@@ -34,7 +34,8 @@ constexpr std::string_view kUsage =
     "  --rip OUTDIR   scan files and folders (recursively, zip members too),\n"
     "                 write every find as OUTDIR/NAME-OFFSET-KIND.png and .scr\n"
     "                 or .bin, and list them all in OUTDIR/index.csv\n"
-    "      --raw      scan tapes and snapshots as they are, not unpacked\n"
+    "      --raw      scan tapes, snapshots and disk images as they are, not\n"
+    "                 unpacked (also with --find)\n"
     "  -j, --jobs N   use N worker threads (default: the cores less one)\n"
     "\n"
     "View (with --export):\n"
@@ -309,7 +310,8 @@ bool Parser::Finish() {
   if (!viewOption_.empty() && !exporting) return onlyWith(viewOption_, "--export");
   if (!memoryOption_.empty() && !exporting && !finding) return onlyWith(memoryOption_, "--export or --find");
   if (!jsonOption_.empty() && !finding) return onlyWith(jsonOption_, "--find");
-  if (!ripOption_.empty() && !ripping) return onlyWith(ripOption_, "--rip");
+  if (!ripOption_.empty() && !ripping && !finding) return onlyWith(ripOption_, "--rip or --find");
+  if (!ripOption_.empty() && !memoryOption_.empty()) return Fail("options --raw and --memory exclude each other");
   if (!jobsOption_.empty() && !finding && !ripping) return onlyWith(jobsOption_, "--find or --rip");
   if (exporting && result_.file.empty()) return Fail("--export needs the FILE to read");
   if ((finding || ripping) && result_.inputs.empty()) {

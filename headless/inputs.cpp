@@ -175,8 +175,8 @@ InputList CollectInputs(const std::vector<std::string>& arguments, const std::st
 }
 
 bool IsSpectrumName(const std::string& name) {
-  static constexpr std::string_view kExtensions[] = {".tap", ".tzx", ".pzx", ".z80", ".sna",
-                                                     ".szx", ".snp", ".zxs", ".slt"};
+  static constexpr std::string_view kExtensions[] = {".tap", ".tzx", ".pzx", ".z80", ".sna", ".szx",
+                                                     ".snp", ".zxs", ".slt", ".trd", ".scl", ".dsk"};
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -186,22 +186,26 @@ bool IsSpectrumName(const std::string& name) {
 
 namespace {
 
-bool VisitBytes(const std::string& file, const std::string& name, std::span<const std::uint8_t> bytes,
+bool VisitBytes(const std::string& file, const std::string& name, std::span<const std::uint8_t> bytes, bool inFile,
                 UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
                 const std::function<void(const std::string&)>& report) {
   const bool unpacking = unpack == UnpackRule::Always || (unpack == UnpackRule::ByExtension && IsSpectrumName(file));
   if (!unpacking) {
-    visit({file, name, bytes, nullptr});
+    visit({file, name, bytes, nullptr, inFile});
     return true;
   }
   UnpackResult result = UnpackSpectrumBytes(bytes, file);
   if (!result.memory) {
+    if (!IsSpectrumName(file)) {
+      visit({file, name, bytes, nullptr, inFile});
+      return true;
+    }
     report(file + ": " + result.error);
     return false;
   }
   const SpectrumMemory& memory = *result.memory;
-  visit(
-      {file, name, std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
+  visit({file, name, std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory,
+         inFile});
   return true;
 }
 
@@ -214,14 +218,17 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
     // Straight from the file: the reader takes it in once, with the padding
     // libspectrum wants, instead of a copy of a copy.
     UnpackResult result = UnpackSpectrumFile(input.path);
-    if (!result.memory) {
+    if (result.memory) {
+      const SpectrumMemory& memory = *result.memory;
+      visit({input.path, input.name,
+             std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory, true});
+      return true;
+    }
+    // A file whose name is no container's is scanned as it is below.
+    if (IsSpectrumName(input.path)) {
       report(input.path + ": " + result.error);
       return false;
     }
-    const SpectrumMemory& memory = *result.memory;
-    visit({input.path, input.name,
-           std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
-    return true;
   }
   errno = 0;
   const std::optional<LoadedFile> loaded = ReadRegularFile(input.path, 0);
@@ -237,14 +244,14 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
     return false;
   }
   const std::span<const std::uint8_t> bytes(loaded->block.data(), static_cast<std::size_t>(loaded->size));
-  if (!zip) return VisitBytes(input.path, input.name, bytes, unpack, visit, report);
+  if (!zip) return VisitBytes(input.path, input.name, bytes, true, UnpackRule::Never, visit, report);
 
   bool ok = true;
   UniqueNames members;
   const std::vector<ZipProblem> problems = ReadZipMembers(bytes, [&](ZipMember&& member) {
     const std::string file = input.path + '/' + member.name;
     const std::string name = members.Take(input.name + '_' + Flatten(member.name));
-    ok = VisitBytes(file, name, member.bytes, unpack, visit, report) && ok;
+    ok = VisitBytes(file, name, member.bytes, false, unpack, visit, report) && ok;
   });
   for (const ZipProblem& problem : problems) {
     report(problem.member.empty() ? input.path + ": " + problem.reason

@@ -30,10 +30,13 @@ struct InputList {
 // rips, whose files would otherwise be ripped again by the next run).
 InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip = {});
 
-// When snapshots and tapes are unpacked before the scan.
+// When snapshots, tapes and disk images are unpacked before the scan.
+// Always tries every file; one whose name is not a container's and that does
+// not unpack is scanned as it is.
 enum class UnpackRule { Never, ByExtension, Always };
 
-// True for the extensions of the snapshots and tapes libspectrum reads.
+// True for the extensions of the snapshots and tapes libspectrum reads and of
+// the disk images (.trd, .scl, .dsk).
 bool IsSpectrumName(const std::string& name);
 
 // What one scan looks at: a file, or a member of a zip archive, as it stands
@@ -43,6 +46,10 @@ struct ScanSubject {
   std::string name;  // for output files: InputFile::name, or NAME_MEMBER for a member
   std::span<const std::uint8_t> bytes;
   const SpectrumMemory* memory = nullptr;  // set when the bytes are unpacked
+  // The bytes are the file's own, or were unpacked from the file itself
+  // rather than from a member of an archive: offsets in them, or the raw
+  // offsets of the memory's segments, are places in the file.
+  bool inFile = false;
 };
 
 // Reads the file (every member, for a zip) and hands each subject to

@@ -10,7 +10,7 @@ constexpr std::int64_t kBankBytes = 0x4000;
 
 }  // namespace
 
-MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset) {
+MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset, std::int64_t length) {
   MemoryPlace place;
   if (offset < 0 || offset >= memory.size) return place;
   const auto after = std::upper_bound(memory.segments.begin(), memory.segments.end(), offset,
@@ -18,11 +18,28 @@ MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset) {
   if (after == memory.segments.begin()) return place;
   const MemorySegment& segment = *std::prev(after);
   if (offset >= segment.offset + segment.length) return place;
+  const std::int64_t inSegment = offset - segment.offset;
+  if (segment.rawOffset >= 0) {
+    // The find may run on into the segments after, where they follow in the
+    // file as well (the pages of an uncompressed snapshot).
+    std::int64_t covered = segment.length - inSegment;
+    for (auto next = after; covered < length && next != memory.segments.end(); ++next) {
+      const MemorySegment& before = *std::prev(next);
+      if (next->rawOffset != before.rawOffset + before.length) break;
+      covered += next->length;
+    }
+    if (covered >= length) place.rawOffset = segment.rawOffset + inSegment;
+  }
   switch (memory.kind) {
     case MemoryKind::Tape:
       place.block = segment.number;
+      if (!segment.name.empty()) place.name = segment.name;
+      if (segment.address >= 0) place.address = segment.address + inSegment;
       break;
     case MemoryKind::DiskImage:
+      place.member = segment.name;
+      place.memberOffset = inSegment;
+      if (segment.address >= 0) place.address = segment.address + inSegment;
       break;
     case MemoryKind::Snapshot48:
       place.address = kBankBytes + offset;

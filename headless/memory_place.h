@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "spectrum/spectrum_memory.h"
 
@@ -14,9 +15,19 @@ struct MemoryPlace {
   std::optional<std::int64_t> address;
   std::optional<int> block;
   std::optional<int> bank;  // a paged machine's RAM bank
+  // Disk images: the file the byte is in, and the byte's offset in it. The
+  // address is then the one the catalogue gives code plus that offset.
+  std::optional<std::string> member;
+  std::optional<std::int64_t> memberOffset;
+  // Tapes: the name in the header before the block; the address is then the
+  // one the header gives Bytes plus the offset in the block.
+  std::optional<std::string> name;
+  // Where the find's `length` bytes lie as they are in the file that was
+  // read, when they lie there in one piece.
+  std::optional<std::int64_t> rawOffset;
 };
 
-MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset);
+MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset, std::int64_t length = 1);
 
 // The offset of a Z80 address in a snapshot's memory, or nothing when that
 // address is ROM, was not paged in, or the memory is a tape's.

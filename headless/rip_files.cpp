@@ -8,7 +8,28 @@
 
 namespace bytemosaic {
 
+namespace {
+
+// A disk image's file name made safe for a file name of our own: the
+// catalogue may hold a '/' or a blank.
+std::string SafeMemberName(std::string name) {
+  for (char& c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_' || c == '~' || c == '+';
+    if (!plain) c = '_';
+  }
+  return name;
+}
+
+}  // namespace
+
 std::string RipBaseName(const std::string& name, const FindRecord& record) {
+  // A find in a disk image's file is named after the image and the file,
+  // with its offset in that file.
+  if (record.place.member && record.place.memberOffset) {
+    return name + '_' + SafeMemberName(*record.place.member) + '-' + std::to_string(*record.place.memberOffset) + '-' +
+           std::string(KindWord(record.kind));
+  }
   return name + '-' + std::to_string(record.offset) + '-' + std::string(KindWord(record.kind));
 }
 

@@ -47,6 +47,13 @@ struct DiskFile {
 UnpackResult Assemble(std::span<const std::uint8_t> image, std::vector<DiskFile> files) {
   std::erase_if(files, [](const DiskFile& file) { return file.segment.length <= 0; });
   if (files.empty()) return Failed("This disk image holds no files");
+  // Two files of one name (a +3 disk keeps one per user number) are told
+  // apart as "name~2", so that Go to and the rip's file names find each.
+  std::map<std::string, int> seen;
+  for (DiskFile& file : files) {
+    const int count = ++seen[file.segment.name];
+    if (count > 1) file.segment.name += "~" + std::to_string(count);
+  }
   SpectrumMemory memory;
   memory.kind = MemoryKind::DiskImage;
   std::int64_t total = 0;

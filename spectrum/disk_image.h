@@ -12,7 +12,8 @@ namespace bytemosaic {
 // Readers of the disk images Spectrum software is kept on. Each gives the
 // image's files one after another in catalogue order as MemoryKind::DiskImage,
 // one segment per file with its name, type and address; deleted files and
-// files of no bytes are left out. A damaged image (a catalogue pointing past
+// files of no bytes are left out, and a name an earlier file has is told
+// apart as "name~2". A damaged image (a catalogue pointing past
 // the end of the image, files that overlap, a bad track table) is refused with
 // the reason, and nothing is read past the end of `bytes`.
 

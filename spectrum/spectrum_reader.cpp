@@ -398,6 +398,52 @@ std::optional<std::string> CheckFraming(std::span<const std::uint8_t> bytes, lib
   }
 }
 
+// Finds where each segment's bytes lie as they are in the file: a tape
+// block's flag and data, a snapshot page stored without compression. The
+// segments follow each other through the file, so each is looked for from
+// the end of the last one found. A segment the file holds only packed stays
+// at -1; one whose bytes the file holds raw in two places is given the first
+// place after the last find, which holds the very same bytes.
+void FindRawOffsets(std::span<const std::uint8_t> file, SpectrumMemory& memory) {
+  std::size_t from = 0;
+  for (MemorySegment& segment : memory.segments) {
+    const bool tape = memory.kind == MemoryKind::Tape;
+    const std::uint8_t* wanted = memory.block.data() + segment.offset;
+    const std::size_t length = static_cast<std::size_t>(segment.length);
+    const std::size_t lead = tape ? 1 : 0;  // The flag byte, which makes a block's start certain.
+    if (from + lead + length > file.size()) continue;
+    const std::uint8_t* start = file.data() + from;
+    const std::size_t room = file.size() - from;
+    const std::uint8_t* found = nullptr;
+    // memmem takes time in proportion to the bytes it looks through; a
+    // block of one byte value over and over matches at many places, so only
+    // so many of them are weighed before the block is taken as not raw.
+    constexpr int kTries = 256;
+    const std::uint8_t* at = start + lead;
+    for (int tries = 0; tries < kTries && at < start + room; ++tries) {
+      const auto* match =
+          static_cast<const std::uint8_t*>(::memmem(at, static_cast<std::size_t>(start + room - at), wanted, length));
+      if (match == nullptr) break;
+      if (!tape || match[-1] == segment.flag) {
+        found = match;
+        break;
+      }
+      at = match + 1;
+    }
+    if (found == nullptr) continue;
+    segment.rawOffset = found - file.data();
+    from = static_cast<std::size_t>(segment.rawOffset) + length;
+  }
+}
+
+UnpackResult WithRawOffsets(LibraryCall& call, std::span<const std::uint8_t> file, UnpackResult result) {
+  if (result.memory) {
+    const PausedCall paused(call);
+    FindRawOffsets(file, *result.memory);
+  }
+  return result;
+}
+
 // `bytes` must be followed in memory by kReadPadding zero bytes.
 UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view nameForIdentify) {
   if (bytes.empty()) return Failed("The file is empty");
@@ -458,7 +504,7 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
       // a 48K block that starts at 0x4000, so every real .sp file writes 16K
       // past the end of that block.
       if (type == LIBSPECTRUM_ID_SNAPSHOT_SP) return Failed(".sp snapshots can't be read safely");
-      return ReadSnapshot(call, bytes, type, name);
+      return WithRawOffsets(call, bytes, ReadSnapshot(call, bytes, type, name));
     case LIBSPECTRUM_CLASS_TAPE:
       // Recordings of the signal come back as pulses, never as data blocks,
       // so they are refused before libspectrum reads them: it would open a
@@ -470,7 +516,7 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
       // meets a damaged block, so the caller frees it a second time, and
       // its unpacker reads on past the end of the file.
       if (type == LIBSPECTRUM_ID_TAPE_WARAJEVO) return Failed("Warajevo tapes can't be read safely");
-      return ReadTape(call, bytes, type, name);
+      return WithRawOffsets(call, bytes, ReadTape(call, bytes, type, name));
     default:
       return Failed(std::string("Not a snapshot or a tape: libspectrum takes this for ") + ClassText(fileClass));
   }
