@@ -48,14 +48,14 @@ TEST(PlaceInMemory, TellsTheHeaderTheFileAndWhereTheBytesLieRaw) {
   const SpectrumMemory tape = Memory(
       MemoryKind::Tape, {Segment(0, 17, 1, 3), Segment(17, 6912, 2, 24, "screen", 16384), Segment(6929, 10, 3, -1)});
   // A TR-DOS disk: two files that lie apart on the disk.
-  const SpectrumMemory disk = Memory(MemoryKind::DiskImage, {Segment(0, 300, 1, 4096, "boot.B"),
-                                                             Segment(300, 11682, 2, 8192, "intro.C", 24576)});
+  const SpectrumMemory disk = Memory(
+      MemoryKind::DiskImage, {Segment(0, 300, 1, 4096, "boot.B"), Segment(300, 11682, 2, 8192, "intro.C", 24576)});
   // A 48K snapshot whose pages follow each other in the file, and one whose
   // second page is packed.
   const SpectrumMemory sna = Memory(MemoryKind::Snapshot48, {Segment(0, 16384, 5, 27), Segment(16384, 16384, 2, 16411),
                                                              Segment(32768, 16384, 0, 32795)});
-  const SpectrumMemory z80 = Memory(MemoryKind::Snapshot48, {Segment(0, 16384, 5, 30), Segment(16384, 16384, 2, -1),
-                                                             Segment(32768, 16384, 0, -1)});
+  const SpectrumMemory z80 = Memory(
+      MemoryKind::Snapshot48, {Segment(0, 16384, 5, 30), Segment(16384, 16384, 2, -1), Segment(32768, 16384, 0, -1)});
   const std::vector<PlaceCase> cases{
       {"a screen filling a named block", &tape, 17, 6912, 16384, 2, {}, {}, "screen", 24},
       {"a find running past its block", &tape, 117, 6912, 16484, 2, {}, {}, "screen", {}},
