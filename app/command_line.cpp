@@ -30,6 +30,7 @@ constexpr std::string_view kUsage =
     "  --find         print the screens and fonts the scanner finds, one per\n"
     "                 line: file, offset, kind (screen, mono-screen, font),\n"
     "                 score 0..1, and in memory the address or tape block\n"
+    "                 (or disk file), then where its bytes lie raw in FILE\n"
     "      --json     one JSON object per line instead\n"
     "  --rip OUTDIR   scan files and folders (recursively, zip members too),\n"
     "                 write every find as OUTDIR/NAME-OFFSET-KIND.png and .scr\n"
