@@ -242,7 +242,8 @@ TEST_F(RipTest, FindReadsContainersAsTheRipDoesAndScansPlainFilesAsTheyAre) {
   Bytes disk(2 * 16 * 256 + 28 * 256, 0);
   const std::string entries[] = {std::string("boot    B") + std::string(7, '\0'),
                                  std::string("intro   C") + std::string(7, '\0')};
-  for (std::size_t i = 0; i < 2; ++i) std::copy(entries[i].begin(), entries[i].end(), disk.begin() + i * 16);
+  for (std::size_t i = 0; i < 2; ++i)
+    std::copy(entries[i].begin(), entries[i].end(), disk.begin() + static_cast<std::ptrdiff_t>(i * 16));
   disk[9] = 10;  // boot: 10 bytes in one sector at track 1, sector 0.
   disk[13] = 1;
   disk[15] = 1;

@@ -99,7 +99,7 @@ Bytes TrdosEntry(const TrdosFile& file) {
 // An 80-track double-sided TR-DOS disk holding the files from track 1 on.
 Bytes TrdImage(const std::vector<TrdosFile>& files) {
   Bytes image(80 * 2 * 16 * 256, 0);
-  unsigned sector = 16;  // The first sector after track 0.
+  std::size_t sector = 16;  // The first sector after track 0.
   for (std::size_t i = 0; i < files.size(); ++i) {
     Bytes entry = TrdosEntry(files[i]);
     entry[14] = static_cast<std::uint8_t>(sector % 16);
