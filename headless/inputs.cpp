@@ -196,7 +196,7 @@ bool VisitBytes(const std::string& file, const std::string& name, std::span<cons
   }
   UnpackResult result = UnpackSpectrumBytes(bytes, file);
   if (!result.memory) {
-    if (!IsSpectrumName(file)) {
+    if (!IsSpectrumName(file) || result.nothingToUnpack) {
       visit({file, name, bytes, nullptr, inFile});
       return true;
     }
@@ -224,8 +224,9 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
              std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory, true});
       return true;
     }
-    // A file whose name is no container's is scanned as it is below.
-    if (IsSpectrumName(input.path)) {
+    // A file whose name is no container's, or a disk image that holds
+    // nothing to unpack, is scanned as it is below.
+    if (IsSpectrumName(input.path) && !result.nothingToUnpack) {
       report(input.path + ": " + result.error);
       return false;
     }

@@ -32,7 +32,8 @@ InputList CollectInputs(const std::vector<std::string>& arguments, const std::st
 
 // When snapshots, tapes and disk images are unpacked before the scan.
 // Always tries every file; one whose name is not a container's and that does
-// not unpack is scanned as it is.
+// not unpack is scanned as it is, and so is a disk image of another system
+// or one without files (UnpackResult::nothingToUnpack).
 enum class UnpackRule { Never, ByExtension, Always };
 
 // True for the extensions of the snapshots and tapes libspectrum reads and of

@@ -33,6 +33,12 @@ UnpackResult Failed(std::string error) {
   return result;
 }
 
+UnpackResult NothingToUnpack(std::string error) {
+  UnpackResult result = Failed(std::move(error));
+  result.nothingToUnpack = true;
+  return result;
+}
+
 unsigned Word(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<unsigned>(bytes[at]) | (static_cast<unsigned>(bytes[at + 1]) << 8);
 }
@@ -46,7 +52,7 @@ struct DiskFile {
 // The files laid out one after another, as a result.
 UnpackResult Assemble(std::span<const std::uint8_t> image, std::vector<DiskFile> files) {
   std::erase_if(files, [](const DiskFile& file) { return file.segment.length <= 0; });
-  if (files.empty()) return Failed("This disk image holds no files");
+  if (files.empty()) return NothingToUnpack("This disk image holds no files");
   // Two files of one name (a +3 disk keeps one per user number) are told
   // apart as "name~2", so that Go to and the rip's file names find each.
   std::map<std::string, int> seen;
@@ -380,7 +386,7 @@ UnpackResult ReadTrdImage(std::span<const std::uint8_t> bytes) {
 
 UnpackResult ReadSclImage(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kSclEntry = 14;
-  if (bytes.size() < 9 || std::memcmp(bytes.data(), "SINCLAIR", 8) != 0) return Failed("Not an SCL image");
+  if (bytes.size() < 9 || std::memcmp(bytes.data(), "SINCLAIR", 8) != 0) return NothingToUnpack("Not an SCL image");
   const std::size_t count = bytes[8];
   std::size_t offset = 9 + count * kSclEntry;
   if (offset > bytes.size()) return Failed("This SCL image is damaged: its catalogue runs past the end of the image");
@@ -451,6 +457,11 @@ std::optional<std::string> CheckDskTrackTable(std::span<const std::uint8_t> byte
 }
 
 UnpackResult ReadPlus3Dsk(std::span<const std::uint8_t> bytes) {
+  // Only a file that claims to be a DSK image and is not sound is damaged.
+  const bool signed_ =
+      bytes.size() >= 8 && (std::memcmp(bytes.data(), "MV - CPC", 8) == 0 ||
+                            (bytes.size() >= 21 && std::memcmp(bytes.data(), "EXTENDED CPC DSK File", 21) == 0));
+  if (!signed_) return NothingToUnpack("Not a CPC-format disk image");
   if (const std::optional<std::string> refused = CheckDskTrackTable(bytes)) return Failed(*refused);
 
   // libdsk reads from a file by its name; it gets one of its own, held in
@@ -478,9 +489,9 @@ UnpackResult ReadPlus3Dsk(std::span<const std::uint8_t> bytes) {
 
   std::vector<std::uint8_t> boot(1024);
   const Plus3Sectors first(driver.get(), Plus3Layout{});
-  if (!first.Read(0, boot.data())) return Failed("Not a +3 disk: the first track has no sector 1");
+  if (!first.Read(0, boot.data())) return NothingToUnpack("Not a +3 disk: the first track has no sector 1");
   const std::optional<Plus3Layout> layout = ReadLayout(boot);
-  if (!layout) return Failed("Not a +3 disk: its boot sector gives no +3DOS disk specification");
+  if (!layout) return NothingToUnpack("Not a +3 disk: its boot sector gives no +3DOS disk specification");
   return ReadPlus3Files(Plus3Sectors(driver.get(), *layout), *layout);
 }
 

@@ -469,7 +469,11 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
     return Failed("Compressed files can't be read safely; unpack this one first");
   }
   if (idError != LIBSPECTRUM_ERROR_NONE) return Failed(call.Failure("Can't identify this file", idError));
-  if (type == LIBSPECTRUM_ID_UNKNOWN) return Failed("libspectrum does not recognise this file as a snapshot or a tape");
+  if (type == LIBSPECTRUM_ID_UNKNOWN) {
+    UnpackResult unknown = Failed("libspectrum does not recognise this file as a snapshot or a tape");
+    unknown.nothingToUnpack = true;
+    return unknown;
+  }
 
   // The framing is looked over first: libspectrum takes gigabytes for a
   // small file of countless tiny blocks or of one page stored again and again.

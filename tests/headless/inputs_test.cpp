@@ -103,6 +103,15 @@ TEST(ForEachSubject, UnpacksContainersByNameAndScansPlainFilesAsTheyAre) {
   const InputFile tapeAsBin = write("game.bin", tape);
   const InputFile plain = write("plain.bin", std::vector<std::uint8_t>(500, 7));
   const InputFile broken = write("broken.tap", std::vector<std::uint8_t>{0xFF, 0xFF, 1, 2});
+  // A disk of another system under a disk image's name, and a TR-DOS disk
+  // whose catalogue runs past its end.
+  const InputFile otherDisk = write("cpc.dsk", std::vector<std::uint8_t>(3000, 0x11));
+  std::vector<std::uint8_t> trd(4096, 0);
+  trd[0] = 'a';
+  trd[8] = 'C';
+  trd[13] = 4;
+  trd[15] = 1;
+  const InputFile brokenDisk = write("broken.trd", trd);
   struct Case {
     const char* what;
     InputFile input;
@@ -120,6 +129,8 @@ TEST(ForEachSubject, UnpacksContainersByNameAndScansPlainFilesAsTheyAre) {
       {"a tape, raw", tap, UnpackRule::Never, true, false, tape.size()},
       {"a damaged tape", broken, UnpackRule::ByExtension, false, false, 0},
       {"a damaged tape, memory asked for", broken, UnpackRule::Always, false, false, 0},
+      {"a disk of another system", otherDisk, UnpackRule::ByExtension, true, false, 3000},
+      {"a damaged disk image", brokenDisk, UnpackRule::ByExtension, false, false, 0},
   };
   for (const Case& c : cases) {
     std::vector<ScanSubject> seen;

@@ -219,12 +219,16 @@ TEST(TrdosImages, DamagedImagesAreRefusedWithTheReason) {
     const UnpackResult result = c.scl ? ReadSclImage(image) : ReadTrdImage(image);
     EXPECT_FALSE(result.memory.has_value()) << c.what;
     EXPECT_EQ(result.error, c.error) << c.what;
+    EXPECT_EQ(result.nothingToUnpack, c.error == std::string("Not an SCL image")) << c.what;
   }
 }
 
 TEST(TrdosImages, AnEmptyCatalogueIsNoDisk) {
-  EXPECT_EQ(ReadTrdImage(TrdImage({})).error, "This disk image holds no files");
-  EXPECT_EQ(ReadSclImage(SclImage({})).error, "This disk image holds no files");
+  // Nothing to unpack, though not damaged: the bytes are scanned as they are.
+  for (const UnpackResult& result : {ReadTrdImage(TrdImage({})), ReadSclImage(SclImage({}))}) {
+    EXPECT_EQ(result.error, "This disk image holds no files");
+    EXPECT_TRUE(result.nothingToUnpack);
+  }
 }
 
 // --- +3 disks made with libdsk ---------------------------------------------------
@@ -381,6 +385,7 @@ TEST_F(Plus3Disks, DamagedDirectoriesAreRefusedWithTheReason) {
     const UnpackResult result = ReadPlus3Dsk(WriteDsk(Sectors(Files(), c.directoryPokes)));
     EXPECT_FALSE(result.memory.has_value()) << c.what;
     EXPECT_EQ(result.error, c.error) << c.what;
+    EXPECT_FALSE(result.nothingToUnpack) << c.what;
   }
 }
 
@@ -414,6 +419,7 @@ TEST_F(Plus3Disks, BadTrackTablesAreRefusedBeforeLibdskReadsThem) {
     const UnpackResult result = ReadPlus3Dsk(damaged);
     EXPECT_FALSE(result.memory.has_value()) << c.what;
     EXPECT_EQ(result.error, c.error) << c.what;
+    EXPECT_FALSE(result.nothingToUnpack) << c.what;
   }
   EXPECT_EQ(CheckDskTrackTable(image), std::nullopt);
 }
@@ -421,7 +427,12 @@ TEST_F(Plus3Disks, BadTrackTablesAreRefusedBeforeLibdskReadsThem) {
 TEST_F(Plus3Disks, ADiskOfAnotherSystemIsNoPlus3Disk) {
   Bytes sectors = Sectors(Files(), {});
   sectors[0] = 2;  // A CPC data disk's specification.
-  EXPECT_EQ(ReadPlus3Dsk(WriteDsk(sectors)).error, "Not a +3 disk: its boot sector gives no +3DOS disk specification");
+  const UnpackResult cpc = ReadPlus3Dsk(WriteDsk(sectors));
+  EXPECT_EQ(cpc.error, "Not a +3 disk: its boot sector gives no +3DOS disk specification");
+  EXPECT_TRUE(cpc.nothingToUnpack);
+  const UnpackResult other = ReadPlus3Dsk(Bytes(5000, 0x11));
+  EXPECT_EQ(other.error, "Not a CPC-format disk image");
+  EXPECT_TRUE(other.nothingToUnpack);
 }
 
 // --- names on tapes ----------------------------------------------------------------
