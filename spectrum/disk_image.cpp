@@ -290,12 +290,17 @@ UnpackResult ReadPlus3Files(const Plus3Sectors& sectors, const Plus3Layout& layo
     const std::int64_t records = static_cast<std::int64_t>(last.number) * 128 + last.records;
     DiskFile file;
     file.segment.name = name;
+    // A sector that cannot be read (a copy protection's odd track, a track
+    // the image left out) ends the file there: it is read up to the fault,
+    // and the other files stay whole.
+    bool readable = true;
     for (const Extent& extent : extents) {
       for (const unsigned block : extent.blocks) {
-        if (!readBlock(block, blockBytes.data()))
-          return Failed("Can't read this +3 disk: a sector of " + name + " is missing");
+        readable = readable && readBlock(block, blockBytes.data());
+        if (!readable) break;
         file.bytes.insert(file.bytes.end(), blockBytes.begin(), blockBytes.end());
       }
+      if (!readable) break;
     }
     file.bytes.resize(std::min<std::size_t>(file.bytes.size(), static_cast<std::size_t>(records * 128)));
 

@@ -65,7 +65,7 @@ void ExpectFiles(const UnpackResult& result, const std::vector<Expected>& files,
     EXPECT_EQ(segment.type, files[i].type) << files[i].name;
     EXPECT_EQ(segment.address, files[i].address) << files[i].name;
     EXPECT_EQ(segment.offset, offset) << files[i].name;
-    EXPECT_TRUE(Contents(memory, segment) == files[i].bytes) << files[i].name;
+    EXPECT_TRUE(Contents(memory, segment) == files[i].bytes) << files[i].name << ": " << segment.length << " bytes";
     EXPECT_EQ(segment.rawOffset >= 0, raw) << files[i].name;
     offset += segment.length;
   }
@@ -355,6 +355,20 @@ TEST_F(Plus3Disks, StandardAndExtendedImagesGiveTheFilesWithoutTheirHeaders) {
     ExpectFiles(ReadPlus3Dsk(image), ExpectedFiles(), false);
     ExpectFiles(UnpackSpectrumBytes(image, "game.dsk"), ExpectedFiles(), false);
   }
+}
+
+TEST_F(Plus3Disks, AFileWithASectorMissingIsReadUpToIt) {
+  // Track 5's sector 5 is logical sector 49, in block 20: LEVELS.DAT holds
+  // blocks 12 to 51 (after the screen's seven and the deleted file's three),
+  // so it keeps blocks 12 to 19 less its header.
+  Bytes image = WriteDsk(Sectors(Files(), {}));
+  // The sector's entry in the track's list gets a number no reader asks for,
+  // as on a protected disk's odd track.
+  constexpr std::size_t kTrackBytes = 256 + kSectorsPerTrack * kSector;
+  image[256 + 5 * kTrackBytes + 0x18 + 8 * 4 + 2] = 0x80;
+  std::vector<Expected> expected = ExpectedFiles();
+  expected[1].bytes.resize(8 * kBlock - 128);
+  ExpectFiles(ReadPlus3Dsk(image), expected, false);
 }
 
 TEST_F(Plus3Disks, ALocationNamesTheFile) {
