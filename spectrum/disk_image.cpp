@@ -132,7 +132,7 @@ std::string FileLabel(std::size_t index, const std::string& name) {
   return "file " + std::to_string(index + 1) + " (" + name + ")";
 }
 
-// A +3DOS / CP/M disk's layout, from the disk specification in its boot
+// A +3DOS / CP/M disk's layout, from the format record in its boot
 // sector.
 struct Plus3Layout {
   int sides = 1;
@@ -144,7 +144,7 @@ struct Plus3Layout {
   int directoryBlocks = 2;
 };
 
-// The +3's own check of a disk specification: a standard +3 disk when the
+// The +3's own check of a boot sector's format record: a standard +3 disk when the
 // boot sector is unused (its first byte 0xE5), else formats 0 and 3 with
 // values the +3's controller can handle.
 std::optional<Plus3Layout> ReadLayout(std::span<const std::uint8_t> boot) {
@@ -496,7 +496,7 @@ UnpackResult ReadPlus3Dsk(std::span<const std::uint8_t> bytes) {
   const Plus3Sectors first(driver.get(), Plus3Layout{});
   if (!first.Read(0, boot.data())) return NothingToUnpack("Not a +3 disk: the first track has no sector 1");
   const std::optional<Plus3Layout> layout = ReadLayout(boot);
-  if (!layout) return NothingToUnpack("Not a +3 disk: its boot sector gives no +3DOS disk specification");
+  if (!layout) return NothingToUnpack("Not a +3 disk: its boot sector gives no +3DOS format record");
   return ReadPlus3Files(Plus3Sectors(driver.get(), *layout), *layout);
 }
 

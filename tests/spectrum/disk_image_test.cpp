@@ -269,8 +269,8 @@ class Plus3Disks : public ::testing::Test {
   // as the sectors of a whole disk (each track's nine in order).
   static Bytes Sectors(const std::vector<Plus3File>& files, std::vector<std::pair<std::size_t, std::uint8_t>> pokes) {
     Bytes disk(40 * kSectorsPerTrack * kSector, 0xE5);
-    const Bytes spec{0, 0, 40, 9, 2, 1, 3, 2, 0x2A, 0x52};
-    std::copy(spec.begin(), spec.end(), disk.begin());
+    const Bytes format{0, 0, 40, 9, 2, 1, 3, 2, 0x2A, 0x52};
+    std::copy(format.begin(), format.end(), disk.begin());
     const std::size_t dataStart = kSectorsPerTrack * kSector;
     unsigned block = 2;
     std::size_t entry = 0;
@@ -440,9 +440,9 @@ TEST_F(Plus3Disks, BadTrackTablesAreRefusedBeforeLibdskReadsThem) {
 
 TEST_F(Plus3Disks, ADiskOfAnotherSystemIsNoPlus3Disk) {
   Bytes sectors = Sectors(Files(), {});
-  sectors[0] = 2;  // A CPC data disk's specification.
+  sectors[0] = 2;  // A CPC data disk's format record.
   const UnpackResult cpc = ReadPlus3Dsk(WriteDsk(sectors));
-  EXPECT_EQ(cpc.error, "Not a +3 disk: its boot sector gives no +3DOS disk specification");
+  EXPECT_EQ(cpc.error, "Not a +3 disk: its boot sector gives no +3DOS format record");
   EXPECT_TRUE(cpc.nothingToUnpack);
   const UnpackResult other = ReadPlus3Dsk(Bytes(5000, 0x11));
   EXPECT_EQ(other.error, "Not a CPC-format disk image");
