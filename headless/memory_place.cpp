@@ -62,6 +62,12 @@ std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::i
   switch (memory.kind) {
     case MemoryKind::Tape:
     case MemoryKind::DiskImage:
+      // The first block or file that its header loads over the address.
+      for (const MemorySegment& segment : memory.segments) {
+        if (segment.address >= 0 && address >= segment.address && address - segment.address < segment.length) {
+          return segment.offset + (address - segment.address);
+        }
+      }
       return std::nullopt;
     case MemoryKind::Snapshot48:
       if (address < kBankBytes || address - kBankBytes >= memory.size) return std::nullopt;

@@ -29,8 +29,10 @@ struct MemoryPlace {
 
 MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset, std::int64_t length = 1);
 
-// The offset of a Z80 address in a snapshot's memory, or nothing when that
-// address is ROM, was not paged in, or the memory is a tape's.
+// The offset of a Z80 address in a snapshot's memory, or in a tape or disk
+// image the offset where the first block or file that its header loads
+// over the address holds it; nothing when the address is ROM, was not paged
+// in, or no header puts a block there.
 std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::int64_t address);
 
 }  // namespace bytemosaic

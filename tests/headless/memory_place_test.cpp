@@ -78,5 +78,27 @@ TEST(PlaceInMemory, TellsTheHeaderTheFileAndWhereTheBytesLieRaw) {
   }
 }
 
+TEST(OffsetOfAddress, InATapeOrDiskTakesTheAddressesTheHeadersGive) {
+  const SpectrumMemory tape = Memory(
+      MemoryKind::Tape, {Segment(0, 17, 1, 3), Segment(17, 6912, 2, 24, "screen", 16384), Segment(6929, 10, 3, -1)});
+  const SpectrumMemory disk = Memory(
+      MemoryKind::DiskImage, {Segment(0, 300, 1, 4096, "boot.B"), Segment(300, 11682, 2, 8192, "intro.C", 24576)});
+  struct Case {
+    const char* what;
+    const SpectrumMemory* memory;
+    std::int64_t address;
+    std::optional<std::int64_t> offset;
+  };
+  const std::vector<Case> cases{
+      {"a tape's screen", &tape, 16384, 17},
+      {"its attributes", &tape, 22528, 17 + 6144},
+      {"its last byte", &tape, 16384 + 6911, 17 + 6911},
+      {"just past it", &tape, 16384 + 6912, std::nullopt},
+      {"below every header", &tape, 100, std::nullopt},
+      {"a disk's code file", &disk, 24576 + 300, 600},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OffsetOfAddress(*c.memory, c.address), c.offset) << c.what;
+}
+
 }  // namespace
 }  // namespace bytemosaic
