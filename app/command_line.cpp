@@ -30,6 +30,7 @@ constexpr std::string_view kUsage =
     "  --find         print the screens and fonts the scanner finds, one per\n"
     "                 line: file, offset, kind (screen, mono-screen, font),\n"
     "                 score 0..1, and in memory the address or tape block\n"
+    "                 (or disk file), then where its bytes lie raw in FILE\n"
     "                 (screens at their first byte, fonts of 32 to 256 glyphs;\n"
     "                 not found: screens in pieces, fonts under 32 glyphs)\n"
     "      --json     one JSON object per line instead\n"
@@ -37,7 +38,8 @@ constexpr std::string_view kUsage =
     "  --rip OUTDIR   scan files and folders (recursively, zip members too),\n"
     "                 write every find as OUTDIR/NAME-OFFSET-KIND.png and .scr\n"
     "                 or .bin, and list them all in OUTDIR/index.csv\n"
-    "      --raw      scan tapes and snapshots as they are, not unpacked\n"
+    "      --raw      scan tapes, snapshots and disk images as they are, not\n"
+    "                 unpacked (also with --find)\n"
     "  -j, --jobs N   use N worker threads (default: the cores less one)\n"
     "\n"
     "View (with --export):\n"
@@ -312,7 +314,8 @@ bool Parser::Finish() {
   if (!viewOption_.empty() && !exporting) return onlyWith(viewOption_, "--export");
   if (!memoryOption_.empty() && !exporting && !finding) return onlyWith(memoryOption_, "--export or --find");
   if (!jsonOption_.empty() && !finding) return onlyWith(jsonOption_, "--find");
-  if (!ripOption_.empty() && !ripping) return onlyWith(ripOption_, "--rip");
+  if (!ripOption_.empty() && !ripping && !finding) return onlyWith(ripOption_, "--rip or --find");
+  if (!ripOption_.empty() && !memoryOption_.empty()) return Fail("options --raw and --memory exclude each other");
   if (!jobsOption_.empty() && !finding && !ripping) return onlyWith(jobsOption_, "--find or --rip");
   if (exporting && result_.file.empty()) return Fail("--export needs the FILE to read");
   if ((finding || ripping) && result_.inputs.empty()) {

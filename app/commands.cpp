@@ -121,6 +121,9 @@ void HandleMenuCommand(App& app, int id) {
     case MenuOpenMemory:
       OpenMemoryCommand(app);
       break;
+    case MenuBlocksAndFiles:
+      BlocksAndFilesCommand(app);
+      break;
     case MenuGoTo:
       GoToCommand(app);
       break;

@@ -1,6 +1,7 @@
 #include "app/go_to.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/go_to_text.h"
 
@@ -8,14 +9,51 @@ namespace bytemosaic {
 
 namespace {
 
+std::optional<std::int64_t> FileTarget(const App& app, const std::string& name, std::string& reason) {
+  if (!app.memory || app.memory->kind != MemoryKind::DiskImage) {
+    reason = "file names need a disk image opened as Spectrum memory";
+    return std::nullopt;
+  }
+  // The name as the catalogue has it, else the one name that differs only in
+  // case (TR-DOS and +3DOS names are typed in either).
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::optional<std::int64_t> caseless;
+  int caselessCount = 0;
+  for (const MemorySegment& segment : app.memory->segments) {
+    if (segment.name == name) return segment.offset;
+    if (lower(segment.name) == lower(name)) {
+      caseless = segment.offset;
+      ++caselessCount;
+    }
+  }
+  if (caselessCount == 1) return caseless;
+  reason = "The disk has no file " + name;
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> AddressTarget(const App& app, std::int64_t address, std::string& reason) {
-  if (!app.memory || app.memory->kind == MemoryKind::Tape) {
-    reason = "@ addresses need a snapshot opened as Spectrum memory";
+  if (!app.memory) {
+    reason = "@ addresses need a snapshot, tape or disk image opened as Spectrum memory";
     return std::nullopt;
   }
   if (const auto offset = OffsetOfAddress(*app.memory, address)) return offset;
-  reason = app.memory->kind == MemoryKind::Snapshot48 ? "That address is not in the snapshot's RAM"
-                                                      : "No RAM bank is paged in at that address";
+  switch (app.memory->kind) {
+    case MemoryKind::Tape:
+      reason = "No block's header puts it at that address";
+      break;
+    case MemoryKind::DiskImage:
+      reason = "No file of the disk is loaded at that address";
+      break;
+    case MemoryKind::Snapshot48:
+      reason = "That address is not in the snapshot's RAM";
+      break;
+    case MemoryKind::Snapshot128:
+      reason = "No RAM bank is paged in at that address";
+      break;
+  }
   return std::nullopt;
 }
 
@@ -55,6 +93,9 @@ std::optional<std::int64_t> GoToTarget(const App& app, std::string_view text, st
     case GoToKind::Block:
       target = BlockTarget(app, parsed.value, reason);
       break;
+    case GoToKind::File:
+      target = FileTarget(app, parsed.name, reason);
+      break;
   }
   if (!target) return std::nullopt;
   return std::clamp<std::int64_t>(*target, 0, length);
@@ -68,7 +109,9 @@ void GoToCommand(App& app) {
     if (const auto found = GoToTarget(app, typed, reason)) target = *found;
     return reason;
   };
-  if (!app.platform.AskText("Go to", "Offset (16384, 0x4000, $4000, +256, @32768, block 3):", check, text)) return;
+  if (!app.platform.AskText("Go to", "Offset (16384, 0x4000, $4000, +256, @32768, block 3, file intro.C):", check,
+                            text))
+    return;
   app.state.Position = target;
   app.state.RedrawPending = true;
 }

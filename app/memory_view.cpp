@@ -48,8 +48,8 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
 void OpenMemoryCommand(App& app) {
   FileDialogRequest request;
   request.title = "Open as Spectrum memory";
-  request.filterLabel = "Spectrum snapshots and tapes";
-  request.filterPatterns = {"*.z80", "*.sna", "*.szx", "*.tap", "*.tzx"};
+  request.filterLabel = "Spectrum snapshots, tapes and disk images";
+  request.filterPatterns = {"*.z80", "*.sna", "*.szx", "*.tap", "*.tzx", "*.pzx", "*.trd", "*.scl", "*.dsk"};
   request.moreFilters = {{"All files", {"*"}}};
   const std::string chosen = app.platform.OpenFileDialog(request);
   if (chosen.empty()) return;
@@ -76,6 +76,7 @@ std::string OffsetText(std::int64_t offset) {
 std::string ShortPlaceText(const SpectrumMemory& memory, std::int64_t offset) {
   const MemoryPlace place = PlaceInMemory(memory, offset);
   if (place.block) return "block " + std::to_string(*place.block);
+  if (place.member) return "file " + *place.member;
   if (place.address) {
     char text[32];
     std::snprintf(text, sizeof text, "@0x%04llX", static_cast<unsigned long long>(*place.address));
@@ -86,6 +87,34 @@ std::string ShortPlaceText(const SpectrumMemory& memory, std::int64_t offset) {
 }
 
 }  // namespace
+
+std::vector<std::vector<std::string>> BlockRows(const SpectrumMemory& memory) {
+  std::vector<std::vector<std::string>> rows;
+  for (const MemorySegment& segment : memory.segments) {
+    rows.push_back({std::to_string(segment.number), segment.name, TypeText(memory.kind, segment.type),
+                    segment.address >= 0 ? std::to_string(segment.address) : std::string(),
+                    std::to_string(segment.length)});
+  }
+  return rows;
+}
+
+void BlocksAndFilesCommand(App& app) {
+  if (!app.memory || (app.memory->kind != MemoryKind::Tape && app.memory->kind != MemoryKind::DiskImage)) {
+    app.platform.ShowMessageBox("Blocks and files",
+                                "The list needs a tape or a disk image opened as Spectrum memory "
+                                "(Spectrum / Open as Spectrum memory...).");
+    return;
+  }
+  const SpectrumMemory& memory = *app.memory;
+  ListRequest request;
+  request.title = memory.kind == MemoryKind::Tape ? "Blocks of the tape" : "Files of the disk";
+  request.headings = {"Number", "Name", "Type", "Address", "Length"};
+  request.rows = BlockRows(memory);
+  const std::optional<std::size_t> chosen = app.platform.ChooseFromList(request);
+  if (!chosen || *chosen >= memory.segments.size()) return;
+  app.state.Position = std::clamp<std::int64_t>(memory.segments[*chosen].offset, 0, app.state.FileLength);
+  app.state.RedrawPending = true;
+}
 
 std::string LocationLine(App& app) {
   const ViewerState& state = app.state;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 
@@ -14,6 +15,15 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
 // "Open as Spectrum memory...": the dialog, then OpenAsMemory; a file that
 // cannot be read is reported in an "Error" box.
 void OpenMemoryCommand(App& app);
+
+// "Spectrum" / "Blocks and files...": the tape's data blocks or the disk
+// image's files in a list (number, name, type, address, length); the one
+// chosen is shown from its first byte. Without a tape or disk image open as
+// memory, a box says what the list needs.
+void BlocksAndFilesCommand(App& app);
+
+// The rows of that list, one per block or file.
+std::vector<std::vector<std::string>> BlockRows(const SpectrumMemory& memory);
 
 // The lines under the tree, on every pass: the view's offset; in sprite
 // mode the sprite view's choice; the byte under the pointer while it is over

@@ -82,6 +82,13 @@ struct FileDialogRequest {
   std::vector<std::pair<std::string, std::vector<std::string>>> moreFilters;
 };
 
+// A list to choose one row of: the column headings and each row's texts.
+struct ListRequest {
+  std::string title;
+  std::vector<std::string> headings;
+  std::vector<std::vector<std::string>> rows;
+};
+
 // One number a dialog asks for, within its range.
 struct NumberField {
   std::string label;
@@ -222,6 +229,9 @@ class Dialogs {
                        const std::function<std::string(std::string_view)>& check, std::string& text) = 0;
   // Numbers, each kept within its range; the answers replace the values.
   virtual bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) = 0;
+  // A list of rows in columns; a double click or Enter on a row, or OK,
+  // answers its index, a cancelled dialog nothing.
+  virtual std::optional<std::size_t> ChooseFromList(const ListRequest& request) = 0;
 };
 
 class Clock {

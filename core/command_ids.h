@@ -32,6 +32,7 @@ enum MenuId : int {
   MenuPreviousFont = 13,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
+  MenuBlocksAndFiles = 21,
   // The "View" menu: typed places and sizes.
   MenuGoTo = 30,
   MenuSpriteSize = 31,

@@ -82,6 +82,12 @@ GoToText ParseGoToText(std::string_view text) {
     if (result.value < 1) result.error = "Blocks are counted from 1";
     return result;
   }
+  if (StartsWithWord(text, "file") && (text.size() == 4 || std::isspace(static_cast<unsigned char>(text[4])) != 0)) {
+    result.kind = GoToKind::File;
+    result.name = std::string(Trim(text.substr(4)));
+    if (result.name.empty()) result.error = "Type a file's name such as file intro.C";
+    return result;
+  }
   if (text[0] == '@') {
     result.kind = GoToKind::Address;
     ParseNumber(Trim(text.substr(1)), result.value, result.error);

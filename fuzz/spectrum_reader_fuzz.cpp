@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,15 +27,15 @@ void Check(bool condition) {
 }
 
 constexpr std::string_view kNames[] = {
-    "",      "f.z80", "f.sna", "f.snp", "f.sp",  "f.szx", "f.zxs", "f.tap",
-    "f.tzx", "f.pzx", "f.csw", "f.spc", "f.sta", "f.ltp", "f.gz",  "f.bz2",
+    "",      "f.z80", "f.sna", "f.snp", "f.sp", "f.szx", "f.zxs", "f.tap", "f.tzx", "f.pzx",
+    "f.csw", "f.spc", "f.sta", "f.ltp", "f.gz", "f.bz2", "f.trd", "f.scl", "f.dsk",
 };
 
 void CheckLocation(const SpectrumMemory& memory, std::int64_t position) {
   Check(!bytemosaic::LocationText(memory, position).empty());
 }
 
-void CheckMemory(const SpectrumMemory& memory) {
+void CheckMemory(const SpectrumMemory& memory, std::span<const std::uint8_t> input) {
   Check(memory.size > 0);
   Check(memory.block.size() == static_cast<std::size_t>(memory.size + bytemosaic::kSlack));
   for (std::int64_t i = memory.size; i < memory.size + bytemosaic::kSlack; ++i) {
@@ -47,10 +48,16 @@ void CheckMemory(const SpectrumMemory& memory) {
     Check(segment.offset == next && segment.length > 0);
     next += segment.length;
     ++number;
-    if (memory.kind == MemoryKind::Tape) {
+    if (memory.kind == MemoryKind::Tape || memory.kind == MemoryKind::DiskImage) {
       Check(segment.number == number);
     } else {
       Check(segment.length == 0x4000);
+    }
+    // A segment said to lie raw in the file lies inside it, byte for byte.
+    if (segment.rawOffset >= 0) {
+      Check(segment.rawOffset + segment.length <= static_cast<std::int64_t>(input.size()));
+      Check(std::memcmp(input.data() + segment.rawOffset, memory.block.data() + segment.offset,
+                        static_cast<std::size_t>(segment.length)) == 0);
     }
     CheckLocation(memory, segment.offset);
     CheckLocation(memory, segment.offset + segment.length - 1);
@@ -71,6 +78,10 @@ void CheckMemory(const SpectrumMemory& memory) {
       Check(!memory.segments.empty());
       Check(memory.machine.empty());
       break;
+    case MemoryKind::DiskImage:
+      Check(!memory.segments.empty());
+      for (const auto& segment : memory.segments) Check(!segment.name.empty());
+      break;
   }
   CheckLocation(memory, -1);
   CheckLocation(memory, memory.size);
@@ -84,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view name : kNames) {
     const bytemosaic::UnpackResult result = bytemosaic::UnpackSpectrumBytes(bytes, name);
     Check(result.memory.has_value() == result.error.empty());
-    if (result.memory) CheckMemory(*result.memory);
+    if (result.memory) CheckMemory(*result.memory, bytes);
   }
   return 0;
 }

@@ -51,8 +51,11 @@ int RunExportCommand(const CommandLine& commandLine, std::FILE* err) {
   std::int64_t position = view.position;
   if (view.positionIsAddress) {
     const auto offset = OffsetOfAddress(*memory, view.position);
-    if (!offset)
-      return Fail(err, commandLine.file + ": address " + std::to_string(view.position) + " is not in its RAM");
+    if (!offset) {
+      const bool headers = memory->kind == MemoryKind::Tape || memory->kind == MemoryKind::DiskImage;
+      return Fail(err, commandLine.file + ": address " + std::to_string(view.position) +
+                           (headers ? " is in no block or file its headers load" : " is not in its RAM"));
+    }
     position = *offset;
   }
   if (position > state.FileLength) {

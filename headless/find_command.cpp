@@ -49,7 +49,13 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
     record.score = candidate.score;
     record.glyphs = candidate.glyphs;
     record.glyphWidth = candidate.glyphWidth;
-    if (subject.memory != nullptr) record.place = PlaceInMemory(*subject.memory, candidate.offset);
+    if (subject.memory != nullptr) {
+      record.place = PlaceInMemory(*subject.memory, candidate.offset, CandidateLength(candidate));
+    } else {
+      record.place.rawOffset = candidate.offset;
+    }
+    // Bytes from inside an archive lie nowhere in the file as they are.
+    if (!subject.inFile) record.place.rawOffset.reset();
     records.push_back(std::move(record));
   }
   return records;
@@ -75,7 +81,11 @@ int RunFindCommand(const CommandLine& commandLine, std::FILE* out, std::FILE* er
       std::fprintf(err, "bytemosaic: %s\n", TerminalSafe(problem).c_str());
       failed = true;
     };
-    const UnpackRule unpack = commandLine.memory ? UnpackRule::Always : UnpackRule::Never;
+    // Containers are unpacked by their names as the rip unpacks them, so
+    // both give the same offsets; --memory tries every file.
+    const UnpackRule unpack = commandLine.raw      ? UnpackRule::Never
+                              : commandLine.memory ? UnpackRule::Always
+                                                   : UnpackRule::ByExtension;
     ForEachSubject(
         inputs.files[i], unpack,
         [&](const ScanSubject& subject) {

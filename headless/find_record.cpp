@@ -107,13 +107,20 @@ std::string FindLine(const FindRecord& record) {
   std::string line = TerminalSafe(record.file) + '\t' + std::to_string(record.offset) + '\t' +
                      std::string(KindWord(record.kind)) + '\t' + Score(record.score);
   const MemoryPlace& place = record.place;
-  if (place.address) {
-    line += "\t@" + Hex(*place.address);
+  // The where column in the words Go to takes: a tape's block and a disk's
+  // file come before the address their header gives.
+  std::string where;
+  if (place.block) {
+    where = "block " + std::to_string(*place.block);
+  } else if (place.member) {
+    where = "file " + *place.member;
+  } else if (place.address) {
+    where = "@" + Hex(*place.address);
   } else if (place.bank) {
-    line += "\tbank " + std::to_string(*place.bank);
-  } else if (place.block) {
-    line += "\tblock " + std::to_string(*place.block);
+    where = "bank " + std::to_string(*place.bank);
   }
+  if (!where.empty() || place.rawOffset) line += '\t' + where;
+  if (place.rawOffset) line += '\t' + std::to_string(*place.rawOffset);
   return line + '\n';
 }
 
@@ -124,20 +131,31 @@ std::string FindJson(const FindRecord& record) {
   if (record.place.address) line += ",\"address\":" + std::to_string(*record.place.address);
   if (record.place.bank) line += ",\"bank\":" + std::to_string(*record.place.bank);
   if (record.place.block) line += ",\"block\":" + std::to_string(*record.place.block);
+  if (record.place.name) line += ",\"name\":" + JsonString(*record.place.name);
+  if (record.place.member) line += ",\"member\":" + JsonString(*record.place.member);
+  if (record.place.memberOffset) line += ",\"member_offset\":" + std::to_string(*record.place.memberOffset);
+  if (record.place.rawOffset) line += ",\"raw_offset\":" + std::to_string(*record.place.rawOffset);
   if (record.kind == CandidateKind::Font && record.glyphWidth != 8) {
     line += ",\"glyph_width\":" + std::to_string(record.glyphWidth);
   }
   return line + "}\n";
 }
 
-std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes,bank\n"; }
+std::string_view IndexHeader() {
+  return "file,offset,kind,score,address,block,png,bytes"
+         ",bank,member,member_offset,name,raw_offset\n";
+}
 
 std::string IndexLine(const FindRecord& record) {
   const MemoryPlace& place = record.place;
   return CsvField(record.file) + ',' + std::to_string(record.offset) + ',' + std::string(KindWord(record.kind)) + ',' +
          Score(record.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
-         CsvField(record.bytes) + ',' + (place.bank ? std::to_string(*place.bank) : std::string()) + '\n';
+         CsvField(record.bytes) + ',' + (place.bank ? std::to_string(*place.bank) : std::string()) + ',' +
+         CsvField(place.member.value_or("")) + ',' +
+         (place.memberOffset ? std::to_string(*place.memberOffset) : std::string()) + ',' +
+         CsvField(place.name.value_or("")) + ',' +
+         (place.rawOffset ? std::to_string(*place.rawOffset) : std::string()) + '\n';
 }
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {

@@ -191,8 +191,8 @@ InputList CollectInputs(const std::vector<std::string>& arguments, const std::st
 }
 
 bool IsSpectrumName(const std::string& name) {
-  static constexpr std::string_view kExtensions[] = {".tap", ".tzx", ".pzx", ".z80", ".sna",
-                                                     ".szx", ".snp", ".zxs", ".slt"};
+  static constexpr std::string_view kExtensions[] = {".tap", ".tzx", ".pzx", ".z80", ".sna", ".szx",
+                                                     ".snp", ".zxs", ".slt", ".trd", ".scl", ".dsk"};
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -202,22 +202,26 @@ bool IsSpectrumName(const std::string& name) {
 
 namespace {
 
-bool VisitBytes(const std::string& file, const std::string& name, std::span<const std::uint8_t> bytes,
+bool VisitBytes(const std::string& file, const std::string& name, std::span<const std::uint8_t> bytes, bool inFile,
                 UnpackRule unpack, const std::function<void(const ScanSubject&)>& visit,
                 const std::function<void(const std::string&)>& report) {
   const bool unpacking = unpack == UnpackRule::Always || (unpack == UnpackRule::ByExtension && IsSpectrumName(file));
   if (!unpacking) {
-    visit({file, name, bytes, nullptr});
+    visit({file, name, bytes, nullptr, nullptr, inFile});
     return true;
   }
   UnpackResult result = UnpackSpectrumBytes(bytes, file);
   if (!result.memory) {
+    if (!IsSpectrumName(file) || result.nothingToUnpack) {
+      visit({file, name, bytes, nullptr, nullptr, inFile});
+      return true;
+    }
     report(file + ": " + result.error);
     return false;
   }
   const SpectrumMemory& memory = *result.memory;
-  visit(
-      {file, name, std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
+  visit({file, name, std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory,
+         nullptr, inFile});
   return true;
 }
 
@@ -239,7 +243,7 @@ bool ForEachMember(const InputFile& input, UnpackRule unpack, const std::functio
   const std::vector<ZipProblem> problems = ReadZipFile(fd, [&](ZipMember&& member) {
     const std::string file = input.path + '/' + member.name;
     const std::string name = book.Take(input.name + '_' + Flatten(member.name));
-    ok = VisitBytes(file, name, member.bytes, unpack, visit, report) && ok;
+    ok = VisitBytes(file, name, member.bytes, false, unpack, visit, report) && ok;
   });
   ::close(fd);
   for (const ZipProblem& problem : problems) {
@@ -259,16 +263,21 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
     // Straight from the file: the reader takes it in once, with the padding
     // libspectrum wants, instead of a copy of a copy.
     UnpackResult result = UnpackSpectrumFile(input.path);
-    if (!result.memory) {
-      // A file that cannot even be opened says why, as any other input does.
-      const std::string problem = OpenProblem(input.path);
+    if (result.memory) {
+      const SpectrumMemory& memory = *result.memory;
+      visit({input.path, input.name,
+             std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory,
+             nullptr, true});
+      return true;
+    }
+    // A file that cannot even be opened says why, as any other input does.
+    const std::string problem = OpenProblem(input.path);
+    // A file whose name is no container's, or a disk image that holds
+    // nothing to unpack, is scanned as it is below.
+    if (!problem.empty() || (IsSpectrumName(input.path) && !result.nothingToUnpack)) {
       report(input.path + ": " + (problem.empty() ? result.error : problem));
       return false;
     }
-    const SpectrumMemory& memory = *result.memory;
-    visit({input.path, input.name,
-           std::span<const std::uint8_t>(memory.block.data(), static_cast<std::size_t>(memory.size)), &memory});
-    return true;
   }
   if (zip) return ForEachMember(input, unpack, visit, report, names);
   // A big file as it stands is mapped, not read: the scan holds a window of
@@ -276,7 +285,7 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
   struct stat info {};
   if (!zip && ::stat(input.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kMapFilesAbove) {
     if (const std::unique_ptr<MappedFile> mapped = MappedFile::Open(input.path)) {
-      visit({input.path, input.name, mapped->Bytes(), nullptr, mapped.get()});
+      visit({input.path, input.name, mapped->Bytes(), nullptr, mapped.get(), true});
       if (!mapped->Shrank()) return true;
       report(input.path + ": the file shrank while it was read");
       return false;
@@ -288,7 +297,7 @@ bool ForEachSubject(const InputFile& input, UnpackRule unpack, const std::functi
     return false;
   }
   const std::span<const std::uint8_t> bytes(loaded->block.data(), static_cast<std::size_t>(loaded->size));
-  return VisitBytes(input.path, input.name, bytes, unpack, visit, report);
+  return VisitBytes(input.path, input.name, bytes, true, UnpackRule::Never, visit, report);
 }
 
 }  // namespace bytemosaic

@@ -52,10 +52,14 @@ struct InputList {
 // walk passes over it, and a file or folder named inside it is a problem.
 InputList CollectInputs(const std::vector<std::string>& arguments, const std::string& skip = {});
 
-// When snapshots and tapes are unpacked before the scan.
+// When snapshots, tapes and disk images are unpacked before the scan.
+// Always tries every file; one whose name is not a container's and that does
+// not unpack is scanned as it is, and so is a disk image of another system
+// or one without files (UnpackResult::nothingToUnpack).
 enum class UnpackRule { Never, ByExtension, Always };
 
-// True for the extensions of the snapshots and tapes libspectrum reads.
+// True for the extensions of the snapshots and tapes libspectrum reads and of
+// the disk images (.trd, .scl, .dsk).
 bool IsSpectrumName(const std::string& name);
 
 // What one scan looks at: a file, or a member of a zip archive, as it stands
@@ -68,6 +72,10 @@ struct ScanSubject {
   // Set for a file mapped instead of read (kMapFilesAbove): the bytes are
   // its mapping, which the scan gives back behind itself.
   const MappedFile* mapped = nullptr;
+  // The bytes are the file's own, or were unpacked from the file itself
+  // rather than from a member of an archive: offsets in them, or the raw
+  // offsets of the memory's segments, are places in the file.
+  bool inFile = false;
 };
 
 // Files bigger than this, scanned as they stand, are mapped instead of read

@@ -14,6 +14,17 @@ namespace bytemosaic {
 
 namespace {
 
+// A disk image's file name made safe for a file name of our own: the
+// catalogue may hold a '/' or a blank.
+std::string SafeMemberName(std::string name) {
+  for (char& c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_' || c == '~' || c == '+';
+    if (!plain) c = '_';
+  }
+  return name;
+}
+
 // FNV-1a, 32 bits: short, stable across runs and machines, and enough to
 // keep apart the few names of one rip that share a long end.
 std::string ShortHash(std::string_view text) {
@@ -38,14 +49,19 @@ std::string_view TailOf(std::string_view name, std::size_t keep) {
 }  // namespace
 
 std::string RipBaseName(const std::string& name, const FindRecord& record, std::size_t nameMax) {
-  const std::string suffix = '-' + std::to_string(record.offset) + '-' + std::string(KindWord(record.kind));
+  // A find in a disk image's file is named after the image and the file,
+  // with its offset in that file.
+  const bool inMember = record.place.member && record.place.memberOffset;
+  const std::string base = inMember ? name + '_' + SafeMemberName(*record.place.member) : name;
+  const std::int64_t offset = inMember ? *record.place.memberOffset : record.offset;
+  const std::string suffix = '-' + std::to_string(offset) + '-' + std::string(KindWord(record.kind));
   constexpr std::string_view kLongestExtension = ".png";
-  if (name.size() + suffix.size() + kLongestExtension.size() <= nameMax) return name + suffix;
+  if (base.size() + suffix.size() + kLongestExtension.size() <= nameMax) return base + suffix;
   // HASH~TAIL: the hash, its mark, and as much of the end as fits.
-  const std::string hash = ShortHash(name);
+  const std::string hash = ShortHash(base);
   const std::size_t fixed = hash.size() + 1 + suffix.size() + kLongestExtension.size();
   const std::size_t keep = nameMax > fixed ? nameMax - fixed : 0;
-  return hash + '~' + std::string(TailOf(name, keep)) + suffix;
+  return hash + '~' + std::string(TailOf(base, keep)) + suffix;
 }
 
 bool IsFolderWideFailure(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }

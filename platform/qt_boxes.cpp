@@ -5,10 +5,12 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -77,6 +79,46 @@ bool QtPlatform::AskYesNo(std::string_view title, std::string_view text) {
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::size_t> QtPlatform::ChooseFromList(const ListRequest& request) {
+  if (!application_ || terminating_) return std::nullopt;
+  QDialog box(window_.get());
+  box.setWindowTitle(FromUtf8(request.title));
+  auto* layout = new QVBoxLayout(&box);
+  auto* list = new QTreeWidget(&box);
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setColumnCount(static_cast<int>(request.headings.size()));
+  QStringList headings;
+  for (const std::string& heading : request.headings) headings << FromUtf8(heading);
+  list->setHeaderLabels(headings);
+  for (const std::vector<std::string>& row : request.rows) {
+    auto* item = new QTreeWidgetItem(list);
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      item->setText(static_cast<int>(column), FromUtf8(row[column]));
+      // Numbers line up on the right.
+      if (column == 0 || column + 1 == row.size()) item->setTextAlignment(static_cast<int>(column), Qt::AlignRight);
+    }
+  }
+  for (int column = 0; column < list->columnCount(); ++column) list->resizeColumnToContents(column);
+  if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
+  // Enter or a double click on a row chooses it.
+  QObject::connect(list, &QTreeWidget::itemActivated, &box, &QDialog::accept);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  layout->addWidget(buttons);
+  int width = 60;
+  for (int column = 0; column < list->columnCount(); ++column) width += list->columnWidth(column);
+  box.resize(std::clamp(width, 360, 800), 420);
+  list->setFocus();
+  if (box.exec() != QDialog::Accepted || list->currentItem() == nullptr) return std::nullopt;
+  const int row = list->indexOfTopLevelItem(list->currentItem());
+  if (row < 0) return std::nullopt;
+  return static_cast<std::size_t>(row);
 }
 
 }  // namespace bytemosaic

@@ -336,6 +336,8 @@ void QtPlatform::BuildMenuBar() {
   spectrum->setObjectName(QStringLiteral("spectrumMenu"));
   QAction* memory = spectrum->addAction(QStringLiteral("Open as Spectrum memory..."));
   QObject::connect(memory, &QAction::triggered, [this] { Queue(MenuEvent(MenuOpenMemory)); });
+  QAction* blocks = spectrum->addAction(QStringLiteral("Blocks and files..."));
+  QObject::connect(blocks, &QAction::triggered, [this] { Queue(MenuEvent(MenuBlocksAndFiles)); });
 }
 
 void QtPlatform::CreateViewMenu(QMenu* menu) {

@@ -83,6 +83,7 @@ class QtPlatform : public Platform {
   bool AskText(std::string_view title, std::string_view prompt,
                const std::function<std::string(std::string_view)>& check, std::string& text) override;
   bool AskNumbers(std::string_view title, std::vector<NumberField>& fields) override;
+  std::optional<std::size_t> ChooseFromList(const ListRequest& request) override;
   bool CopyPictureToClipboard(std::span<const std::uint8_t> png) override;
 
   std::string DataFolder() override;

@@ -14,6 +14,7 @@ packages=(
   zlib1g-dev liblzma-dev opense-basic
   desktop-file-utils lintian dpkg-dev file
   clang-format clang-tidy
+  libdsk4-dev
 )
 
 missing=()

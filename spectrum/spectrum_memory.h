@@ -23,6 +23,25 @@ enum class MemoryKind {
   // The data of the tape's data blocks one after another, each without its
   // flag byte and its checksum.
   Tape,
+  // The files of a disk image (TR-DOS .trd or .scl, +3 .dsk) one after
+  // another in catalogue order, a +3DOS file without its 128-byte header.
+  DiskImage,
+};
+
+// What a tape header or a disk catalogue says a block or file holds.
+enum class FileType {
+  // Nothing said: a tape block without a header before it, a +3 file without
+  // a +3DOS header, a TR-DOS type letter of no known meaning.
+  Unknown,
+  Program,
+  NumberArray,
+  CharacterArray,
+  // A TR-DOS data file, whose catalogue does not tell the kind of array.
+  Data,
+  // Bytes (CODE) saved from an address.
+  Code,
+  // A TR-DOS print stream ('#').
+  Stream,
 };
 
 // One stretch of the unpacked bytes: a 16K page of a snapshot or the data of
@@ -42,6 +61,17 @@ struct MemorySegment {
   // had no bytes at all).
   int tapeIndex = -1;
   std::uint8_t flag = 0;
+  // Disk images: the file's name as the catalogue has it, trailing blanks
+  // left out and the extension (the TR-DOS type letter) after a dot
+  // ("intro.C"). Tapes: the name of the standard header before a data block
+  // ("screen"), empty for a block without one.
+  std::string name{};
+  FileType type = FileType::Unknown;
+  // The start address the header or catalogue gives Bytes / code, else -1.
+  std::int64_t address = -1;
+  // Where the segment's bytes lie, as they are, in the file that was read;
+  // -1 when they do not lie there in one piece.
+  std::int64_t rawOffset = -1;
 };
 
 // A snapshot or tape unpacked into plain bytes.
@@ -69,11 +99,14 @@ struct SpectrumMemory {
 //                       layout when that was on), with the lowest address
 //                       when a bank is seen in two slots;
 //                       "Bank 3, byte 120" for any other bank
-//   tape                "Block 3 of 7, byte 120"
+//   tape                "Block 3 of 7, byte 120", and for a block after a
+//                       standard header
+//                       "Block 4 of 6: Bytes \"screen\" 16384, 6912 bytes, byte 0"
+//   disk image          "File intro.C (code 24576, 11682 bytes), byte 300"
 // Hexadecimal addresses are four upper-case digits; byte offsets and block
 // numbers are decimal, bytes counted from 0 and blocks from 1. A position at
-// the end (= size) gives "End of memory" or "End of tape"; a position outside
-// 0..size is taken as the nearer end.
+// the end (= size) gives "End of memory", "End of tape" or "End of disk"; a
+// position outside 0..size is taken as the nearer end.
 std::string LocationText(const SpectrumMemory& memory, std::int64_t position);
 
 // Where a byte of unpacked memory sits on the Spectrum, as numbers for the
@@ -84,17 +117,38 @@ struct MemoryPlace {
   std::optional<std::int64_t> address;
   std::optional<int> block;
   std::optional<int> bank;  // a paged machine's RAM bank
+  // Disk images: the file the byte is in, and the byte's offset in it. The
+  // address is then the one the catalogue gives code plus that offset.
+  std::optional<std::string> member;
+  std::optional<std::int64_t> memberOffset;
+  // Tapes: the name in the header before the block; the address is then the
+  // one the header gives Bytes plus the offset in the block.
+  std::optional<std::string> name;
+  // Where the find's `length` bytes lie as they are in the file that was
+  // read, when they lie there in one piece.
+  std::optional<std::int64_t> rawOffset;
 };
 
-MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset);
+MemoryPlace PlaceInMemory(const SpectrumMemory& memory, std::int64_t offset, std::int64_t length = 1);
 
-// The offset of a Z80 address in a snapshot's memory, or nothing when that
-// address is ROM, was not paged in, or the memory is a tape's.
+// The offset of a Z80 address in a snapshot's memory, or in a tape or disk
+// image the offset where the first block or file that its header loads
+// over the address holds it; nothing when the address is ROM, was not paged
+// in, or no header puts a block there.
 std::optional<std::int64_t> OffsetOfAddress(const SpectrumMemory& memory, std::int64_t address);
 
 // The offset of a tape's data block, counted from 1 as "Block N of M" shows
 // it, or nothing when the tape has no such block or the memory is a
 // snapshot's.
 std::optional<std::int64_t> OffsetOfBlock(const SpectrumMemory& memory, std::int64_t block);
+
+// What a block or file is, for a list and for the line under the tree:
+// tapes "Bytes \"screen\" 16384, 6912 bytes" (empty for a block without a
+// header), disk images "intro.C (code 24576, 11682 bytes)".
+std::string SegmentText(const SpectrumMemory& memory, const MemorySegment& segment);
+
+// The word for a type in a list: "Program", "Bytes", "Number array"...; for
+// disk images "code" where tapes say "Bytes". Empty for Unknown.
+std::string TypeText(MemoryKind kind, FileType type);
 
 }  // namespace bytemosaic

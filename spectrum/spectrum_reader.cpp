@@ -18,6 +18,7 @@
 #include "core/file_reader.h"
 #include "core/viewer_state.h"
 #include "spectrum/container_check.h"
+#include "spectrum/disk_image.h"
 
 namespace bytemosaic {
 
@@ -308,6 +309,20 @@ bool IsDataBlock(libspectrum_tape_type type) {
   }
 }
 
+// A ROM header block (flag 0x00, 17 bytes, checksum): the name, type and,
+// for Bytes, the start address of the data block that follows it.
+std::optional<MemorySegment> ReadTapeHeader(std::span<const std::uint8_t> block) {
+  constexpr std::size_t kHeaderBlock = 19;
+  if (block.size() != kHeaderBlock || block[0] != 0x00 || block[1] > 3) return std::nullopt;
+  static constexpr std::array<FileType, 4> kTypes{FileType::Program, FileType::NumberArray, FileType::CharacterArray,
+                                                  FileType::Code};
+  MemorySegment header;
+  header.type = kTypes[block[1]];
+  header.name = SpectrumName(block.subspan(2, 10));
+  if (header.type == FileType::Code) header.address = block[14] | (block[15] << 8);
+  return header;
+}
+
 UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, libspectrum_id_t type,
                       const std::string& name) {
   std::unique_ptr<libspectrum_tape, TapeFree> tape(libspectrum_tape_alloc());
@@ -322,6 +337,8 @@ UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, li
   std::vector<Piece> pieces;
   std::int64_t total = 0;
   int tapeIndex = 0;
+  // The standard header just read, waiting for the data block it names.
+  std::optional<MemorySegment> header;
   libspectrum_tape_iterator iterator = nullptr;
   for (libspectrum_tape_block* block = libspectrum_tape_iterator_init(&iterator, tape.get()); block != nullptr;
        block = libspectrum_tape_iterator_next(&iterator), ++tapeIndex) {
@@ -335,6 +352,12 @@ UnpackResult ReadTape(LibraryCall& call, std::span<const std::uint8_t> bytes, li
     piece.segment.number = static_cast<int>(pieces.size()) + 1;
     piece.segment.tapeIndex = tapeIndex;
     piece.segment.flag = data[0];
+    if (header && data[0] != 0x00) {
+      piece.segment.name = header->name;
+      piece.segment.type = header->type;
+      piece.segment.address = header->address;
+    }
+    header = ReadTapeHeader(std::span<const std::uint8_t>(data, length));
     total += piece.segment.length;
     pieces.push_back(piece);
   }
@@ -375,6 +398,52 @@ std::optional<std::string> CheckFraming(std::span<const std::uint8_t> bytes, lib
   }
 }
 
+// Finds where each segment's bytes lie as they are in the file: a tape
+// block's flag and data, a snapshot page stored without compression. The
+// segments follow each other through the file, so each is looked for from
+// the end of the last one found. A segment the file holds only packed stays
+// at -1; one whose bytes the file holds raw in two places is given the first
+// place after the last find, which holds the very same bytes.
+void FindRawOffsets(std::span<const std::uint8_t> file, SpectrumMemory& memory) {
+  std::size_t from = 0;
+  for (MemorySegment& segment : memory.segments) {
+    const bool tape = memory.kind == MemoryKind::Tape;
+    const std::uint8_t* wanted = memory.block.data() + segment.offset;
+    const std::size_t length = static_cast<std::size_t>(segment.length);
+    const std::size_t lead = tape ? 1 : 0;  // The flag byte, which makes a block's start certain.
+    if (from + lead + length > file.size()) continue;
+    const std::uint8_t* start = file.data() + from;
+    const std::size_t room = file.size() - from;
+    const std::uint8_t* found = nullptr;
+    // memmem takes time in proportion to the bytes it looks through; a
+    // block of one byte value over and over matches at many places, so only
+    // so many of them are weighed before the block is taken as not raw.
+    constexpr int kTries = 256;
+    const std::uint8_t* at = start + lead;
+    for (int tries = 0; tries < kTries && at < start + room; ++tries) {
+      const auto* match =
+          static_cast<const std::uint8_t*>(::memmem(at, static_cast<std::size_t>(start + room - at), wanted, length));
+      if (match == nullptr) break;
+      if (!tape || match[-1] == segment.flag) {
+        found = match;
+        break;
+      }
+      at = match + 1;
+    }
+    if (found == nullptr) continue;
+    segment.rawOffset = found - file.data();
+    from = static_cast<std::size_t>(segment.rawOffset) + length;
+  }
+}
+
+UnpackResult WithRawOffsets(LibraryCall& call, std::span<const std::uint8_t> file, UnpackResult result) {
+  if (result.memory) {
+    const PausedCall paused(call);
+    FindRawOffsets(file, *result.memory);
+  }
+  return result;
+}
+
 // `bytes` must be followed in memory by kReadPadding zero bytes.
 UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view nameForIdentify) {
   if (bytes.empty()) return Failed("The file is empty");
@@ -400,7 +469,11 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
     return Failed("Compressed files can't be read safely; unpack this one first");
   }
   if (idError != LIBSPECTRUM_ERROR_NONE) return Failed(call.Failure("Can't identify this file", idError));
-  if (type == LIBSPECTRUM_ID_UNKNOWN) return Failed("libspectrum does not recognise this file as a snapshot or a tape");
+  if (type == LIBSPECTRUM_ID_UNKNOWN) {
+    UnpackResult unknown = Failed("libspectrum does not recognise this file as a snapshot or a tape");
+    unknown.nothingToUnpack = true;
+    return unknown;
+  }
 
   // The framing is looked over first: libspectrum takes gigabytes for a
   // small file of countless tiny blocks or of one page stored again and again.
@@ -409,13 +482,33 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
     if (const std::optional<std::string> refused = CheckFraming(bytes, type)) return Failed(*refused);
   }
 
+  // Disk images are read here: libspectrum only identifies them.
+  switch (type) {
+    case LIBSPECTRUM_ID_DISK_TRD: {
+      const PausedCall paused(call);
+      return ReadTrdImage(bytes);
+    }
+    case LIBSPECTRUM_ID_DISK_SCL: {
+      const PausedCall paused(call);
+      return ReadSclImage(bytes);
+    }
+    case LIBSPECTRUM_ID_DISK_DSK:
+    case LIBSPECTRUM_ID_DISK_CPC:
+    case LIBSPECTRUM_ID_DISK_ECPC: {
+      const PausedCall paused(call);
+      return ReadPlus3Dsk(bytes);
+    }
+    default:
+      break;
+  }
+
   switch (fileClass) {
     case LIBSPECTRUM_CLASS_SNAPSHOT:
       // libspectrum 1.5 copies an .sp memory dump to its Z80 address within
       // a 48K block that starts at 0x4000, so every real .sp file writes 16K
       // past the end of that block.
       if (type == LIBSPECTRUM_ID_SNAPSHOT_SP) return Failed(".sp snapshots can't be read safely");
-      return ReadSnapshot(call, bytes, type, name);
+      return WithRawOffsets(call, bytes, ReadSnapshot(call, bytes, type, name));
     case LIBSPECTRUM_CLASS_TAPE:
       // Recordings of the signal come back as pulses, never as data blocks,
       // so they are refused before libspectrum reads them: it would open a
@@ -427,7 +520,7 @@ UnpackResult UnpackPadded(std::span<const std::uint8_t> bytes, std::string_view 
       // meets a damaged block, so the caller frees it a second time, and
       // its unpacker reads on past the end of the file.
       if (type == LIBSPECTRUM_ID_TAPE_WARAJEVO) return Failed("Warajevo tapes can't be read safely");
-      return ReadTape(call, bytes, type, name);
+      return WithRawOffsets(call, bytes, ReadTape(call, bytes, type, name));
     default:
       return Failed(std::string("Not a snapshot or a tape: libspectrum takes this for ") + ClassText(fileClass));
   }

@@ -16,6 +16,12 @@ namespace bytemosaic {
 struct UnpackResult {
   std::optional<SpectrumMemory> memory;
   std::string error;
+  // Set with the error when the file holds nothing these readers show as
+  // memory and is not a damaged one of their formats: a file of no format
+  // libspectrum knows, a disk image of another system (a CPC data disk
+  // named .dsk), one whose catalogue lists no file. Its bytes are still
+  // worth a scan as they are.
+  bool nothingToUnpack = false;
 };
 
 // Reads a snapshot (.z80, .sna, .szx, .snp, .zxs, +D) or a tape (.tap,

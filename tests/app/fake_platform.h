@@ -35,6 +35,8 @@ class FakePlatform : public Platform {
   std::deque<std::string> typedTexts;
   std::vector<std::string> textReasons;       // what AskText showed for each refused text
   std::deque<std::vector<int>> typedNumbers;  // AskNumbers answers; after the last one: cancel
+  std::deque<std::size_t> chosenRows;         // ChooseFromList answers; after the last one: cancel
+  std::vector<ListRequest> lists;             // what ChooseFromList showed
   std::vector<std::vector<NumberField>> numberDialogs;
   int dialogFilter = 0;  // the type a save dialog answers with
   bool clipboardWorks = true;
@@ -169,6 +171,13 @@ class FakePlatform : public Platform {
       textReasons.push_back(reason);
     }
     return false;
+  }
+  std::optional<std::size_t> ChooseFromList(const ListRequest& request) override {
+    lists.push_back(request);
+    if (chosenRows.empty()) return std::nullopt;
+    const std::size_t row = chosenRows.front();
+    chosenRows.pop_front();
+    return row;
   }
   bool AskNumbers(std::string_view, std::vector<NumberField>& fields) override {
     numberDialogs.push_back(fields);

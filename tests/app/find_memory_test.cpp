@@ -248,8 +248,8 @@ TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
   HandleMenuCommand(*app_, MenuOpenMemory);
   ASSERT_TRUE(platform_.messageBoxes.empty()) << platform_.messageBoxes[0].second;
   ASSERT_EQ(platform_.dialogs.size(), 1u);
-  EXPECT_EQ(platform_.dialogs[0].filterPatterns,
-            (std::vector<std::string>{"*.z80", "*.sna", "*.szx", "*.tap", "*.tzx"}));
+  EXPECT_EQ(platform_.dialogs[0].filterPatterns, (std::vector<std::string>{"*.z80", "*.sna", "*.szx", "*.tap", "*.tzx",
+                                                                           "*.pzx", "*.trd", "*.scl", "*.dsk"}));
 
   const ViewerState& state = app_->state;
   ASSERT_EQ(state.FileLength, 17 + 6912);
@@ -362,8 +362,9 @@ TEST_F(FindTest, GoToTakesOffsetsAndMovesAndClampsToTheFile) {
                 {{"+9223372036854775807"}, 300001, {}},
                 {{"999999999"}, 300001, {}},
                 {{"zz", "", "4000"}, 4000, {"Not a number: zz", "Type an offset such as 16384, 0x4000, $4000 or +256"}},
-                {{"@32768"}, -1, {"@ addresses need a snapshot opened as Spectrum memory"}},
+                {{"@32768"}, -1, {"@ addresses need a snapshot, tape or disk image opened as Spectrum memory"}},
                 {{"block 2"}, -1, {"block numbers need a tape opened as Spectrum memory"}},
+                {{"file intro.C"}, -1, {"file names need a disk image opened as Spectrum memory"}},
                 {{}, -1, {}},
             });
 }
@@ -405,8 +406,122 @@ TEST_F(FindTest, GoToTakesTapeBlocks) {
           {{"block 2"}, 17, {}},
           {{"Block 3"}, 17 + 6912, {}},
           {{"block 4", "block 0", "block 3"}, 17 + 6912, {"The tape has 3 data blocks", "Blocks are counted from 1"}},
-          {{"@32768"}, -1, {"@ addresses need a snapshot opened as Spectrum memory"}},
+          // The first block is a header for numbers, which sets no address.
+          {{"@32768"}, -1, {"No block's header puts it at that address"}},
       });
+}
+
+// A header as the ROM saves one: type, name, length, two parameters.
+std::vector<std::uint8_t> Header(std::uint8_t type, const std::string& name, unsigned length, unsigned start) {
+  std::vector<std::uint8_t> header(17, ' ');
+  header[0] = type;
+  for (std::size_t i = 0; i < name.size(); ++i) header[1 + i] = static_cast<std::uint8_t>(name[i]);
+  header[11] = static_cast<std::uint8_t>(length & 0xFF);
+  header[12] = static_cast<std::uint8_t>(length >> 8);
+  header[13] = static_cast<std::uint8_t>(start & 0xFF);
+  header[14] = static_cast<std::uint8_t>(start >> 8);
+  header[15] = 0x00;
+  header[16] = 0x80;
+  return header;
+}
+
+TEST_F(FindTest, ATapesHeadersNameItsBlocksAndGiveGoToTheirAddresses) {
+  const std::vector<std::uint8_t> card = TestCard();
+  const std::string path =
+      WriteFile("game.tap", Tape({Header(0, "loader", 40, 10), std::vector<std::uint8_t>(40, 7),
+                                  Header(3, "screen", 6912, 16384), card, std::vector<std::uint8_t>(300, 9)}));
+  std::string error;
+  ASSERT_TRUE(OpenAsMemory(*app_, path, false, error)) << error;
+  const std::int64_t screen = 17 + 40 + 17;
+  CheckGoTo(*app_, platform_,
+            {
+                {{"@16384"}, screen, {}},
+                {{"@0x5800"}, screen + 6144, {}},
+                {{"@30000", "block 4"}, screen, {"No block's header puts it at that address"}},
+            });
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation],
+            "Offset 74 (0x004A)\nBlock 4 of 5: Bytes \"screen\" 16384, 6912 bytes, byte 0");
+  // The list of blocks: number, name, type, address, length.
+  platform_.chosenRows = {1};
+  HandleMenuCommand(*app_, MenuBlocksAndFiles);
+  ASSERT_EQ(platform_.lists.size(), 1u);
+  EXPECT_EQ(platform_.lists[0].headings, (std::vector<std::string>{"Number", "Name", "Type", "Address", "Length"}));
+  EXPECT_EQ(platform_.lists[0].rows, (std::vector<std::vector<std::string>>{{"1", "", "", "", "17"},
+                                                                            {"2", "loader", "Program", "", "40"},
+                                                                            {"3", "", "", "", "17"},
+                                                                            {"4", "screen", "Bytes", "16384", "6912"},
+                                                                            {"5", "", "", "", "300"}}));
+  EXPECT_EQ(app_->state.Position, 17);
+  EXPECT_TRUE(app_->state.RedrawPending);
+}
+
+// A TR-DOS disk of a BASIC loader and a screen saved as code.
+std::vector<std::uint8_t> TrDosDisk(const std::vector<std::uint8_t>& screen) {
+  std::vector<std::uint8_t> disk(16 * 256 + 2 * 256 + 27 * 256, 0);
+  const auto entry = [&](std::size_t at, const char* name, char type, unsigned first, unsigned length, unsigned sectors,
+                         unsigned sector) {
+    for (std::size_t i = 0; i < 8; ++i) disk[at + i] = i < std::strlen(name) ? static_cast<std::uint8_t>(name[i]) : ' ';
+    disk[at + 8] = static_cast<std::uint8_t>(type);
+    disk[at + 9] = static_cast<std::uint8_t>(first & 0xFF);
+    disk[at + 10] = static_cast<std::uint8_t>(first >> 8);
+    disk[at + 11] = static_cast<std::uint8_t>(length & 0xFF);
+    disk[at + 12] = static_cast<std::uint8_t>(length >> 8);
+    disk[at + 13] = static_cast<std::uint8_t>(sectors);
+    disk[at + 14] = static_cast<std::uint8_t>(sector % 16);
+    disk[at + 15] = static_cast<std::uint8_t>(sector / 16);
+  };
+  entry(0, "boot", 'B', 300, 280, 2, 16);
+  entry(16, "intro", 'C', 24576, 6912, 27, 18);
+  for (std::size_t i = 0; i < 300; ++i) disk[16 * 256 + i] = static_cast<std::uint8_t>(i);
+  std::copy(screen.begin(), screen.end(), disk.begin() + 18 * 256);
+  return disk;
+}
+
+TEST_F(FindTest, ADiskImageOpensAsItsFilesAndGoToTakesTheirNames) {
+  const std::vector<std::uint8_t> card = TestCard();
+  platform_.dialogAnswers = {WriteFile("demo.trd", TrDosDisk(card))};
+  HandleMenuCommand(*app_, MenuOpenMemory);
+  ASSERT_TRUE(platform_.messageBoxes.empty()) << platform_.messageBoxes[0].second;
+  const ViewerState& state = app_->state;
+  ASSERT_EQ(state.FileLength, 300 + 6912);
+  EXPECT_EQ(std::vector<std::uint8_t>(state.FileBuffer.data() + 300, state.FileBuffer.data() + 300 + 6912), card);
+  CheckGoTo(
+      *app_, platform_,
+      {
+          {{"file intro.C"}, 300, {}},
+          {{"FILE BOOT.b"}, 0, {}},
+          {{"file gone.C", "file"}, -1, {"The disk has no file gone.C", "Type a file's name such as file intro.C"}},
+          {{"@24576"}, 300, {}},
+          {{"@24876"}, 600, {}},
+          {{"@100"}, -1, {"No file of the disk is loaded at that address"}},
+          {{"block 1"}, -1, {"block numbers need a tape opened as Spectrum memory"}},
+      });
+  app_->state.Position = 600;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation],
+            "Offset 600 (0x0258)\nFile intro.C (code 24576, 6912 bytes), byte 300");
+
+  platform_.chosenRows = {1};
+  app_->state.Position = 5;
+  HandleMenuCommand(*app_, MenuBlocksAndFiles);
+  ASSERT_EQ(platform_.lists.size(), 1u);
+  EXPECT_EQ(platform_.lists[0].title, "Files of the disk");
+  EXPECT_EQ(platform_.lists[0].rows,
+            (std::vector<std::vector<std::string>>{{"1", "boot.B", "program", "", "300"},
+                                                   {"2", "intro.C", "code", "24576", "6912"}}));
+  EXPECT_EQ(app_->state.Position, 300);
+  // A cancelled list leaves the view where it is.
+  HandleMenuCommand(*app_, MenuBlocksAndFiles);
+  EXPECT_EQ(app_->state.Position, 300);
+}
+
+TEST_F(FindTest, BlocksAndFilesNeedsATapeOrADisk) {
+  Load(WriteFile("data.bin", RandomBytes(1000, 3)));
+  HandleMenuCommand(*app_, MenuBlocksAndFiles);
+  EXPECT_TRUE(platform_.lists.empty());
+  ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform_.messageBoxes[0].first, "Blocks and files");
 }
 
 TEST_F(FindTest, SpriteSizeTakesBothNumbersWithinTheirRanges) {

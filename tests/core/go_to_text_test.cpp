@@ -64,5 +64,32 @@ TEST(ParseGoToText, ReadsOffsetsMovesAddressesAndBlocks) {
   }
 }
 
+TEST(ParseGoToText, ReadsFileNames) {
+  struct FileCase {
+    const char* text;
+    GoToKind kind;
+    const char* name;
+    bool ok;
+  };
+  const FileCase cases[] = {
+      {"file intro.C", GoToKind::File, "intro.C", true},
+      {"  FILE   my game.B  ", GoToKind::File, "my game.B", true},
+      {"file\tx", GoToKind::File, "x", true},
+      {"file", GoToKind::File, "", false},
+      {"file   ", GoToKind::File, "", false},
+      // A word that only begins with "file" is no file name.
+      {"filex", GoToKind::Offset, "", false},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    const GoToText parsed = ParseGoToText(c.text);
+    EXPECT_EQ(parsed.error.empty(), c.ok) << parsed.error;
+    EXPECT_EQ(parsed.kind, c.kind);
+    if (c.ok) {
+      EXPECT_EQ(parsed.name, c.name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bytemosaic

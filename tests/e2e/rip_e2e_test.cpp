@@ -112,7 +112,14 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   std::vector<std::string> lines = Split(index, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes,bank");
+  EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes,bank,member,member_offset,name,raw_offset");
+
+  const std::vector<std::string> header = Split(lines[0], ',');
+  const auto column = [&header](std::string_view name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const std::size_t bankColumn = column("bank");
+  const std::size_t rawColumn = column("raw_offset");
 
   const auto subjects = Subjects();
   std::set<std::string> listed{"index.csv"};
@@ -122,8 +129,8 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const std::vector<std::string> f = Split(lines[i], ',');
-    ASSERT_EQ(f.size(), 9u);
-    EXPECT_EQ(f[8], "") << "no 128K bank in a 48K snapshot or a tape";
+    ASSERT_EQ(f.size(), header.size());
+    EXPECT_EQ(f[bankColumn], "") << "no 128K bank in a 48K snapshot or a tape";
     const auto subject = subjects.find(f[0]);
     ASSERT_NE(subject, subjects.end()) << "a find in a file that is not there";
     filesWithFinds.insert(f[0]);
@@ -143,6 +150,18 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
 
     // The bytes file holds the find's bytes, its picture shows them.
     const std::size_t length = kind == "screen" ? 6912 : kind == "mono-screen" ? 6144 : 768;
+    // Where the bytes lie raw: after the .sna's 27 bytes of registers, after
+    // the tape's header block (21 bytes), its length and its flag; nowhere in
+    // a zip, nor for a find that does not lie inside one block.
+    const std::string& raw = f[rawColumn];
+    if (f[0] == "in/snapshots/game.sna") {
+      EXPECT_EQ(raw, std::to_string(27 + offset));
+    } else if (f[0] == "in/tapes/game.tap") {
+      const bool inBlock = offset >= 17 && offset + static_cast<long long>(length) <= 17 + 6912;
+      EXPECT_EQ(raw, inBlock ? std::to_string(24 + offset - 17) : "");
+    } else {
+      EXPECT_EQ(raw, "");
+    }
     Bytes expected(length, 0);
     const Bytes& source = *subject->second;
     for (std::size_t b = 0; b < length && offset + b < source.size(); ++b) expected[b] = source[offset + b];
@@ -206,13 +225,98 @@ TEST_F(RipTest, RawScansTapesAsTheyAreAndFindLists) {
   EXPECT_EQ(find.code, 0) << find.err;
   ASSERT_FALSE(find.out.empty());
   const std::vector<std::string> f = Split(find.out.substr(0, find.out.find('\n')), '\t');
-  ASSERT_EQ(f.size(), 5u) << find.out;
+  ASSERT_GE(f.size(), 5u) << find.out;
   EXPECT_EQ(f[0], "in/snapshots/game.sna");
   EXPECT_TRUE(f[4].starts_with("@0x")) << f[4];
   const ChildResult missing = RunChild({ViewerProgram(), "--find", "in/nothing.tap", "in/art.zip"}, scratch_);
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("in/nothing.tap"), std::string::npos);
   EXPECT_NE(missing.out.find("in/art.zip/screens/card.scr\t"), std::string::npos) << missing.out;
+}
+
+// The offsets of each line of --find, by file.
+std::map<std::string, std::set<long long>> FoundOffsets(const std::string& out) {
+  std::map<std::string, std::set<long long>> found;
+  for (const std::string& line : Split(out, '\n')) {
+    const std::vector<std::string> f = Split(line, '\t');
+    if (f.size() >= 2) found[f[0]].insert(std::stoll(f[1]));
+  }
+  return found;
+}
+
+TEST_F(RipTest, FindReadsContainersAsTheRipDoesAndScansPlainFilesAsTheyAre) {
+  // A TR-DOS disk whose second file is the screen: a catalogue entry in
+  // track 0, the files from track 1 on.
+  Bytes disk(2 * 16 * 256 + 28 * 256, 0);
+  const std::string entries[] = {std::string("boot    B") + std::string(7, '\0'),
+                                 std::string("intro   C") + std::string(7, '\0')};
+  for (std::size_t i = 0; i < 2; ++i)
+    std::copy(entries[i].begin(), entries[i].end(), disk.begin() + static_cast<std::ptrdiff_t>(i * 16));
+  disk[9] = 10;  // boot: 10 bytes in one sector at track 1, sector 0.
+  disk[13] = 1;
+  disk[15] = 1;
+  disk[16 + 9] = 0x00;  // intro: CODE 24576,7012 in 28 sectors from track 1, sector 1.
+  disk[16 + 10] = 0x60;
+  disk[16 + 11] = 0x64;
+  disk[16 + 12] = 0x1B;
+  disk[16 + 13] = 28;
+  disk[16 + 14] = 1;
+  disk[16 + 15] = 1;
+  std::copy(card_.begin(), card_.end(), disk.begin() + 17 * 256);
+  fs::create_directories(In() + "/disks");
+  Write("disks/demo.trd", disk);
+  Write("plain.bin", card_);
+
+  const std::vector<std::string> files{"in/tapes/game.tap", "in/snapshots/game.sna", "in/disks/demo.trd",
+                                       "in/plain.bin"};
+  std::vector<std::string> find{ViewerProgram(), "--find"};
+  find.insert(find.end(), files.begin(), files.end());
+  const ChildResult found = RunChild(find, scratch_);
+  ASSERT_EQ(found.code, 0) << found.err;
+  std::vector<std::string> memory{ViewerProgram(), "--find", "--memory"};
+  memory.insert(memory.end(), files.begin(), files.end());
+  const ChildResult foundInMemory = RunChild(memory, scratch_);
+  ASSERT_EQ(foundInMemory.code, 0) << foundInMemory.err;
+  EXPECT_EQ(FoundOffsets(foundInMemory.out), FoundOffsets(found.out));
+  std::vector<std::string> rip{ViewerProgram(), "--rip", "out"};
+  rip.insert(rip.end(), files.begin(), files.end());
+  ASSERT_EQ(RunChild(rip, scratch_).code, 0);
+
+  // The same offsets in the find's lines and the rip's index.
+  std::map<std::string, std::set<long long>> ripped;
+  const std::vector<std::string> index = Split(Slurp(fs::path(scratch_) / "out/index.csv"), '\n');
+  std::string diskLine;
+  for (std::size_t i = 1; i < index.size(); ++i) {
+    const std::vector<std::string> f = Split(index[i], ',');
+    if (f.size() < 2) continue;
+    ripped[f[0]].insert(std::stoll(f[1]));
+    if (f[0] == "in/disks/demo.trd") diskLine = index[i];
+  }
+  EXPECT_EQ(FoundOffsets(found.out), ripped);
+  ASSERT_EQ(ripped["in/disks/demo.trd"].size(), 1u);
+  ASSERT_FALSE(ripped["in/plain.bin"].empty());
+
+  // The disk's find names its file, and the rip names its pictures after it.
+  // The boot file's 10 bytes come first.
+  const std::vector<std::string> f = Split(diskLine, ',');
+  ASSERT_GE(f.size(), 13u) << diskLine;
+  const long long inFile = std::stoll(f[1]) - 10;
+  ASSERT_GE(inFile, 0);
+  const std::string member = std::to_string(inFile);
+  EXPECT_EQ(std::stoll(f[4], nullptr, 16), 0x6000 + inFile);
+  EXPECT_EQ(f[6], "demo.trd_intro.C-" + member + "-screen.png");
+  EXPECT_EQ(f[9], "intro.C");
+  EXPECT_EQ(f[10], member);
+  EXPECT_EQ(f[12], std::to_string(17 * 256 + inFile));
+  EXPECT_TRUE(fs::exists(fs::path(scratch_) / "out" / f[6]));
+  const ChildResult json = RunChild({ViewerProgram(), "--find", "--json", "in/disks/demo.trd"}, scratch_);
+  EXPECT_NE(json.out.find("\"member\":\"intro.C\",\"member_offset\":" + member +
+                          ",\"raw_offset\":" + std::to_string(17 * 256 + inFile)),
+            std::string::npos)
+      << json.out;
+  // --raw reads the disk as bytes: the screen where it lies on the disk.
+  const ChildResult raw = RunChild({ViewerProgram(), "--find", "--raw", "in/disks/demo.trd"}, scratch_);
+  EXPECT_EQ(FoundOffsets(raw.out)["in/disks/demo.trd"].count(17 * 256 + inFile), 1u) << raw.out;
 }
 
 TEST_F(RipTest, ABadCommandLineEndsWithTwoAndAHint) {

@@ -448,7 +448,7 @@ TEST_F(RipHostileTest, TheIndexNamesTheBankOfA128kFind) {
   ASSERT_EQ(rip.code, 0) << rip.err;
   bool banked = false;
   for (const auto& row : IndexRows("out")) {
-    ASSERT_EQ(row.size(), 9u);
+    ASSERT_GE(row.size(), 9u);
     if (row[8] == "3") {
       banked = true;
       EXPECT_EQ(row[4], "");

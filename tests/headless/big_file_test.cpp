@@ -96,7 +96,7 @@ TEST(BigFile, FindGivesTheFindsOfAWholeReadAndNeverHoldsTheFile) {
   ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kFileBytes);
   std::string expected;
   int finds = 0;
-  for (const FindRecord& record : FindsOf(ScanSubject{path, "image.bin", bytes})) {
+  for (const FindRecord& record : FindsOf(ScanSubject{path, "image.bin", bytes, nullptr, nullptr, true})) {
     expected += FindLine(record);
     ++finds;
   }

@@ -18,26 +18,42 @@ FindRecord Record(std::string file, std::int64_t offset, CandidateKind kind, flo
 }
 
 TEST(IndexLine, HasTheHeadersColumnsInOrder) {
-  EXPECT_EQ(IndexHeader(), "file,offset,kind,score,address,block,png,bytes,bank\n");
+  EXPECT_EQ(IndexHeader(), "file,offset,kind,score,address,block,png,bytes,bank,member,member_offset,name,raw_offset\n");
   FindRecord tape = Record("tapes/game.tap", 240, CandidateKind::ColorScreen, 0.9126f);
   tape.place.block = 5;
   tape.png = "game.tap-240-screen.png";
   tape.bytes = "game.tap-240-screen.scr";
-  EXPECT_EQ(IndexLine(tape), "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr,\n");
+  EXPECT_EQ(IndexLine(tape),
+            "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr,,,,,\n");
   FindRecord snapshot = Record("a.z80", 0, CandidateKind::MonoScreen, 0.5f);
   snapshot.place.address = 0x4000;
-  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,\n");
-  EXPECT_EQ(IndexLine(Record("f.bin", 7, CandidateKind::Font, 1.0f)), "f.bin,7,font,1.000,,,,,\n");
+  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,\n");
+  EXPECT_EQ(IndexLine(Record("f.bin", 7, CandidateKind::Font, 1.0f)), "f.bin,7,font,1.000,,,,,,,,,\n");
   // A 128K bank that was not paged in has no address, only its bank.
   FindRecord banked = Record("b.z80", 16384, CandidateKind::ColorScreen, 0.75f);
   banked.place.bank = 3;
-  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,3\n");
+  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,3,,,,\n");
+}
+
+TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
+  FindRecord disk = Record("games/demo.trd", 6912, CandidateKind::ColorScreen, 0.5f);
+  disk.place.member = "intro,1.C";
+  disk.place.memberOffset = 300;
+  disk.place.address = 24876;
+  disk.place.rawOffset = 4396;
+  EXPECT_EQ(IndexLine(disk), "games/demo.trd,6912,screen,0.500,0x612C,,,,,\"intro,1.C\",300,,4396\n");
+  FindRecord tape = Record("game.tap", 17, CandidateKind::ColorScreen, 0.5f);
+  tape.place.block = 2;
+  tape.place.name = "screen";
+  tape.place.address = 16384;
+  tape.place.rawOffset = 41;
+  EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,screen,41\n");
 }
 
 TEST(IndexLine, QuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
   FindRecord record = Record("a,b \"c\".zip/x\ny", 1, CandidateKind::Font, 0.0f);
   record.png = "p,q.png";
-  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,\n");
+  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,,,,,\n");
 }
 
 TEST(IndexOrder, SortsByFileThenOffset) {
@@ -59,6 +75,55 @@ TEST(FindLine, TabSeparatedWithThePlaceInMemory) {
   record.place = {};
   record.place.block = 3;
   EXPECT_EQ(FindLine(record), "game.z80\t6912\tfont\t0.250\tblock 3\n");
+}
+
+TEST(FindLine, TheWhereColumnAndTheRawOffset) {
+  struct Case {
+    const char* what;
+    MemoryPlace place;
+    const char* line;
+  };
+  MemoryPlace tape;
+  tape.block = 4;
+  tape.name = "screen";
+  tape.address = 16384;
+  tape.rawOffset = 120;
+  MemoryPlace disk;
+  disk.member = "intro.C";
+  disk.memberOffset = 300;
+  disk.address = 24876;
+  MemoryPlace plain;
+  plain.rawOffset = 6912;
+  MemoryPlace packed;
+  packed.address = 0x5B00;
+  const std::vector<Case> cases{
+      {"a named tape block", tape, "f\t6912\tfont\t0.250\tblock 4\t120\n"},
+      {"a disk image's file, packed nowhere", disk, "f\t6912\tfont\t0.250\tfile intro.C\n"},
+      {"a plain file", plain, "f\t6912\tfont\t0.250\t\t6912\n"},
+      {"a packed snapshot", packed, "f\t6912\tfont\t0.250\t@0x5B00\n"},
+  };
+  for (const Case& c : cases) {
+    FindRecord record = Record("f", 6912, CandidateKind::Font, 0.25f);
+    record.place = c.place;
+    EXPECT_EQ(FindLine(record), c.line) << c.what;
+  }
+}
+
+TEST(FindJson, CarriesNameMemberAndRawOffset) {
+  FindRecord record = Record("demo.trd", 7212, CandidateKind::ColorScreen, 0.5f);
+  record.place.member = "intro\"1.C";
+  record.place.memberOffset = 300;
+  record.place.rawOffset = 4396;
+  EXPECT_EQ(FindJson(record),
+            "{\"file\":\"demo.trd\",\"offset\":7212,\"kind\":\"screen\",\"score\":0.500,\"member\":\"intro\\\"1.C\","
+            "\"member_offset\":300,\"raw_offset\":4396}\n");
+  record.place = {};
+  record.place.block = 4;
+  record.place.name = "screen";
+  record.place.address = 16384;
+  EXPECT_EQ(FindJson(record),
+            "{\"file\":\"demo.trd\",\"offset\":7212,\"kind\":\"screen\",\"score\":0.500,\"address\":16384,"
+            "\"block\":4,\"name\":\"screen\"}\n");
 }
 
 TEST(FindJson, OneObjectPerLineWithEscapedNames) {

@@ -145,6 +145,7 @@ const ModeCase kModeCases[] = {
     {"FindDashesKeepOptionLikeNames", {"--find", "--", "--json", "-j"}, CommandLineAction::Find, {"--json", "-j"}},
     {"FindOptionsStopAtTheFirstFile", {"--find", "a", "--json"}, CommandLineAction::Find, {"a", "--json"}},
     {"Rip", {"--rip", "out", "--raw", "-j8", "tapes", "x.zip"}, CommandLineAction::Rip, {"tapes", "x.zip"}},
+    {"RawFind", {"--find", "--raw", "a.tap"}, CommandLineAction::Find, {"a.tap"}},
     {"RipJobsLong", {"--jobs=2", "--rip", "out", "t"}, CommandLineAction::Rip, {"t"}},
     {"HelpWinsInAMode", {"--rip", "out", "--help"}, CommandLineAction::ShowUsage, {}},
     // Errors, each with a message.
@@ -159,7 +160,8 @@ const ModeCase kModeCases[] = {
     {"ViewOptionWithoutExport", {"--sprite", "2x8", "a"}, CommandLineAction::Error, {}},
     {"ViewOptionWithFind", {"--find", "--color", "a"}, CommandLineAction::Error, {}},
     {"JsonWithRip", {"--rip", "o", "--json", "a"}, CommandLineAction::Error, {}},
-    {"RawWithFind", {"--find", "--raw", "a"}, CommandLineAction::Error, {}},
+    {"RawWithExport", {"--export", "o", "--raw", "a"}, CommandLineAction::Error, {}},
+    {"RawWithMemory", {"--find", "--raw", "--memory", "a"}, CommandLineAction::Error, {}},
     {"MemoryWithRip", {"--rip", "o", "--memory", "a"}, CommandLineAction::Error, {}},
     {"JobsWithExport", {"--export", "o", "-j", "2", "a"}, CommandLineAction::Error, {}},
     {"JobsZero", {"--find", "-j", "0", "a"}, CommandLineAction::Error, {}},

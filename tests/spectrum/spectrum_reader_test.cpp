@@ -711,9 +711,11 @@ TEST_F(BadInput, NotSnapshotsOrTapes) {
   Bytes wav = Pattern(200, 7);
   std::memcpy(wav.data(), "RIFF\x00\x01\x00\x00WAVEfmt ", 16);
   EXPECT_EQ(ExpectRefused(Write("tape.wav", wav)), "A WAV recording holds sound, not data blocks");
-  // A TR-DOS disk is something libspectrum knows, but not as memory.
-  EXPECT_EQ(ExpectRefused(Write("disk.trd", Bytes(655360, 0))),
+  // A DISCiPLE disk is something libspectrum knows, but not as memory.
+  EXPECT_EQ(ExpectRefused(Write("disk.mgt", Bytes(819200, 0))),
             "Not a snapshot or a tape: libspectrum takes this for a disk image");
+  // A TR-DOS disk is read here, and a blank one has nothing to show.
+  EXPECT_EQ(ExpectRefused(Write("disk.trd", Bytes(655360, 0))), "This disk image holds no files");
 }
 
 TEST_F(BadInput, CompressedFilesEvenWhole) {
