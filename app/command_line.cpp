@@ -14,7 +14,7 @@ constexpr std::string_view kUsage =
     "Usage: bytemosaic [OPTION] [--] [FILE]\n"
     "       bytemosaic --export OUT [VIEW...] [--] FILE\n"
     "       bytemosaic --find [--memory] [--json] [-j N] [--] FILE...\n"
-    "       bytemosaic --rip OUTDIR [--raw] [-j N] [--] FILE|FOLDER...\n"
+    "       bytemosaic --rip OUTDIR [--raw] [--unique] [-j N] [--] FILE|FOLDER...\n"
     "Show the bytes of any file as ZX Spectrum graphics: a 6912-byte screen,\n"
     "or a row of sprites. Without FILE the file of the last run is shown again.\n"
     "--export, --find and --rip open no window and need no display.\n"
@@ -35,6 +35,8 @@ constexpr std::string_view kUsage =
     "                 write every find as OUTDIR/NAME-OFFSET-KIND.png and .scr\n"
     "                 or .bin, and list them all in OUTDIR/index.csv\n"
     "      --raw      scan tapes and snapshots as they are, not unpacked\n"
+    "      --unique   write the files of finds with the same bytes once; the\n"
+    "                 index lists every find, a repeat naming the first's files\n"
     "  -j, --jobs N   use N worker threads (default: the cores less one)\n"
     "\n"
     "View (with --export):\n"
@@ -195,6 +197,12 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
     }
     result_.outDir = std::string(*value);
     return SetMode(CommandLineAction::Rip, option);
+  }
+  if (name == "--unique") {
+    if (!takesNoValue()) return false;
+    result_.unique = true;
+    ripOption_ = option;
+    return true;
   }
   if (name == "--find") return takesNoValue() && SetMode(CommandLineAction::Find, option);
   if (name == "--json" || name == "--raw" || name == "--memory") {

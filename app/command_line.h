@@ -53,6 +53,7 @@ struct CommandLine {
   std::string outDir;               // Rip
   bool raw = false;                 // Rip: never unpack
   unsigned jobs = 0;                // Find and Rip: worker threads, 0 for the default
+  bool unique = false;              // Rip: the files of each distinct find once
 };
 
 // Reads argv as it stands, program name first (so pass {argv, argc}).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <tuple>
+#include <unordered_map>
 
 namespace bytemosaic {
 namespace {
@@ -84,18 +85,28 @@ std::string FindJson(const FindRecord& record) {
   return line + "}\n";
 }
 
-std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes\n"; }
+std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs\n"; }
 
 std::string IndexLine(const FindRecord& record) {
   const MemoryPlace& place = record.place;
   return CsvField(record.file) + ',' + std::to_string(record.offset) + ',' + std::string(KindWord(record.kind)) + ',' +
          Score(record.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
-         CsvField(record.bytes) + '\n';
+         CsvField(record.bytes) + ',' + record.sha1 + ',' + CsvField(record.duplicateOf) + ',' +
+         (record.kind == CandidateKind::Font ? std::to_string(record.glyphs) : std::string()) + '\n';
 }
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {
   return std::tie(a.file, a.offset, a.kind) < std::tie(b.file, b.offset, b.kind);
+}
+
+void MarkDuplicates(std::vector<FindRecord>& records) {
+  std::unordered_map<std::string, const std::string*> first;
+  for (FindRecord& record : records) {
+    if (record.sha1.empty()) continue;
+    const auto [at, inserted] = first.try_emplace(record.sha1, &record.png);
+    record.duplicateOf = inserted ? std::string() : *at->second;
+  }
 }
 
 }  // namespace bytemosaic

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "headless/memory_place.h"
 #include "scan/candidate.h"
@@ -21,6 +22,10 @@ struct FindRecord {
   MemoryPlace place;
   std::string png;  // --rip: the files written, relative to OUTDIR
   std::string bytes;
+  // --rip: the SHA-1 of the bytes file, and the png of the first find in the
+  // index's order with the same bytes (empty on that first one).
+  std::string sha1;
+  std::string duplicateOf;
 };
 
 // "screen", "mono-screen", "font".
@@ -41,5 +46,10 @@ std::string IndexLine(const FindRecord& record);
 
 // The order of the index: by file, then offset, then kind.
 bool IndexOrder(const FindRecord& a, const FindRecord& b);
+
+// Over finds in the index's order: sets duplicateOf of every find whose sha1
+// an earlier one has, to that earlier one's png. Finds without a sha1 are
+// left alone.
+void MarkDuplicates(std::vector<FindRecord>& records);
 
 }  // namespace bytemosaic

@@ -162,6 +162,8 @@ const ModeCase kModeCases[] = {
     {"JsonWithRip", {"--rip", "o", "--json", "a"}, CommandLineAction::Error, {}},
     {"RawWithFind", {"--find", "--raw", "a"}, CommandLineAction::Error, {}},
     {"MemoryWithRip", {"--rip", "o", "--memory", "a"}, CommandLineAction::Error, {}},
+    {"UniqueWithFind", {"--find", "--unique", "a"}, CommandLineAction::Error, {}},
+    {"UniqueWithValue", {"--rip", "o", "--unique=yes", "a"}, CommandLineAction::Error, {}},
     {"JobsWithExport", {"--export", "o", "-j", "2", "a"}, CommandLineAction::Error, {}},
     {"JobsZero", {"--find", "-j", "0", "a"}, CommandLineAction::Error, {}},
     {"JobsNotANumber", {"--find", "-j", "many", "a"}, CommandLineAction::Error, {}},
@@ -248,6 +250,8 @@ TEST(ParseCommandLine, RipAndFindOptions) {
   EXPECT_EQ(rip.outDir, "out");
   EXPECT_TRUE(rip.raw);
   EXPECT_EQ(rip.jobs, 12u);
+  EXPECT_FALSE(rip.unique);
+  EXPECT_TRUE(Parse({"--rip", "out", "--unique", "a"}).unique);
   const CommandLine find = Parse({"--find", "--memory", "--json", "a"});
   EXPECT_TRUE(find.memory);
   EXPECT_TRUE(find.json);
@@ -275,9 +279,10 @@ TEST(CheckLoneArgument, OpensAnOptionLikeNameOnlyWhenSuchAFileExists) {
 
 TEST(UsageText, NamesTheModesAndTheirOptions) {
   const std::string_view usage = UsageText();
-  for (const char* word : {"--export",  "--find",   "--rip",    "--json",       "--raw",     "--jobs",   "--position",
-                           "--sprite",  "--layout", "--mask",   "--attributes", "--sheet",   "--fill",   "--color",
-                           "--inverse", "--scale",  "--memory", "index.csv",    "Examples:", "parallel", "Exit:"}) {
+  for (const char* word :
+       {"--export", "--find",    "--rip",        "--json",   "--raw",  "--jobs",  "--position", "--sprite",
+        "--layout", "--mask",    "--attributes", "--sheet",  "--fill", "--color", "--inverse",  "--scale",
+        "--memory", "index.csv", "Examples:",    "parallel", "Exit:",  "--unique"}) {
     EXPECT_NE(usage.find(word), std::string_view::npos) << word;
   }
   EXPECT_TRUE(UsageHint().ends_with("\n"));
