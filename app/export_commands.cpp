@@ -24,9 +24,9 @@ std::string ExportName(const std::string& currentFile, const std::string& extens
   return name.substr(0, name.size() - 3) + extension;
 }
 
-bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale) {
+bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale, bool crop) {
   if (path.empty()) return false;
-  const std::vector<std::uint8_t> bytes = BuildExport(app.state, app.palette, format, scale);
+  const std::vector<std::uint8_t> bytes = BuildExport(app.state, app.palette, format, scale, crop);
   WriteOutcome outcome;
   if (bytes.empty() && format == ExportFormat::Png) {
     outcome.reason = "the picture could not be made (out of memory)";
@@ -44,10 +44,16 @@ void ExportPictureCommand(App& app) {
   FileDialogRequest request = RequestFor(app, "Export picture", "png");
   request.filterLabel = "PNG picture, 256x192";
   request.filterPatterns = {"*.png"};
-  request.moreFilters = {{"PNG picture as shown, 768x576", {"*.png"}}};
+  // The type list chooses the size, and whether the black around the
+  // sprites is left out: 0 and 2 at 1x, 1 and 3 at 3x.
+  request.moreFilters = {{"PNG picture as shown, 768x576", {"*.png"}},
+                         {"Crop to the sprites, PNG 1x", {"*.png"}},
+                         {"Crop to the sprites, PNG as shown 3x", {"*.png"}}};
   const SaveDialogAnswer answer = app.platform.SaveFileDialog(request);
   if (!MayReplaceWithExport(app, answer.path)) return;
-  if (ExportViewFile(app, answer.path, ExportFormat::Png, answer.filter == 1 ? 3 : 1)) app.platform.RebuildFileTree();
+  if (ExportViewFile(app, answer.path, ExportFormat::Png, answer.filter % 2 == 1 ? 3 : 1, answer.filter >= 2)) {
+    app.platform.RebuildFileTree();
+  }
 }
 
 void ExportBytesCommand(App& app) {

@@ -11,10 +11,11 @@ namespace bytemosaic {
 // one atomic write; a failure is told in an "Error" box naming the path and
 // the reason, and leaves any old file as it was. False when cancelled (an
 // empty path) or failed.
-bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale);
+bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale, bool crop = false);
 
 // File > "Export picture...": a PNG of the display area, at the Spectrum's
-// own size or at the window's, as the dialog's type list chooses.
+// own size or at the window's, whole or cut to the sprites, as the dialog's
+// type list chooses.
 void ExportPictureCommand(App& app);
 // File > "Export bytes...": the bytes the view covers, as they are.
 void ExportBytesCommand(App& app);

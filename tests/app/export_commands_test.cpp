@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "output/picture.h"
 #include "output/png_writer.h"
+#include "output/sprite_sheet.h"
 #include "tests/app/app_fixture.h"
 
 namespace bytemosaic::testing {
@@ -66,8 +67,30 @@ TEST_F(ExportCommandsTest, ExportPictureTakesItsSizeFromTheTypeList) {
   EXPECT_EQ(platform_.dialogs[0].title, "Export picture");
   EXPECT_EQ(platform_.dialogs[0].fileName, "game.png");
   EXPECT_EQ(platform_.dialogs[0].folder, dir_);
-  EXPECT_EQ(platform_.dialogs[0].moreFilters.size(), 1u);
+  EXPECT_EQ(platform_.dialogs[0].moreFilters.size(), 3u);
   EXPECT_EQ(platform_.Count("RebuildFileTree"), 2);  // once for each file written
+}
+
+TEST_F(ExportCommandsTest, CropToTheSpritesWritesOnlyTheirArea) {
+  ViewerState& state = app_->state;
+  state.Flag = FlagSprite | FlagFill;
+  state.Width = 3;
+  state.Height = 20;
+  struct Case {
+    int filter;
+    const char* name;
+    int scale;
+  };
+  const Case cases[] = {{2, "crop1.png", 1}, {3, "crop3.png", 3}};
+  for (const Case& c : cases) {
+    platform_.dialogAnswers = {Path(c.name)};
+    platform_.dialogFilter = c.filter;
+    HandleMenuCommand(*app_, MenuExportPicture);
+    const Picture full = RenderViewPicture(state, app_->palette, c.scale);
+    // Ten sprites of 24 pixels fill the row, 20 rows high.
+    EXPECT_EQ(ReadText(c.name), AsText(EncodePng(CropPicture(full, 240 * c.scale, 20 * c.scale)))) << c.name;
+  }
+  EXPECT_NE(platform_.dialogs[0].moreFilters[1].first.find("Crop to the sprites"), std::string::npos);
 }
 
 TEST_F(ExportCommandsTest, ExportBytesWritesTheSpritesShown) {
