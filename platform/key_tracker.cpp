@@ -1,5 +1,6 @@
 #include "platform/key_tracker.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -79,6 +80,20 @@ std::uint8_t KeyTracker::KeyCodeOf(const QKeyEvent& event) {
   return KeyCodeFromQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
 }
 
+bool KeyTracker::IsCtrlShortcutKey(int key) const {
+  // Asked of the window's actions at each press, so a shortcut added to any
+  // menu keeps its key from the viewer without a list to keep up.
+  if (mainWindow_ == nullptr) return false;
+  for (const QAction* action : mainWindow_->findChildren<QAction*>()) {
+    for (const QKeySequence& sequence : action->shortcuts()) {
+      if (sequence.isEmpty()) continue;
+      const QKeyCombination first = sequence[0];
+      if (first.keyboardModifiers().testFlag(Qt::ControlModifier) && first.key() == key) return true;
+    }
+  }
+  return false;
+}
+
 bool KeyTracker::MainWindowActive() const { return mainWindow_ != nullptr && mainWindow_->isActiveWindow(); }
 
 bool KeyTracker::Read(std::span<std::uint8_t, 256> states) {
@@ -107,7 +122,7 @@ bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
       }
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget != nullptr && mainWindow_ != nullptr && widget->window() == mainWindow_) {
-        table_.Press(code, (key->modifiers() & Qt::ControlModifier) != 0);
+        table_.Press(code, (key->modifiers() & Qt::ControlModifier) != 0 && IsCtrlShortcutKey(key->key()));
         if (onChange_) onChange_();
       }
       break;

@@ -41,6 +41,8 @@ class KeyTracker : public QObject {
 
  private:
   bool MainWindowActive() const;
+  // A Ctrl shortcut of the main window's menus uses this Qt key.
+  bool IsCtrlShortcutKey(int key) const;
   void Clear() { table_.Clear(); }
 
   QPointer<QWidget> mainWindow_;
