@@ -284,6 +284,8 @@ SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry
   const std::optional<SpritePixelPlace> place = geometry.PlaceOfPixel(x, y);
   if (!place) return look;
   const std::int64_t start = state.Position + place->sprite * geometry.SpriteBytes();
+  // A sheet's sprites past the end of the file are drawn as no sprite.
+  if (geometry.View().sheet && start >= state.FileLength) return look;
   const auto byteAt = [&state, start](std::int64_t offset) -> unsigned {
     const std::int64_t at = start + offset;
     if (offset < 0 || at < 0 || at >= state.FileLength) return 0;

@@ -149,7 +149,8 @@ struct SpritePixelLook {
   std::uint8_t ink = 0;    // 0..15, bright ones from 8
   std::uint8_t paper = 7;  // 0..15
 };
-// Reads bytes at or past FileLength as 0. Inverse is not applied: ink and
+// Reads bytes at or past FileLength as 0; a sheet's sprite that starts there
+// is Uncovered. Inverse is not applied: ink and
 // paper are the colours the sprite's own bits ask for.
 SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry& geometry, unsigned x, unsigned y);
 

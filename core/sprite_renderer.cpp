@@ -169,6 +169,24 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
   std::fill(frame.begin() + static_cast<std::ptrdiff_t>(drawnRows * kSpectrumRowPitch), frame.end(), 0U);
 }
 
+// In a sheet, a sprite that starts at or past the end of the file is black,
+// as the area under no sprite is: paper there would look like data. Only
+// those at the end of the sheet are touched, after the drawing.
+void BlackenSpritesPastTheEnd(const ViewerState& state, const SpriteGeometry& geometry, FrameBuffer frame) {
+  const std::int64_t spriteBytes = geometry.SpriteBytes();
+  const std::int64_t inside = std::max<std::int64_t>(0, state.FileLength - state.Position);
+  const std::int64_t firstPast = (inside + spriteBytes - 1) / spriteBytes;
+  const std::size_t width = std::size_t{geometry.Width()} * 8 * kBlock;
+  for (std::int64_t sprite = firstPast; sprite < geometry.Shown(); ++sprite) {
+    const std::size_t left = std::size_t{geometry.SpriteX(sprite)} * kBlock;
+    const std::size_t top = std::size_t{geometry.SpriteY(sprite)} * kBlock;
+    for (std::size_t y = 0; y < std::size_t{geometry.Height()} * kBlock; ++y) {
+      std::uint32_t* row = frame.data() + (top + y) * std::size_t{kFrameWidth} + left;
+      std::fill(row, row + width, 0U);
+    }
+  }
+}
+
 }  // namespace
 
 void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
@@ -189,6 +207,7 @@ void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuf
       RenderDecodedSprites<false, false>(state, geometry, palette, frame, expander);
     }
   }
+  if (geometry.View().sheet) BlackenSpritesPastTheEnd(state, geometry, frame);
 }
 
 }  // namespace bytemosaic

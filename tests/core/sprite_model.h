@@ -79,7 +79,7 @@ inline std::vector<SpriteViewOptions> EveryViewChoice(bool sheet) {
 }
 
 // The colour of Spectrum pixel (px, py) of the sprite view. Bytes at or past
-// FileLength count as 0.
+// FileLength count as 0; in a sheet a sprite that starts there is black.
 inline std::uint32_t SheetModelPixel(const ViewerState& state, const Palette& palette, unsigned px, unsigned py) {
   const SpriteViewOptions& v = state.View;
   const int w = state.Width;
@@ -94,6 +94,8 @@ inline std::uint32_t SheetModelPixel(const ViewerState& state, const Palette& pa
   const int c = static_cast<int>(px) % (8 * w) / 8;
   const int bit = 7 - static_cast<int>(px) % 8;
   const std::int64_t start = state.Position + (std::int64_t{i} * across + j) * ModelSpriteBytes(v, w, h);
+  // A sheet's sprite that starts at or past the end is black, like no sprite.
+  if (v.sheet && start >= state.FileLength) return 0x000000;
   const auto byte = [&](std::int64_t offset) -> int {
     const std::int64_t at = start + offset;
     return at < state.FileLength ? state.FileBuffer[static_cast<std::size_t>(at)] : 0;

@@ -233,7 +233,9 @@ TEST_F(ViewE2e, SKeyLaysAFontOutAsThreeLinesAndTheSheetSurvivesARestart) {
   Launch();
   const auto sheet = Picture(32, 192, [&](int px, int py) {
     const int glyph = (py / 8) * 32 + px / 8;
-    const int byte = glyph < 96 ? font[static_cast<std::size_t>(glyph) * 8 + static_cast<std::size_t>(py % 8)] : 0;
+    // The cells past the font's 96 glyphs lie past the end of the file: black.
+    if (glyph >= 96) return std::uint32_t{0x000000};
+    const int byte = font[static_cast<std::size_t>(glyph) * 8 + static_cast<std::size_t>(py % 8)];
     return ((byte >> (7 - px % 8)) & 1) != 0 ? kInk : kPaper;
   });
   const auto column = Picture(1, 8, [&](int px, int py) { return ((font[py] >> (7 - px)) & 1) != 0 ? kInk : kPaper; });
