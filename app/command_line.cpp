@@ -45,7 +45,8 @@ constexpr std::string_view kUsage =
     "  --sprite WxH        sprite mode, W bytes (1-32) by H rows (1-192)\n"
     "  --layout rows|columns|cells|zigzag   how a sprite's bytes are ordered\n"
     "  --mask none|pairs|pairs-graphic-first|after   where its mask is\n"
-    "  --attributes none|cells|one          where its colours are\n"
+    "  --attributes none|cells|one|table:OFFSET   where its colours are; with a\n"
+    "                      table, sprite i's start at OFFSET + i x its 8x8 cells\n"
     "  --sheet, --fill     a sheet of sprite rows; a row filled with sprites\n"
     "  --color, --inverse  colour; ink and paper swapped\n"
     "  --scale 1|3         PNG pixels per Spectrum pixel (default 1)\n"
@@ -293,9 +294,7 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
       if (mask) view.view.mask = *mask;
       ok = mask.has_value();
     } else if (name == "--attributes") {
-      const auto attributes = ParseAttributesWord(*value);
-      if (attributes) view.view.attributes = *attributes;
-      ok = attributes.has_value();
+      ok = ParseAttributesChoice(*value, view.view);
     } else {
       ok = *value == "1" || *value == "3";
       if (ok) view.scale = *value == "1" ? 1 : 3;
@@ -303,7 +302,7 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
     if (!ok) {
       const std::string_view takes = name == "--layout"       ? "rows, columns, cells or zigzag"
                                      : name == "--mask"       ? "none, pairs, pairs-graphic-first or after"
-                                     : name == "--attributes" ? "none, cells or one"
+                                     : name == "--attributes" ? "none, cells, one or table:OFFSET"
                                                               : "1 or 3";
       return Fail("option " + option + " takes " + std::string(takes) + ", not '" + std::string(*value) + "'");
     }

@@ -97,6 +97,12 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
   // one padded copy serves the whole sheet row.
   std::array<std::uint8_t, kMaxSpriteBytes> padded;
   std::array<const std::uint8_t*, kMaxWidth> sprites;
+  // Where each sprite's attributes are: among its bytes, or its entry of a
+  // table of attributes, bounded as the sprites are (the entries lie one
+  // after another, so one of a sheet row at most lies across the end).
+  const bool table = geometry.View().attributes == SpriteAttributes::Table;
+  std::array<std::uint8_t, kMaxSpriteBytes> paddedTable;
+  std::array<const std::uint8_t*, kMaxWidth> colourBytes;
   std::array<std::uint8_t, 32> setBits{};
   std::array<std::uint8_t, 32> throughBits{};
   std::array<std::uint32_t, 32> setColours{};
@@ -108,6 +114,8 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
     for (unsigned s = 0; s < across; ++s) {
       const std::int64_t sprite = std::int64_t{sheetRow} * across + s;
       sprites[s] = SpriteBytesAt(state, state.Position + sprite * spriteBytes, spriteBytes, padded);
+      colourBytes[s] =
+          table ? SpriteBytesAt(state, geometry.TableEntry(sprite), geometry.Cells(), paddedTable) : sprites[s];
       if constexpr (!kOwnColours) {
         const std::uint32_t ink = palette[0];
         const std::uint32_t paper = colour && geometry.Parity(sprite) == 0 ? palette[15] : palette[7];
@@ -126,7 +134,7 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
           coloursFrom = row.attribute;
           coloursStep = row.attributeStep;
           for (unsigned s = 0; s < across; ++s) {
-            const std::uint8_t* attributes = sprites[s] + row.attribute;
+            const std::uint8_t* attributes = colourBytes[s] + row.attribute;
             for (unsigned c = 0; c < width; ++c) {
               const unsigned attribute = attributes[std::int64_t{c} * row.attributeStep];
               const unsigned brightness = (attribute & 0x40) != 0 ? 8 : 0;

@@ -174,7 +174,8 @@ TEST_F(PictureExportTest, CommandLineRefusesPictureTypesItDoesNotWriteAndNamesTh
       {{"--export", "x.tif"}, {".tif", ".png"}},
       {{"--export", "x.png", "--layout", "diagonal"}, {"rows, columns, cells or zigzag", "diagonal"}},
       {{"--export", "x.png", "--mask", "Pairs"}, {"none, pairs, pairs-graphic-first or after"}},
-      {{"--export", "x.png", "--attributes", "all"}, {"none, cells or one"}},
+      {{"--export", "x.png", "--attributes", "all"}, {"none, cells, one or table:OFFSET"}},
+      {{"--export", "x.png", "--attributes", "table:-1"}, {"table:OFFSET", "table:-1"}},
       {{"--export", "x.scr", "--crop"}, {"--crop", ".png"}},
       {{"--export", "x.png", "--frames", "f"}, {"--frames", "--sprite"}},
   };

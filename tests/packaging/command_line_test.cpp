@@ -173,6 +173,10 @@ const ModeCase kModeCases[] = {
     {"BadLayout", {"--export", "o", "--layout", "diagonal", "a"}, CommandLineAction::Error, {}},
     {"BadMask", {"--export", "o", "--mask", "Pairs", "a"}, CommandLineAction::Error, {}},
     {"BadAttributes", {"--export", "o", "--attributes", "all", "a"}, CommandLineAction::Error, {}},
+    {"TableWithoutOffset", {"--export", "o", "--attributes", "table", "a"}, CommandLineAction::Error, {}},
+    {"ExportToGif", {"--export", "o.gif", "a"}, CommandLineAction::Error, {}},
+    {"CropOfAScreenFile", {"--export", "o.scr", "--crop", "a"}, CommandLineAction::Error, {}},
+    {"FramesInScreenMode", {"--export", "o.png", "--frames", "d", "a"}, CommandLineAction::Error, {}},
     {"BadScale", {"--export", "o", "--scale", "2", "a"}, CommandLineAction::Error, {}},
     {"NegativePosition", {"--export", "o", "--position", "-5", "a"}, CommandLineAction::Error, {}},
     {"PositionWithJunk", {"--export", "o", "--position", "12k", "a"}, CommandLineAction::Error, {}},
@@ -232,6 +236,16 @@ TEST(ParseCommandLine, ExportTakesEveryViewOption) {
   EXPECT_EQ(view.view.attributes, SpriteAttributes::Cells);
   EXPECT_TRUE(view.view.sheet);
   EXPECT_EQ(view.scale, 3);
+}
+
+TEST(ParseCommandLine, ExportTakesATableOfAttributesCropAndFrames) {
+  const CommandLine result = Parse(
+      {"--export", "o.PNG", "--sprite", "2x16", "--attributes", "table:0x1B00", "--crop", "--frames=out", "game.bin"});
+  ASSERT_EQ(result.action, CommandLineAction::Export) << result.error;
+  EXPECT_EQ(result.view.view.attributes, SpriteAttributes::Table);
+  EXPECT_EQ(result.view.view.attributeTable, 0x1B00);
+  EXPECT_TRUE(result.view.crop);
+  EXPECT_EQ(result.view.framesDir, "out");
 }
 
 TEST(ParseCommandLine, ExportDefaultsAreTheClassicScreenView) {
