@@ -1,6 +1,9 @@
 #include "app/export_commands.h"
 
+#include <unistd.h>
+
 #include "app/dialog_preset.h"
+#include "app/memory_view.h"
 #include "app/replace_question.h"
 #include "core/atomic_write.h"
 #include "output/screen_export.h"
@@ -9,19 +12,45 @@ namespace bytemosaic {
 namespace {
 
 FileDialogRequest RequestFor(const App& app, std::string title, const std::string& extension) {
-  const DialogPreset split = SplitDialogPreset(ExportName(app.state.CurrentFile, extension));
+  const DialogPreset split = SplitDialogPreset(app.state.CurrentFile);
   FileDialogRequest request;
   request.title = std::move(title);
-  request.folder = split.folder;
-  request.fileName = split.fileName;
+  request.folder = ExportFolder(app.lastExportFolder, split.folder, app.homeFolder);
+  // The name stays empty when the file's own could not be offered.
+  if (!split.fileName.empty()) request.fileName = ExportFileName(split.fileName, app.state.Position, extension);
   return request;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "(256x192)" from a PNG's header, which always holds the size at bytes
+// 16..23; "(6912 bytes)" for anything else.
+std::string WrittenSize(const std::vector<std::uint8_t>& bytes, ExportFormat format) {
+  if (format == ExportFormat::Png && bytes.size() >= 24) {
+    const auto word = [&bytes](std::size_t at) {
+      return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+             std::uint32_t{bytes[at + 3]};
+    };
+    return "(" + std::to_string(word(16)) + "x" + std::to_string(word(20)) + ")";
+  }
+  return "(" + std::to_string(bytes.size()) + " bytes)";
 }
 
 }  // namespace
 
-std::string ExportName(const std::string& currentFile, const std::string& extension) {
-  std::string name = DefaultExportName(currentFile);
-  return name.substr(0, name.size() - 3) + extension;
+std::string ExportFileName(const std::string& fileName, std::int64_t position, const std::string& extension) {
+  return fileName + '-' + std::to_string(position) + '.' + extension;
+}
+
+std::string ExportFolder(const std::string& lastExportFolder, const std::string& fileFolder,
+                         const std::string& homeFolder) {
+  if (!lastExportFolder.empty()) return lastExportFolder;
+  const std::string folder = fileFolder.empty() ? "." : fileFolder;
+  if (::access(folder.c_str(), W_OK) == 0) return fileFolder;
+  return homeFolder;
 }
 
 bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale, bool crop) {
@@ -37,6 +66,11 @@ bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int 
     app.platform.ShowMessageBox("Error", "Can't save " + path + ": " + outcome.reason);
     return false;
   }
+  const std::size_t slash = path.rfind('/');
+  app.lastExportFolder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+  app.saveNote = {"Wrote " + FileNameOf(path) + " " + WrittenSize(bytes, format), app.state.CurrentFile,
+                  app.state.Position};
+  RefreshLocation(app);
   return true;
 }
 
