@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -94,6 +96,19 @@ bool KeyTracker::IsCtrlShortcutKey(int key) const {
   return false;
 }
 
+void KeyTracker::ReturnFocusAfterDialog(QObject* watched) {
+  // A window manager gives the focus back to the main window when a dialog
+  // closes; a bare X server leaves it on the root window, and no key
+  // reaches the viewer until the picture is clicked. So once the last modal
+  // dialog is gone the main window asks for the focus itself, after the
+  // dialog's own hiding is done.
+  if (qobject_cast<QDialog*>(watched) == nullptr || mainWindow_ == nullptr || watched == mainWindow_) return;
+  QTimer::singleShot(0, mainWindow_, [window = mainWindow_] {
+    if (window == nullptr || !window->isVisible() || QApplication::activeModalWidget() != nullptr) return;
+    if (!window->isActiveWindow()) window->activateWindow();
+  });
+}
+
 bool KeyTracker::MainWindowActive() const { return mainWindow_ != nullptr && mainWindow_->isActiveWindow(); }
 
 bool KeyTracker::Read(std::span<std::uint8_t, 256> states) {
@@ -129,6 +144,9 @@ bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ApplicationDeactivate:
       Clear();
+      break;
+    case QEvent::Hide:
+      ReturnFocusAfterDialog(watched);
       break;
     case QEvent::WindowDeactivate:
       if (watched == mainWindow_) Clear();
