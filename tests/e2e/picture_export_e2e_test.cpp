@@ -252,6 +252,34 @@ TEST_F(PictureExportTest, ExportPictureExportBytesAndSaveAsWriteWhatTheWindowSho
   QuitWithEsc();
 }
 
+// Export picture from the window writes the file, and the lines under the
+// tree say so until the view moves.
+TEST_F(PictureExportTest, ExportFromTheWindowWritesTheFileAndSaysSoUntilTheNextMove) {
+  const std::vector<std::uint8_t> card = TestCard();
+  const std::string file = WriteFile("card.scr", card);
+  Launch({file});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card))));
+  const std::vector<std::uint32_t> shown = ShownPicture();
+  const std::vector<std::uint32_t> plain = ControlPixels(ControlLocation);
+
+  x_->KeyDown("Control_L");
+  x_->Tap("e");
+  x_->KeyUp("Control_L");
+  AnswerFileDialog("Export picture", Path("title.png"));
+  ASSERT_TRUE(WaitFor([&] { return ReadPngFile("title.png").has_value(); }));
+  EXPECT_TRUE(SamePixels(ReadPngFile("title.png"), kSpectrumWidth, kSpectrumHeight, Shrunk(shown)));
+  EXPECT_TRUE(WaitFor([&] { return ControlPixels(ControlLocation) != plain; })) << "the note appears";
+  SaveScreenshot("export-note");
+
+  // A move there and back: the lines are the plain ones again.
+  x_->Tap("End");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card, 0, static_cast<std::int64_t>(card.size())))));
+  x_->Tap("Home");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card))));
+  EXPECT_TRUE(WaitFor([&] { return ControlPixels(ControlLocation) == plain; })) << "the note is gone";
+  QuitWithEsc();
+}
+
 TEST_F(PictureExportTest, CtrlCPutsThePictureOnTheClipboard) {
   const std::vector<std::uint8_t> card = TestCard();
   Launch({WriteFile("card.scr", card)});
