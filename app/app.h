@@ -68,6 +68,16 @@ struct App {
   // bytes. Declared after the pool, so its threads are gone before the
   // pool's.
   ScanWorker scanner{pool};
+  // The folder of the last file saved or exported, where the next export
+  // dialog starts; empty before the first.
+  std::string lastExportFolder;
+  // What the last save or export wrote ("Wrote title-6912.png (256x192)"),
+  // shown under the tree while the view stays at `position` of `file`.
+  struct SaveNote {
+    std::string text;
+    std::string file;
+    std::int64_t position = 0;
+  } saveNote;
 };
 
 // The whole program: start-up, the main loop, shutdown. Always answers 0,

@@ -14,7 +14,7 @@ constexpr std::string_view kUsage =
     "Usage: bytemosaic [OPTION] [--] [FILE]\n"
     "       bytemosaic --export OUT [VIEW...] [--] FILE\n"
     "       bytemosaic --find [--memory] [--json] [-j N] [--] FILE...\n"
-    "       bytemosaic --rip OUTDIR [--raw] [-j N] [--] FILE|FOLDER...\n"
+    "       bytemosaic --rip OUTDIR [--raw] [--unique] [-j N] [--] FILE|FOLDER...\n"
     "Show the bytes of any file as ZX Spectrum graphics: a 6912-byte screen,\n"
     "or a row of sprites. Without FILE the file of the last run is shown again.\n"
     "--export, --find and --rip open no window and need no display.\n"
@@ -40,6 +40,8 @@ constexpr std::string_view kUsage =
     "                 or .bin, and list them all in OUTDIR/index.csv\n"
     "      --raw      scan tapes, snapshots and disk images as they are, not\n"
     "                 unpacked (also with --find)\n"
+    "      --unique   write the files of finds with the same bytes once; the\n"
+    "                 index lists every find, a repeat naming the first's files\n"
     "  -j, --jobs N   use N worker threads (default: the cores less one)\n"
     "\n"
     "View (with --export):\n"
@@ -48,10 +50,13 @@ constexpr std::string_view kUsage =
     "  --sprite WxH        sprite mode, W bytes (1-32) by H rows (1-192)\n"
     "  --layout rows|columns|cells|zigzag   how a sprite's bytes are ordered\n"
     "  --mask none|pairs|pairs-graphic-first|after   where its mask is\n"
-    "  --attributes none|cells|one          where its colours are\n"
+    "  --attributes none|cells|one|table:OFFSET   where its colours are; with a\n"
+    "                      table, sprite i's start at OFFSET + i x its 8x8 cells\n"
     "  --sheet, --fill     a sheet of sprite rows; a row filled with sprites\n"
     "  --color, --inverse  colour; ink and paper swapped\n"
     "  --scale 1|3         PNG pixels per Spectrum pixel (default 1)\n"
+    "  --crop              a PNG of only the area the sprites cover\n"
+    "  --frames DIR        also each sprite shown as DIR/NAME-OFFSET.png\n"
     "  --memory            unpack a snapshot or tape first (also with --find)\n"
     "\n"
     "Exit: 0 done, 1 a file could not be read or written, 2 a bad command line.\n"
@@ -117,6 +122,26 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    const char c = text[text.size() - end.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != end[i]) return false;
+  }
+  return true;
+}
+
+// The picture types people reach for that the export does not write: such a
+// name is refused rather than answered with a screen file under it.
+std::string_view RefusedPictureType(std::string_view output) {
+  const std::size_t slash = output.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? output : output.substr(slash + 1);
+  for (const std::string_view type : {".gif", ".jpg", ".jpeg", ".bmp", ".webp", ".tif", ".tiff"}) {
+    if (EndsWithNoCase(name, type)) return type;
+  }
+  return {};
 }
 
 class Parser {
@@ -201,6 +226,12 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
     result_.outDir = std::string(*value);
     return SetMode(CommandLineAction::Rip, option);
   }
+  if (name == "--unique") {
+    if (!takesNoValue()) return false;
+    result_.unique = true;
+    ripOption_ = option;
+    return true;
+  }
   if (name == "--find") return takesNoValue() && SetMode(CommandLineAction::Find, option);
   if (name == "--json" || name == "--raw" || name == "--memory") {
     if (!takesNoValue()) return false;
@@ -268,14 +299,32 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
       if (mask) view.view.mask = *mask;
       ok = mask.has_value();
     } else if (name == "--attributes") {
-      const auto attributes = ParseAttributesWord(*value);
-      if (attributes) view.view.attributes = *attributes;
-      ok = attributes.has_value();
+      ok = ParseAttributesChoice(*value, view.view);
     } else {
       ok = *value == "1" || *value == "3";
       if (ok) view.scale = *value == "1" ? 1 : 3;
     }
-    if (!ok) return Fail("option " + option + " does not take '" + std::string(*value) + "'");
+    if (!ok) {
+      const std::string_view takes = name == "--layout"       ? "rows, columns, cells or zigzag"
+                                     : name == "--mask"       ? "none, pairs, pairs-graphic-first or after"
+                                     : name == "--attributes" ? "none, cells, one or table:OFFSET"
+                                                              : "1 or 3";
+      return Fail("option " + option + " takes " + std::string(takes) + ", not '" + std::string(*value) + "'");
+    }
+    viewOption();
+    return true;
+  }
+  if (name == "--crop") {
+    if (!takesNoValue()) return false;
+    view.crop = true;
+    viewOption();
+    return true;
+  }
+  if (name == "--frames") {
+    const auto value = Value(i, option, inl);
+    if (!value) return false;
+    if (value->empty()) return Fail("option --frames needs a non-empty folder name");
+    view.framesDir = std::string(*value);
     viewOption();
     return true;
   }
@@ -318,6 +367,18 @@ bool Parser::Finish() {
   if (!ripOption_.empty() && !memoryOption_.empty()) return Fail("options --raw and --memory exclude each other");
   if (!jobsOption_.empty() && !finding && !ripping) return onlyWith(jobsOption_, "--find or --rip");
   if (exporting && result_.file.empty()) return Fail("--export needs the FILE to read");
+  if (exporting) {
+    const std::string_view type = RefusedPictureType(result_.output);
+    if (!type.empty()) {
+      return Fail("--export does not write " + std::string(type) +
+                  " pictures; it writes .png (a picture), .bin (the bytes shown) and .scr or any other name (a screen "
+                  "file)");
+    }
+    if (result_.view.crop && !EndsWithNoCase(result_.output, ".png")) return Fail("--crop needs a .png OUT");
+    if (!result_.view.framesDir.empty() && (result_.view.flag & kFlagSprite) == 0) {
+      return Fail("--frames needs sprite mode (--sprite WxH)");
+    }
+  }
   if ((finding || ripping) && result_.inputs.empty()) {
     return Fail(std::string(finding ? "--find" : "--rip") + " needs at least one FILE");
   }

@@ -31,7 +31,9 @@ struct ExportView {
   bool positionIsAddress = false;  // "@ADDR": a Z80 address in the memory view
   SpriteViewOptions view;
   bool memory = false;
-  int scale = 1;  // a PNG's pixels per Spectrum pixel: 1 or 3
+  int scale = 1;          // a PNG's pixels per Spectrum pixel: 1 or 3
+  bool crop = false;      // a PNG of only the area the sprites cover
+  std::string framesDir;  // when set, each sprite shown also as DIR/NAME-OFFSET.png
 };
 
 struct CommandLine {
@@ -53,6 +55,7 @@ struct CommandLine {
   std::string outDir;               // Rip
   bool raw = false;                 // Rip: never unpack
   unsigned jobs = 0;                // Find and Rip: worker threads, 0 for the default
+  bool unique = false;              // Rip: the files of each distinct find once
 };
 
 // Reads argv as it stands, program name first (so pass {argv, argc}).

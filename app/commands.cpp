@@ -130,6 +130,9 @@ void HandleMenuCommand(App& app, int id) {
     case MenuSpriteSize:
       SpriteSizeCommand(app);
       break;
+    case MenuAttributesTable:
+      AttributeTableCommand(app);
+      break;
     case MenuExportPicture:
       ExportPictureCommand(app);
       break;

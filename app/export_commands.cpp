@@ -1,6 +1,9 @@
 #include "app/export_commands.h"
 
+#include <unistd.h>
+
 #include "app/dialog_preset.h"
+#include "app/memory_view.h"
 #include "app/replace_question.h"
 #include "core/atomic_write.h"
 #include "output/screen_export.h"
@@ -9,24 +12,50 @@ namespace bytemosaic {
 namespace {
 
 FileDialogRequest RequestFor(const App& app, std::string title, const std::string& extension) {
-  const DialogPreset split = SplitDialogPreset(ExportName(app.state.CurrentFile, extension));
+  const DialogPreset split = SplitDialogPreset(app.state.CurrentFile);
   FileDialogRequest request;
   request.title = std::move(title);
-  request.folder = split.folder;
-  request.fileName = split.fileName;
+  request.folder = ExportFolder(app.lastExportFolder, split.folder, app.homeFolder);
+  // The name stays empty when the file's own could not be offered.
+  if (!split.fileName.empty()) request.fileName = ExportFileName(split.fileName, app.state.Position, extension);
   return request;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "(256x192)" from a PNG's header, which always holds the size at bytes
+// 16..23; "(6912 bytes)" for anything else.
+std::string WrittenSize(const std::vector<std::uint8_t>& bytes, ExportFormat format) {
+  if (format == ExportFormat::Png && bytes.size() >= 24) {
+    const auto word = [&bytes](std::size_t at) {
+      return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+             std::uint32_t{bytes[at + 3]};
+    };
+    return "(" + std::to_string(word(16)) + "x" + std::to_string(word(20)) + ")";
+  }
+  return "(" + std::to_string(bytes.size()) + " bytes)";
 }
 
 }  // namespace
 
-std::string ExportName(const std::string& currentFile, const std::string& extension) {
-  std::string name = DefaultExportName(currentFile);
-  return name.substr(0, name.size() - 3) + extension;
+std::string ExportFileName(const std::string& fileName, std::int64_t position, const std::string& extension) {
+  return fileName + '-' + std::to_string(position) + '.' + extension;
 }
 
-bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale) {
+std::string ExportFolder(const std::string& lastExportFolder, const std::string& fileFolder,
+                         const std::string& homeFolder) {
+  if (!lastExportFolder.empty()) return lastExportFolder;
+  const std::string folder = fileFolder.empty() ? "." : fileFolder;
+  if (::access(folder.c_str(), W_OK) == 0) return fileFolder;
+  return homeFolder;
+}
+
+bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale, bool crop) {
   if (path.empty()) return false;
-  const std::vector<std::uint8_t> bytes = BuildExport(app.state, app.palette, format, scale);
+  const std::vector<std::uint8_t> bytes = BuildExport(app.state, app.palette, format, scale, crop);
   WriteOutcome outcome;
   if (bytes.empty() && format == ExportFormat::Png) {
     outcome.reason = "the picture could not be made (out of memory)";
@@ -37,6 +66,11 @@ bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int 
     app.platform.ShowMessageBox("Error", "Can't save " + path + ": " + outcome.reason);
     return false;
   }
+  const std::size_t slash = path.rfind('/');
+  app.lastExportFolder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+  app.saveNote = {"Wrote " + FileNameOf(path) + " " + WrittenSize(bytes, format), app.state.CurrentFile,
+                  app.state.Position};
+  RefreshLocation(app);
   return true;
 }
 
@@ -44,10 +78,16 @@ void ExportPictureCommand(App& app) {
   FileDialogRequest request = RequestFor(app, "Export picture", "png");
   request.filterLabel = "PNG picture, 256x192";
   request.filterPatterns = {"*.png"};
-  request.moreFilters = {{"PNG picture as shown, 768x576", {"*.png"}}};
+  // The type list chooses the size, and whether the black around the
+  // sprites is left out: 0 and 2 at 1x, 1 and 3 at 3x.
+  request.moreFilters = {{"PNG picture as shown, 768x576", {"*.png"}},
+                         {"Crop to the sprites, PNG 1x", {"*.png"}},
+                         {"Crop to the sprites, PNG as shown 3x", {"*.png"}}};
   const SaveDialogAnswer answer = app.platform.SaveFileDialog(request);
   if (!MayReplaceWithExport(app, answer.path)) return;
-  if (ExportViewFile(app, answer.path, ExportFormat::Png, answer.filter == 1 ? 3 : 1)) app.platform.RebuildFileTree();
+  if (ExportViewFile(app, answer.path, ExportFormat::Png, answer.filter % 2 == 1 ? 3 : 1, answer.filter >= 2)) {
+    app.platform.RebuildFileTree();
+  }
 }
 
 void ExportBytesCommand(App& app) {

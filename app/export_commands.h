@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/app.h"
@@ -11,18 +12,23 @@ namespace bytemosaic {
 // one atomic write; a failure is told in an "Error" box naming the path and
 // the reason, and leaves any old file as it was. False when cancelled (an
 // empty path) or failed.
-bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale);
+bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale, bool crop = false);
 
 // File > "Export picture...": a PNG of the display area, at the Spectrum's
-// own size or at the window's, as the dialog's type list chooses.
+// own size or at the window's, whole or cut to the sprites, as the dialog's
+// type list chooses.
 void ExportPictureCommand(App& app);
 // File > "Export bytes...": the bytes the view covers, as they are.
 void ExportBytesCommand(App& app);
 // Edit > "Copy picture": the PNG at the Spectrum's size on the clipboard.
 void CopyPictureCommand(App& app);
 
-// The name offered for an export: the file's own name with `extension`
-// ("png") for its last three characters, as the screen file's is made.
-std::string ExportName(const std::string& currentFile, const std::string& extension);
+// The name the export dialogs offer: NAME-OFFSET.EXT, NAME the file's own
+// name and OFFSET the view's position, as the rip and --frames name files.
+std::string ExportFileName(const std::string& fileName, std::int64_t position, const std::string& extension);
+// Where the export dialogs start: the folder of the last export, else the
+// file's own folder when it may be written to, else the home folder.
+std::string ExportFolder(const std::string& lastExportFolder, const std::string& fileFolder,
+                         const std::string& homeFolder);
 
 }  // namespace bytemosaic

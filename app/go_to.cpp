@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "core/go_to_text.h"
+#include "core/sprite_layout.h"
+#include "core/view_commands.h"
 
 namespace bytemosaic {
 
@@ -127,6 +129,29 @@ void SpriteSizeCommand(App& app) {
   state.Width = static_cast<std::uint8_t>(std::clamp(fields[0].value, minWidth, maxWidth));
   state.Height = static_cast<std::uint8_t>(std::clamp(fields[1].value, minHeight, maxHeight));
   state.RedrawPending = true;
+}
+
+void AttributeTableCommand(App& app) {
+  ViewerState& state = app.state;
+  SpriteViewOptions chosen = state.View;
+  const auto check = [&state, &chosen](std::string_view typed) -> std::string {
+    SpriteViewOptions view = state.View;
+    if (!ParseAttributesChoice("table:" + std::string(typed), view)) {
+      return "Not an offset: " + std::string(typed) + " (type 6912 or 0x1B00)";
+    }
+    if (view.attributeTable >= state.FileLength) {
+      return "Past the end of the file (" + std::to_string(state.FileLength) + " bytes)";
+    }
+    chosen = view;
+    return {};
+  };
+  std::string text = state.View.attributes == SpriteAttributes::Table ? std::to_string(state.View.attributeTable) : "";
+  if (!app.platform.AskText("Attribute table", "Offset of the table (one byte a cell, sprite after sprite):", check,
+                            text)) {
+    return;
+  }
+  state.View.attributeTable = chosen.attributeTable;
+  ApplyViewCommand(state, ViewCommand::AttributesTable, CommandSource::Menu);
 }
 
 }  // namespace bytemosaic

@@ -20,4 +20,9 @@ void GoToCommand(App& app);
 // "Sprite size..." (Ctrl+R): width 1..32 and height 1..192 typed in.
 void SpriteSizeCommand(App& app);
 
+// View > "Attribute table at...": asks for the table's offset (decimal or
+// 0x hex, inside the file) until one is good or the dialog is cancelled,
+// then takes each sprite's attributes from there. Cancelled, nothing changes.
+void AttributeTableCommand(App& app);
+
 }  // namespace bytemosaic

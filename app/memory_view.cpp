@@ -137,11 +137,22 @@ std::string LocationLine(App& app) {
         const std::string place = ShortPlaceText(*app.memory, *offset);
         if (!place.empty()) line += " " + place;
       }
-      return line;
+      return line + SaveNoteLine(app);
     }
   }
   if (app.memory) line += "\n" + LocationText(*app.memory, state.Position);
-  return line;
+  return line + SaveNoteLine(app);
+}
+
+std::string SaveNoteLine(App& app) {
+  App::SaveNote& note = app.saveNote;
+  if (note.text.empty()) return {};
+  // The first move, or another file, ends it for good.
+  if (note.position != app.state.Position || note.file != app.state.CurrentFile) {
+    note = {};
+    return {};
+  }
+  return "\n" + note.text;
 }
 
 void RefreshLocation(App& app) { app.platform.SetControlText(ControlLocation, LocationLine(app)); }

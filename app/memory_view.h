@@ -28,9 +28,12 @@ std::vector<std::vector<std::string>> BlockRows(const SpectrumMemory& memory);
 // The lines under the tree, on every pass: the view's offset; in sprite
 // mode the sprite view's choice; the byte under the pointer while it is over
 // the picture, else the Z80 address or tape block of the view in the memory
-// view.
+// view; last, what the last save or export wrote, until the view moves.
 std::string LocationLine(App& app);
 void RefreshLocation(App& app);
+// "\nWrote ..." while the save's note stands, else empty (and the note
+// gone once the view has moved or another file is shown).
+std::string SaveNoteLine(App& app);
 
 // The wheel over the picture: a line per notch, with Shift a page.
 void TurnWheel(App& app, int notches, bool byPage);

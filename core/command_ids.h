@@ -50,6 +50,7 @@ enum MenuId : int {
   MenuAttributesCells = 50,
   MenuAttributesOne = 51,
   MenuViewSheet = 52,
+  MenuAttributesTable = 53,
   // The exports of the "File" menu and the "Edit" menu.
   MenuExportPicture = 60,
   MenuExportBytes = 61,

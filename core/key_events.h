@@ -15,26 +15,21 @@ namespace bytemosaic {
 // and up in the one after, so a tap is never lost: the viewer acts on a
 // toggle when it sees it go up, and moves once for an arrow.
 //
-// Keys with Ctrl are commands (menu shortcuts), never viewer keys: a key
-// pressed while Ctrl is held never goes down in the table, so letting go of
-// Ctrl first does not turn it into a viewer key. Ctrl itself does stand in
-// the table, and a press of it is seen by the next read even when it was let
-// go again before then, so a toggle released under a quick Ctrl is seen to be
-// released under Ctrl.
+// A key that a Ctrl shortcut uses, pressed with Ctrl (Ctrl+C, Ctrl+G), is a
+// command's and never goes down in the table, so letting go of Ctrl first
+// does not turn it into a viewer key. Every other key goes down with Ctrl as
+// it does alone: Ctrl+Right moves, and a toggle let go under Ctrl still acts.
+// Which keys a shortcut uses is the window system's to say.
 class KeyEventTable {
  public:
-  void Press(std::uint8_t code, bool ctrlHeld);
+  void Press(std::uint8_t code, bool shortcutKey);
   void Release(std::uint8_t code);
   void Clear();
   void Read(std::span<std::uint8_t, 256> states);
-  bool CtrlDown() const { return IsDown(KeyLeftCtrl) || IsDown(KeyRightCtrl); }
 
  private:
-  bool IsDown(std::uint8_t code) const { return (table_[code] & 0x80) != 0; }
-
   KeyTable table_{};
   KeyTable pressedSinceRead_{};  // 0x80 for a viewer key pressed since the last read
-  bool ctrlSinceRead_ = false;
 };
 
 }  // namespace bytemosaic

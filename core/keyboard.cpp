@@ -56,8 +56,6 @@ bool AnyKeyHeld(const KeyboardPoller& poller) {
   return false;
 }
 
-bool CtrlHeld(const KeyboardPoller& poller) { return KeyHeld(poller, KeyLeftCtrl) || KeyHeld(poller, KeyRightCtrl); }
-
 void CloseKeyboard(KeyboardPoller& poller) {
   if (poller.State != PollerState::Closed && poller.source != nullptr) poller.source->ReleaseKeyDevice();
   poller.State = PollerState::Closed;

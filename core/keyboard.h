@@ -59,8 +59,6 @@ bool PollKeyboard(KeyboardPoller& poller);
 bool KeyHeld(const KeyboardPoller& poller, std::uint8_t key);
 bool KeyReleased(KeyboardPoller& poller, std::uint8_t key);
 bool AnyKeyHeld(const KeyboardPoller& poller);
-// Either Ctrl key is down: the keys of this snapshot are a command's.
-bool CtrlHeld(const KeyboardPoller& poller);
 void CloseKeyboard(KeyboardPoller& poller);
 
 }  // namespace bytemosaic

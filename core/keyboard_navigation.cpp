@@ -63,12 +63,8 @@ void SizeSteps(ViewerState& state, const KeyboardPoller& poller) {
 
 void HandleKeyboard(ViewerState& state, KeyboardPoller& poller) {
   PollKeyboard(poller);
-  if (CtrlHeld(poller)) {
-    // Keys with Ctrl are menu shortcuts. A toggle key let go under Ctrl is
-    // spent here, so it cannot act once Ctrl is up.
-    poller.SeenDown.fill(0);
-    return;
-  }
+  // Ctrl changes nothing here: the keys of Ctrl shortcuts never reach the
+  // table, and every other key acts under Ctrl as it does alone.
   const bool shift = KeyHeld(poller, KeyLeftShift) || KeyHeld(poller, KeyRightShift);
   if (!shift) {
     PlainSteps(state, poller);

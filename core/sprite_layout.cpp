@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string>
 #include <utility>
 
 #include "core/attribute.h"
@@ -61,10 +63,40 @@ unsigned SpriteGeometry::SpriteCount(std::uint8_t width, std::uint8_t flag) {
   return 32U / width;
 }
 
+std::string AttributesChoiceWord(const SpriteViewOptions& view) {
+  if (view.attributes == SpriteAttributes::Table) return "table:" + std::to_string(view.attributeTable);
+  return std::string(AttributesWord(view.attributes));
+}
+
+bool ParseAttributesChoice(std::string_view word, SpriteViewOptions& view) {
+  constexpr std::string_view kTable = "table:";
+  if (!word.starts_with(kTable)) {
+    const auto attributes = ParseAttributesWord(word);
+    if (!attributes) return false;
+    view.attributes = *attributes;
+    return true;
+  }
+  std::string_view number = word.substr(kTable.size());
+  int base = 10;
+  if (number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X')) {
+    number.remove_prefix(2);
+    base = 16;
+  }
+  if (number.empty() || number[0] == '-' || number[0] == '+') return false;
+  std::int64_t offset = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), offset, base);
+  // Far beyond any file, and far from overflowing when sprites are counted on.
+  constexpr std::int64_t kFarthest = std::int64_t{1} << 48;
+  if (error != std::errc() || end != number.data() + number.size() || offset > kFarthest) return false;
+  view.attributes = SpriteAttributes::Table;
+  view.attributeTable = offset;
+  return true;
+}
+
 std::string ViewChoiceText(const SpriteViewOptions& view) {
   constexpr std::array<std::string_view, 4> kLayouts{"Rows", "Columns", "Cells", "Zigzag"};
   constexpr std::array<std::string_view, 4> kMasks{"", "pairs", "pairs, graphic first", "mask after"};
-  constexpr std::array<std::string_view, 3> kAttributes{"", "cell attributes", "one attribute"};
+  constexpr std::array<std::string_view, 4> kAttributes{"", "cell attributes", "one attribute", "attribute table"};
   std::string text(kLayouts[static_cast<std::size_t>(view.layout)]);
   const auto add = [&text](std::string_view part) {
     if (part.empty()) return;
@@ -114,6 +146,8 @@ std::int64_t SpriteGeometry::AttributeBytes() const {
       return std::int64_t{width_} * ((height_ + 7) / 8);
     case SpriteAttributes::One:
       return 1;
+    case SpriteAttributes::Table:
+      return 0;
   }
   return 0;
 }
@@ -178,6 +212,10 @@ SpriteRowBytes SpriteGeometry::RowBytes(unsigned row) const {
     case SpriteAttributes::One:
       bytes.attribute = attributes;
       bytes.attributeStep = 0;
+      break;
+    case SpriteAttributes::Table:
+      bytes.attribute = (row / 8) * w;
+      bytes.attributeStep = 1;
       break;
   }
   return bytes;
@@ -282,6 +320,8 @@ SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry
   const std::optional<SpritePixelPlace> place = geometry.PlaceOfPixel(x, y);
   if (!place) return look;
   const std::int64_t start = state.Position + place->sprite * geometry.SpriteBytes();
+  // A sheet's sprites past the end of the file are drawn as no sprite.
+  if (geometry.View().sheet && start >= state.FileLength) return look;
   const auto byteAt = [&state, start](std::int64_t offset) -> unsigned {
     const std::int64_t at = start + offset;
     if (offset < 0 || at < 0 || at >= state.FileLength) return 0;
@@ -301,7 +341,15 @@ SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry
   const bool colour = HasFlag(state, FlagColor);
   if (view.attributes != SpriteAttributes::None) {
     if (colour) {
-      const AttributeColours cell = DecodeAttribute(byteAt(geometry.AttributeOffset(place->row, place->column)));
+      const std::int64_t offset = geometry.AttributeOffset(place->row, place->column);
+      unsigned attribute = 0;
+      if (view.attributes != SpriteAttributes::Table) {
+        attribute = byteAt(offset);
+      } else if (const std::int64_t at = geometry.TableEntry(place->sprite) + offset;
+                 at >= 0 && at < state.FileLength) {
+        attribute = state.FileBuffer[static_cast<std::size_t>(at)];
+      }
+      const AttributeColours cell = DecodeAttribute(static_cast<std::uint8_t>(attribute));
       look.ink = cell.ink;
       look.paper = cell.paper;
     }

@@ -13,8 +13,10 @@ struct ViewerState;
 enum class SpriteLayout : std::uint8_t { Rows, Columns, Cells, Zigzag };
 // Where a sprite keeps its mask, if it has one.
 enum class SpriteMask : std::uint8_t { None, Pairs, PairsGraphicFirst, After };
-// Where a sprite keeps its colours, if it has them.
-enum class SpriteAttributes : std::uint8_t { None, Cells, One };
+// Where a sprite keeps its colours, if it has them. Table: one byte a cell
+// in a table of their own, not among the sprite's bytes (see
+// SpriteViewOptions::attributeTable).
+enum class SpriteAttributes : std::uint8_t { None, Cells, One, Table };
 
 // The sprite view's choices beyond the six settings of bytemosaic.ini. They
 // live in the extras file, never in Flag, so bytemosaic.ini keeps its six
@@ -25,6 +27,10 @@ struct SpriteViewOptions {
   SpriteAttributes attributes = SpriteAttributes::None;
   bool sheet = false;     // fill the whole display area with rows of sprites
   bool maskOnly = false;  // show the mask bits as ink, to check a mask
+  // Table: the file offset of the table. Sprite i of those shown (counted
+  // from the first, as SpritePixelPlace::sprite is) takes its cells'
+  // attributes from attributeTable + i x cells, row after row of cells.
+  std::int64_t attributeTable = 0;
   friend bool operator==(const SpriteViewOptions&, const SpriteViewOptions&) = default;
 };
 
@@ -36,6 +42,13 @@ std::string_view AttributesWord(SpriteAttributes attributes);
 std::optional<SpriteLayout> ParseLayoutWord(std::string_view word);
 std::optional<SpriteMask> ParseMaskWord(std::string_view word);
 std::optional<SpriteAttributes> ParseAttributesWord(std::string_view word);
+
+// The attributes as the extras file and --attributes write them: the word,
+// or "table:OFFSET" (decimal) for a table. The parse takes OFFSET in decimal
+// or 0x hex, and sets both attributes and attributeTable; false (and `view`
+// untouched) for anything else.
+std::string AttributesChoiceWord(const SpriteViewOptions& view);
+bool ParseAttributesChoice(std::string_view word, SpriteViewOptions& view);
 
 // The choice in words for a person, e.g. "Columns, pairs, cell attributes";
 // "Rows" alone for the plain view.
@@ -89,10 +102,16 @@ class SpriteGeometry {
   std::int64_t BitmapBytes() const;
   std::int64_t MaskBytes() const;
   std::int64_t AttributeBytes() const;
+  // Cells of 8x8 pixels: one attribute each, in a table of attributes.
+  std::int64_t Cells() const { return std::int64_t{width_} * ((height_ + 7) / 8); }
+  // Table: the file offset where the attributes of shown sprite `sprite`
+  // begin; AttributeOffset and RowBytes' attribute count from there.
+  std::int64_t TableEntry(std::int64_t sprite) const { return view_.attributeTable + sprite * Cells(); }
   // Bitmap, mask and attributes: the distance from one sprite to the next.
   std::int64_t SpriteBytes() const { return BitmapBytes() + MaskBytes() + AttributeBytes(); }
 
-  // Byte offsets of (row, column) from the sprite's first byte; -1 where the
+  // Byte offsets of (row, column) from the sprite's first byte (with a
+  // table of attributes, the attribute's from its TableEntry); -1 where the
   // sprite has no such byte.
   std::int64_t LayoutOffset(unsigned row, unsigned column) const;  // in the bitmap alone
   std::int64_t GraphicOffset(unsigned row, unsigned column) const;
@@ -155,7 +174,8 @@ struct SpritePixelLook {
   std::uint8_t ink = 0;    // 0..15, bright ones from 8
   std::uint8_t paper = 7;  // 0..15
 };
-// Reads bytes at or past FileLength as 0. Inverse is not applied: ink and
+// Reads bytes at or past FileLength as 0; a sheet's sprite that starts there
+// is Uncovered. Inverse is not applied: ink and
 // paper are the colours the sprite's own bits ask for.
 SpritePixelLook LookOfSpritePixel(const ViewerState& state, const SpriteGeometry& geometry, unsigned x, unsigned y);
 

@@ -98,6 +98,12 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
   // one padded copy serves the whole sheet row.
   std::array<std::uint8_t, kMaxSpriteBytes> padded;
   std::array<const std::uint8_t*, kMaxWidth> sprites;
+  // Where each sprite's attributes are: among its bytes, or its entry of a
+  // table of attributes, bounded as the sprites are (the entries lie one
+  // after another, so one of a sheet row at most lies across the end).
+  const bool table = geometry.View().attributes == SpriteAttributes::Table;
+  std::array<std::uint8_t, kMaxSpriteBytes> paddedTable;
+  std::array<const std::uint8_t*, kMaxWidth> colourBytes;
   std::array<std::uint8_t, 32> setBits{};
   std::array<std::uint8_t, 32> throughBits{};
   std::array<std::uint32_t, 32> setColours{};
@@ -109,6 +115,8 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
     for (unsigned s = 0; s < across; ++s) {
       const std::int64_t sprite = std::int64_t{sheetRow} * across + s;
       sprites[s] = SpriteBytesAt(state, state.Position + sprite * spriteBytes, spriteBytes, padded);
+      colourBytes[s] =
+          table ? SpriteBytesAt(state, geometry.TableEntry(sprite), geometry.Cells(), paddedTable) : sprites[s];
       if constexpr (!kOwnColours) {
         const std::uint32_t ink = palette[0];
         const std::uint32_t paper = colour && geometry.Parity(sprite) == 0 ? palette[15] : palette[7];
@@ -127,7 +135,7 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
           coloursFrom = row.attribute;
           coloursStep = row.attributeStep;
           for (unsigned s = 0; s < across; ++s) {
-            const std::uint8_t* attributes = sprites[s] + row.attribute;
+            const std::uint8_t* attributes = colourBytes[s] + row.attribute;
             for (unsigned c = 0; c < width; ++c) {
               const AttributeColours cell = DecodeAttribute(attributes[std::int64_t{c} * row.attributeStep]);
               const std::uint32_t ink = palette[cell.ink];
@@ -169,6 +177,24 @@ void RenderDecodedSprites(const ViewerState& state, const SpriteGeometry& geomet
   std::fill(frame.begin() + static_cast<std::ptrdiff_t>(drawnRows * kSpectrumRowPitch), frame.end(), 0U);
 }
 
+// In a sheet, a sprite that starts at or past the end of the file is black,
+// as the area under no sprite is: paper there would look like data. Only
+// those at the end of the sheet are touched, after the drawing.
+void BlackenSpritesPastTheEnd(const ViewerState& state, const SpriteGeometry& geometry, FrameBuffer frame) {
+  const std::int64_t spriteBytes = geometry.SpriteBytes();
+  const std::int64_t inside = std::max<std::int64_t>(0, state.FileLength - state.Position);
+  const std::int64_t firstPast = (inside + spriteBytes - 1) / spriteBytes;
+  const std::size_t width = std::size_t{geometry.Width()} * 8 * kBlock;
+  for (std::int64_t sprite = firstPast; sprite < geometry.Shown(); ++sprite) {
+    const std::size_t left = std::size_t{geometry.SpriteX(sprite)} * kBlock;
+    const std::size_t top = std::size_t{geometry.SpriteY(sprite)} * kBlock;
+    for (std::size_t y = 0; y < std::size_t{geometry.Height()} * kBlock; ++y) {
+      std::uint32_t* row = frame.data() + (top + y) * std::size_t{kFrameWidth} + left;
+      std::fill(row, row + width, 0U);
+    }
+  }
+}
+
 }  // namespace
 
 void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuffer frame,
@@ -189,6 +215,7 @@ void RenderSpriteMode(const ViewerState& state, const Palette& palette, FrameBuf
       RenderDecodedSprites<false, false>(state, geometry, palette, frame, expander);
     }
   }
+  if (geometry.View().sheet) BlackenSpritesPastTheEnd(state, geometry, frame);
 }
 
 }  // namespace bytemosaic

@@ -29,6 +29,7 @@ constexpr std::array kTable{
     ViewCommandRow{AttributesNone, 0, 0, MenuAttributesNone, ViewGroup::Attributes, true, "No attributes"},
     ViewCommandRow{AttributesCells, 0, 0, MenuAttributesCells, ViewGroup::Attributes, true, "Attributes per cell"},
     ViewCommandRow{AttributesOne, 0, 0, MenuAttributesOne, ViewGroup::Attributes, true, "One attribute byte"},
+    ViewCommandRow{AttributesTable, 0, 0, MenuAttributesTable, ViewGroup::Attributes, true, "Attribute table at..."},
     ViewCommandRow{Sheet, KeyS, 0, MenuViewSheet, ViewGroup::Sheet, false, "Sheet", nullptr, "S"},
     ViewCommandRow{Color, KeyC, ControlColor, 0, ViewGroup::None, false, "Color (C)"},
     ViewCommandRow{Inverse, KeyX, ControlInverse, 0, ViewGroup::None, false, "Inverse (X)"},
@@ -86,6 +87,10 @@ void Choose(SpriteViewOptions& view, ViewCommand command) {
       break;
     case AttributesOne:
       view.attributes = SpriteAttributes::One;
+      break;
+    case AttributesTable:
+      // At the offset the view holds: the menu's command sets it first.
+      view.attributes = SpriteAttributes::Table;
       break;
     default:
       break;

@@ -28,6 +28,7 @@ enum class ViewCommand : std::uint8_t {
   AttributesCells,
   AttributesOne,
   Sheet,
+  AttributesTable,  // the table's offset is asked for by the menu's command
 };
 
 // Where a command came from. A command of the sprite view does nothing in

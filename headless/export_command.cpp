@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "core/atomic_write.h"
@@ -5,6 +6,8 @@
 #include "headless/find_record.h"
 #include "headless/headless_commands.h"
 #include "headless/memory_place.h"
+#include "output/png_writer.h"
+#include "output/sprite_sheet.h"
 #include "output/view_export.h"
 #include "spectrum/spectrum_reader.h"
 
@@ -14,6 +17,22 @@ namespace {
 int Fail(std::FILE* err, const std::string& text) {
   std::fprintf(err, "bytemosaic: %s\n", TerminalSafe(text).c_str());
   return 1;
+}
+
+// --frames: each sprite shown as DIR/NAME-OFFSET.png, NAME the file's own.
+int WriteFrames(const ViewerState& state, const ExportView& view, std::FILE* err) {
+  std::error_code error;
+  std::filesystem::create_directories(view.framesDir, error);
+  if (error) return Fail(err, "can't make " + view.framesDir + ": " + error.message());
+  for (const SpriteFrame& frame : SpriteFrames(state, FillPalette(), view.scale)) {
+    const std::string path =
+        (std::filesystem::path(view.framesDir) / FrameFileName(state.CurrentFile, frame.offset)).string();
+    const std::vector<std::uint8_t> png = EncodePng(frame.picture);
+    if (png.empty()) return Fail(err, "can't make the picture for " + path);
+    const WriteOutcome outcome = WriteFileAtomically(path, png);
+    if (!outcome.ok) return Fail(err, "can't write " + path + ": " + outcome.reason);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -65,12 +84,13 @@ int RunExportCommand(const CommandLine& commandLine, std::FILE* err) {
   state.Position = position;
 
   const std::vector<std::uint8_t> bytes =
-      BuildExport(state, FillPalette(), FormatForPath(commandLine.output), view.scale);
+      BuildExport(state, FillPalette(), FormatForPath(commandLine.output), view.scale, view.crop);
   if (bytes.empty() && FormatForPath(commandLine.output) != ExportFormat::Bytes) {
     return Fail(err, "can't make the picture for " + commandLine.output);
   }
   const WriteOutcome outcome = WriteFileAtomically(commandLine.output, bytes);
   if (!outcome.ok) return Fail(err, "can't write " + commandLine.output + ": " + outcome.reason);
+  if (!view.framesDir.empty()) return WriteFrames(state, view, err);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <tuple>
+#include <unordered_map>
 
 #include "headless/utf8_text.h"
 
@@ -143,6 +144,7 @@ std::string FindJson(const FindRecord& record) {
 
 std::string_view IndexHeader() {
   return "file,offset,kind,score,address,block,png,bytes"
+         ",sha1,duplicate_of,glyphs"
          ",bank,member,member_offset,name,raw_offset\n";
 }
 
@@ -151,8 +153,9 @@ std::string IndexLine(const FindRecord& record) {
   return CsvField(record.file) + ',' + std::to_string(record.offset) + ',' + std::string(KindWord(record.kind)) + ',' +
          Score(record.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
-         CsvField(record.bytes) + ',' + (place.bank ? std::to_string(*place.bank) : std::string()) + ',' +
-         CsvField(place.member.value_or("")) + ',' +
+         CsvField(record.bytes) + ',' + record.sha1 + ',' + CsvField(record.duplicateOf) + ',' +
+         (record.kind == CandidateKind::Font ? std::to_string(record.glyphs) : std::string()) + ',' +
+         (place.bank ? std::to_string(*place.bank) : std::string()) + ',' + CsvField(place.member.value_or("")) + ',' +
          (place.memberOffset ? std::to_string(*place.memberOffset) : std::string()) + ',' +
          CsvField(place.name.value_or("")) + ',' +
          (place.rawOffset ? std::to_string(*place.rawOffset) : std::string()) + '\n';
@@ -160,6 +163,15 @@ std::string IndexLine(const FindRecord& record) {
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {
   return std::tie(a.file, a.offset, a.kind) < std::tie(b.file, b.offset, b.kind);
+}
+
+void MarkDuplicates(std::vector<FindRecord>& records) {
+  std::unordered_map<std::string, const std::string*> first;
+  for (FindRecord& record : records) {
+    if (record.sha1.empty()) continue;
+    const auto [at, inserted] = first.try_emplace(record.sha1, &record.png);
+    record.duplicateOf = inserted ? std::string() : *at->second;
+  }
 }
 
 }  // namespace bytemosaic

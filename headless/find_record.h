@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "headless/memory_place.h"
 #include "scan/candidate.h"
@@ -24,6 +25,10 @@ struct FindRecord {
   // Fonts: the pixels of a glyph's width, 4 for a font drawn twice in each
   // byte (64 columns of text); JSON tells it when it is not 8.
   std::int32_t glyphWidth = 8;
+  // --rip: the SHA-1 of the bytes file, and the png of the first find in the
+  // index's order with the same bytes (empty on that first one).
+  std::string sha1;
+  std::string duplicateOf;
 };
 
 // "screen", "mono-screen", "font".
@@ -51,5 +56,10 @@ std::string TerminalSafe(std::string_view text);
 
 // The order of the index: by file, then offset, then kind.
 bool IndexOrder(const FindRecord& a, const FindRecord& b);
+
+// Over finds in the index's order: sets duplicateOf of every find whose sha1
+// an earlier one has, to that earlier one's png. Finds without a sha1 are
+// left alone.
+void MarkDuplicates(std::vector<FindRecord>& records);
 
 }  // namespace bytemosaic

@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -184,6 +187,44 @@ std::size_t NameMaxOf(const std::string& outDir) {
   return max > 0 ? static_cast<std::size_t>(max) : kDefaultNameMax;
 }
 
+// --unique: the files each sha1's writer wrote move to the names of the
+// first find with that sha1 in the index's order, and every repeat names
+// them. A move that fails is reported and its rows keep the writer's names,
+// which are still on disk.
+bool TakeFirstNames(const std::string& outDir, std::vector<FindRecord>& sorted,
+                    const std::unordered_map<std::string, std::pair<std::string, std::string>>& writers,
+                    std::FILE* err) {
+  bool ok = true;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> names;
+  for (FindRecord& record : sorted) {
+    if (!record.duplicateOf.empty()) {
+      const auto first = names.find(record.sha1);
+      if (first != names.end()) std::tie(record.png, record.bytes) = first->second;
+      continue;
+    }
+    const auto writer = writers.find(record.sha1);
+    if (writer == writers.end()) continue;
+    const auto& [png, bytes] = writer->second;
+    if (png != record.png) {
+      // The picture first: when it cannot move, neither file has moved.
+      const std::pair<const std::string*, std::string*> moves[] = {{&png, &record.png}, {&bytes, &record.bytes}};
+      for (std::size_t m = 0; m < std::size(moves); ++m) {
+        const auto& [from, to] = moves[m];
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(outDir) / *from, std::filesystem::path(outDir) / *to, error);
+        if (error) {
+          PrintProblem(err, "can't rename " + outDir + "/" + *from + " to " + *to + ": " + error.message());
+          ok = false;
+          for (std::size_t k = m; k < std::size(moves); ++k) *moves[k].second = *moves[k].first;
+          break;
+        }
+      }
+    }
+    names.emplace(record.sha1, std::pair(record.png, record.bytes));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
@@ -246,6 +287,18 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   // files are taken in, so the index comes out the same every time.
   const std::vector<std::size_t> order = LargestFirst(inputs.files, pool);
   std::vector<bool> done(inputs.files.size(), false);
+  // --unique: the first worker to meet a sha1 writes its files, under its own
+  // names; once the index's order is known they take the names of the first
+  // find in that order, so the outcome does not hang on the workers' race.
+  std::mutex claimMutex;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> writers;
+  std::function<bool(const FindRecord&)> writeThis;
+  if (commandLine.unique) {
+    writeThis = [&](const FindRecord& record) {
+      const std::lock_guard lock(claimMutex);
+      return writers.try_emplace(record.sha1, record.png, record.bytes).second;
+    };
+  }
   pool.ForEach(inputs.files.size(), [&](std::size_t k) {
     const std::size_t i = order[k];
     if (interruption.Signal() != 0 || outDirFailed.load()) return;
@@ -257,7 +310,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
             if (outDirFailed.load()) return;
             std::string problem;
             int error = 0;
-            if (WriteFindFiles(outDir, subject, record, problem, &behind, nameMax, &error)) {
+            if (WriteFindFiles(outDir, subject, record, problem, &behind, nameMax, &error, writeThis)) {
               found.push_back(std::move(record));
             } else {
               writeFailed(problem, error);
@@ -282,6 +335,9 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   for (std::vector<FindRecord>& list : records) {
     std::move(list.begin(), list.end(), std::back_inserter(all));
   }
+  std::sort(all.begin(), all.end(), IndexOrder);
+  MarkDuplicates(all);
+  if (commandLine.unique && !TakeFirstNames(outDir, all, writers, err)) failed = true;
   // The index goes last and is the run's promise: once it is on disk, every
   // file it names is too. One flush of the file system brings all of the
   // rip's files to the disk at once (an fsync for each would wait for the
@@ -291,7 +347,6 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
     PrintProblem(err, "can't flush " + outDir + " to disk: " + std::strerror(errno));
     failed = true;
   }
-  std::sort(all.begin(), all.end(), IndexOrder);
   std::string index(IndexHeader());
   for (const FindRecord& record : all) index += IndexLine(record);
   const std::string indexPath = (std::filesystem::path(outDir) / "index.csv").string();

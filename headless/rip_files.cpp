@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/atomic_write.h"
+#include "core/sha1.h"
 #include "output/picture.h"
 #include "output/png_writer.h"
 
@@ -67,7 +68,8 @@ std::string RipBaseName(const std::string& name, const FindRecord& record, std::
 bool IsFolderWideFailure(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }
 
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
-                    WriteBehind* behind, std::size_t nameMax, int* error) {
+                    WriteBehind* behind, std::size_t nameMax, int* error,
+                    const std::function<bool(const FindRecord&)>& writeThis) {
   const std::int64_t length = CandidateLength(Candidate{record.kind, record.offset, record.score, record.glyphs});
   const std::int64_t available =
       std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
@@ -75,6 +77,11 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   // end all the same, so the files always have their full size.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length), 0);
   std::copy_n(subject.bytes.begin() + record.offset, available, bytes.begin());
+  record.sha1 = Sha1Hex(bytes);
+  const std::string base = RipBaseName(subject.name, record, nameMax);
+  record.png = base + ".png";
+  record.bytes = base + (record.kind == CandidateKind::Font ? ".bin" : ".scr");
+  if (writeThis && !writeThis(record)) return true;
 
   const Palette palette = FillPalette();
   std::vector<std::uint8_t> png;
@@ -90,9 +97,6 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
     return false;
   }
 
-  const std::string base = RipBaseName(subject.name, record, nameMax);
-  record.png = base + ".png";
-  record.bytes = base + (record.kind == CandidateKind::Font ? ".bin" : ".scr");
   const std::pair<const std::string*, const std::vector<std::uint8_t>*> files[] = {{&record.png, &png},
                                                                                    {&record.bytes, &bytes}};
   for (const auto& [file, content] : files) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "core/atomic_write.h"
@@ -24,12 +25,15 @@ std::string RipBaseName(const std::string& name, const FindRecord& record, std::
 // bytes (.scr); a font as its glyphs in a grid 16 wide (16x6, 128x48, for
 // 96) with its 8 bytes a glyph (.bin: 512, 768 or 2048). Sets record.png and
 // record.bytes; on failure says why. The files are handed to `behind` once
-// they have their names.
+// they have their names. Sets record.sha1 too; when `writeThis` is given
+// and answers false for the record (its names and sha1 set), nothing is
+// written and the call succeeds.
 // Every file is new or replaces a regular file: a symbolic link standing
 // at the name is an error for that find, and nothing is written through it.
 // `nameMax` is the longest name OUTDIR's file system takes.
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
-                    WriteBehind* behind = nullptr, std::size_t nameMax = kDefaultNameMax, int* error = nullptr);
+                    WriteBehind* behind = nullptr, std::size_t nameMax = kDefaultNameMax, int* error = nullptr,
+                    const std::function<bool(const FindRecord&)>& writeThis = {});
 
 // True for the errno of a failed write (WriteFindFiles' `error`) that every
 // other file in OUTDIR would meet as well: a full disk, a read-only file

@@ -8,6 +8,7 @@
 
 #include "core/attribute.h"
 #include "core/screen_renderer.h"
+#include "core/sprite_layout.h"
 #include "core/sprite_renderer.h"
 
 namespace bytemosaic {
@@ -126,13 +127,19 @@ Picture ScreenPicture(const ViewerState& state, const Palette& palette) {
 
 Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int scale) {
   if (scale == 1 && !HasFlag(state, FlagSprite)) return ScreenPicture(state, palette);
+  // Where a mask lets the background through, the picture has no pixel: the
+  // see-through grey is the window's stand-in for it.
+  const std::optional<std::uint32_t> transparent =
+      state.View.mask != SpriteMask::None && !state.View.maskOnly ? std::optional(kSeeThroughColour) : std::nullopt;
   if (scale == 1) {
     // The renderers write every pixel, so one frame per thread serves every
     // picture of a rip, without a fresh 1.7 MB to fault in and clear each time.
     thread_local std::vector<std::uint32_t> scratch(kFramePixels);
     const FrameBuffer frame(scratch.data(), kFramePixels);
     RenderSpriteMode(state, palette, frame);
-    return ShrinkFrame(frame);
+    Picture picture = ShrinkFrame(frame);
+    picture.transparent = transparent;
+    return picture;
   }
   std::vector<std::uint32_t> pixels(kFramePixels);
   const FrameBuffer frame(pixels.data(), kFramePixels);
@@ -141,7 +148,7 @@ Picture RenderViewPicture(const ViewerState& state, const Palette& palette, int 
   } else {
     RenderScreenMode(state, palette, frame);
   }
-  return Picture{kFrameWidth, kFrameHeight, std::move(pixels), std::nullopt};
+  return Picture{kFrameWidth, kFrameHeight, std::move(pixels), HasFlag(state, FlagSprite) ? transparent : std::nullopt};
 }
 
 Picture FontSheetPicture(std::span<const std::uint8_t> glyphs, const Palette& palette) {

@@ -7,6 +7,7 @@
 #include "output/picture.h"
 #include "output/png_writer.h"
 #include "output/screen_export.h"
+#include "output/sprite_sheet.h"
 
 namespace bytemosaic {
 namespace {
@@ -35,10 +36,11 @@ std::vector<std::uint8_t> BuildViewBytes(const ViewerState& state) {
   return std::vector<std::uint8_t>(first, first + count);
 }
 
-std::vector<std::uint8_t> BuildExport(const ViewerState& state, const Palette& palette, ExportFormat format,
-                                      int scale) {
+std::vector<std::uint8_t> BuildExport(const ViewerState& state, const Palette& palette, ExportFormat format, int scale,
+                                      bool crop) {
   switch (format) {
     case ExportFormat::Png:
+      if (crop) return SpriteSheetPng(state, palette, scale);
       return EncodePng(RenderViewPicture(state, palette, scale == 3 ? 3 : 1));
     case ExportFormat::Bytes:
       return BuildViewBytes(state);

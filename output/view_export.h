@@ -23,8 +23,10 @@ ExportFormat FormatForPath(std::string_view path);
 // The ViewBytes(state) bytes from Position, cut short at the end of the file.
 std::vector<std::uint8_t> BuildViewBytes(const ViewerState& state);
 
-// The whole file for a format; `scale` (1 or 3) matters for a PNG only.
-// Empty only when a PNG cannot be made.
-std::vector<std::uint8_t> BuildExport(const ViewerState& state, const Palette& palette, ExportFormat format, int scale);
+// The whole file for a format; `scale` (1 or 3) and `crop` (only the area
+// the sprites cover, see SpriteArea) matter for a PNG only. Empty only when
+// a PNG cannot be made.
+std::vector<std::uint8_t> BuildExport(const ViewerState& state, const Palette& palette, ExportFormat format, int scale,
+                                      bool crop = false);
 
 }  // namespace bytemosaic

@@ -1,7 +1,10 @@
 #include "platform/key_tracker.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -79,6 +82,33 @@ std::uint8_t KeyTracker::KeyCodeOf(const QKeyEvent& event) {
   return KeyCodeFromQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
 }
 
+bool KeyTracker::IsCtrlShortcutKey(int key) const {
+  // Asked of the window's actions at each press, so a shortcut added to any
+  // menu keeps its key from the viewer without a list to keep up.
+  if (mainWindow_ == nullptr) return false;
+  for (const QAction* action : mainWindow_->findChildren<QAction*>()) {
+    for (const QKeySequence& sequence : action->shortcuts()) {
+      if (sequence.isEmpty()) continue;
+      const QKeyCombination first = sequence[0];
+      if (first.keyboardModifiers().testFlag(Qt::ControlModifier) && first.key() == key) return true;
+    }
+  }
+  return false;
+}
+
+void KeyTracker::ReturnFocusAfterDialog(QObject* watched) {
+  // A window manager gives the focus back to the main window when a dialog
+  // closes; a bare X server leaves it on the root window, and no key
+  // reaches the viewer until the picture is clicked. So once the last modal
+  // dialog is gone the main window asks for the focus itself, after the
+  // dialog's own hiding is done.
+  if (qobject_cast<QDialog*>(watched) == nullptr || mainWindow_ == nullptr || watched == mainWindow_) return;
+  QTimer::singleShot(0, mainWindow_, [window = mainWindow_] {
+    if (window == nullptr || !window->isVisible() || QApplication::activeModalWidget() != nullptr) return;
+    if (!window->isActiveWindow()) window->activateWindow();
+  });
+}
+
 bool KeyTracker::MainWindowActive() const { return mainWindow_ != nullptr && mainWindow_->isActiveWindow(); }
 
 bool KeyTracker::Read(std::span<std::uint8_t, 256> states) {
@@ -107,13 +137,16 @@ bool KeyTracker::eventFilter(QObject* watched, QEvent* event) {
       }
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget != nullptr && mainWindow_ != nullptr && widget->window() == mainWindow_) {
-        table_.Press(code, (key->modifiers() & Qt::ControlModifier) != 0);
+        table_.Press(code, (key->modifiers() & Qt::ControlModifier) != 0 && IsCtrlShortcutKey(key->key()));
         if (onChange_) onChange_();
       }
       break;
     }
     case QEvent::ApplicationDeactivate:
       Clear();
+      break;
+    case QEvent::Hide:
+      ReturnFocusAfterDialog(watched);
       break;
     case QEvent::WindowDeactivate:
       if (watched == mainWindow_) Clear();

@@ -41,6 +41,10 @@ class KeyTracker : public QObject {
 
  private:
   bool MainWindowActive() const;
+  // A dialog was hidden: the main window takes the focus back.
+  void ReturnFocusAfterDialog(QObject* watched);
+  // A Ctrl shortcut of the main window's menus uses this Qt key.
+  bool IsCtrlShortcutKey(int key) const;
   void Clear() { table_.Clear(); }
 
   QPointer<QWidget> mainWindow_;

@@ -345,7 +345,7 @@ void QtPlatform::CreateViewMenu(QMenu* menu) {
   // one exclusive group; the check marks follow the view through
   // SetMenuChecked, whatever was clicked. A plain key only stands beside the
   // text: the viewer's polled key does the work, so Qt must not take it. A
-  // shortcut with Ctrl is Qt's, since the viewer's keys never hold Ctrl.
+  // shortcut with Ctrl is Qt's; the key tracker keeps its key from the viewer.
   menu->setObjectName(QStringLiteral("viewMenu"));
   QActionGroup* group = nullptr;
   for (const MenuEntry& entry : ViewMenuEntries()) {
@@ -383,7 +383,7 @@ void QtPlatform::SetMenuChecked(int id, bool on) {
 
 void QtPlatform::AddExportMenus(QMenuBar* bar, QMenu* file) {
   // Ctrl shortcuts act while any part of the main window has the focus; the
-  // viewer's own keys are plain letters, so the two never meet.
+  // key tracker keeps the keys they use from the viewer.
   const auto add = [this](QMenu* menu, const char* text, int id, const QKeySequence& keys) {
     QAction* action = menu->addAction(QString::fromLatin1(text));
     action->setShortcut(keys);
@@ -797,6 +797,9 @@ SaveDialogAnswer QtPlatform::RunFileDialog(const FileDialogRequest& request, boo
   const auto filter = [](const std::string& label, const std::vector<std::string>& patterns) {
     QStringList list;
     for (const std::string& pattern : patterns) list << FromUtf8(pattern);
+    // A label that is its patterns ("*.scr") stands alone, not as
+    // "*.scr (*.scr)": Qt reads a filter without brackets as the patterns.
+    if (FromUtf8(label) == list.join(' ')) return FromUtf8(label);
     return FromUtf8(label) + QStringLiteral(" (") + list.join(' ') + QStringLiteral(")");
   };
   QStringList filters{filter(request.filterLabel, request.filterPatterns)};

@@ -80,7 +80,7 @@ SpriteViewOptions LoadViewOptions(const std::string& homeFolder) {
   SpriteViewOptions view;
   view.layout = ParseLayoutWord(ReadText(store, kLayoutKey, "")).value_or(view.layout);
   view.mask = ParseMaskWord(ReadText(store, kMaskKey, "")).value_or(view.mask);
-  view.attributes = ParseAttributesWord(ReadText(store, kAttributesKey, "")).value_or(view.attributes);
+  ParseAttributesChoice(ReadText(store, kAttributesKey, ""), view);
   const std::string sheet = ReadText(store, kSheetKey, "0");
   view.sheet = sheet == "1";
   CloseSettingsStore(store);
@@ -98,10 +98,11 @@ void SaveViewOptions(const std::string& homeFolder, const SpriteViewOptions& vie
   // (there is none yet) starts empty and is written all the same.
   if (!OpenSettingsStore(store, path) && !CreateSettingsStore(store, path)) return;
   SelectGroup(store, kViewGroup);
+  const std::string attributes = AttributesChoiceWord(view);
   const std::pair<std::string_view, std::string_view> values[] = {
       {kLayoutKey, LayoutWord(view.layout)},
       {kMaskKey, MaskWord(view.mask)},
-      {kAttributesKey, AttributesWord(view.attributes)},
+      {kAttributesKey, attributes},
       {kSheetKey, view.sheet ? "1" : "0"},
   };
   // Only a value that differs from the file's is written, so an unchanged

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/app.h"
 #include "app/commands.h"
 #include "output/picture.h"
 #include "output/png_writer.h"
+#include "output/sprite_sheet.h"
 #include "tests/app/app_fixture.h"
 
 namespace bytemosaic::testing {
@@ -64,10 +68,32 @@ TEST_F(ExportCommandsTest, ExportPictureTakesItsSizeFromTheTypeList) {
   EXPECT_EQ(ReadText("big.png"), PngOfView(3));
   ASSERT_EQ(platform_.dialogs.size(), 2u);
   EXPECT_EQ(platform_.dialogs[0].title, "Export picture");
-  EXPECT_EQ(platform_.dialogs[0].fileName, "game.png");
+  EXPECT_EQ(platform_.dialogs[0].fileName, "game.tap-100.png");
   EXPECT_EQ(platform_.dialogs[0].folder, dir_);
-  EXPECT_EQ(platform_.dialogs[0].moreFilters.size(), 1u);
+  EXPECT_EQ(platform_.dialogs[0].moreFilters.size(), 3u);
   EXPECT_EQ(platform_.Count("RebuildFileTree"), 2);  // once for each file written
+}
+
+TEST_F(ExportCommandsTest, CropToTheSpritesWritesOnlyTheirArea) {
+  ViewerState& state = app_->state;
+  state.Flag = FlagSprite | FlagFill;
+  state.Width = 3;
+  state.Height = 20;
+  struct Case {
+    int filter;
+    const char* name;
+    int scale;
+  };
+  const Case cases[] = {{2, "crop1.png", 1}, {3, "crop3.png", 3}};
+  for (const Case& c : cases) {
+    platform_.dialogAnswers = {Path(c.name)};
+    platform_.dialogFilter = c.filter;
+    HandleMenuCommand(*app_, MenuExportPicture);
+    const Picture full = RenderViewPicture(state, app_->palette, c.scale);
+    // Ten sprites of 24 pixels fill the row, 20 rows high.
+    EXPECT_EQ(ReadText(c.name), AsText(EncodePng(CropPicture(full, 240 * c.scale, 20 * c.scale)))) << c.name;
+  }
+  EXPECT_NE(platform_.dialogs[0].moreFilters[1].first.find("Crop to the sprites"), std::string::npos);
 }
 
 TEST_F(ExportCommandsTest, ExportBytesWritesTheSpritesShown) {
@@ -79,7 +105,55 @@ TEST_F(ExportCommandsTest, ExportBytesWritesTheSpritesShown) {
   HandleMenuCommand(*app_, MenuExportBytes);
   EXPECT_EQ(ReadText("sprites.bin"),
             AsText(std::vector<std::uint8_t>(file_.begin() + 100, file_.begin() + 100 + 8 * 64)));
-  EXPECT_EQ(platform_.dialogs[0].fileName, "game.bin");
+  EXPECT_EQ(platform_.dialogs[0].fileName, "game.tap-100.bin");
+}
+
+TEST(ExportFolder, TheLastExportsElseTheFilesWhenWritableElseHome) {
+  struct Case {
+    const char* last;
+    const char* file;
+    const char* expected;
+  };
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  const Case cases[] = {
+      {"/some/exports", "/no/such/folder", "/some/exports"},
+      {"", tmp.c_str(), tmp.c_str()},
+      {"", "/no/such/folder", "/home/someone"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExportFolder(c.last, c.file, "/home/someone"), c.expected) << c.file;
+  EXPECT_EQ(ExportFileName("title.scr", 6912, "png"), "title.scr-6912.png");
+}
+
+// Every save and export says under the tree what it wrote, until the view
+// moves; the next export dialog starts in the folder of the last one.
+TEST_F(ExportCommandsTest, TheNoteSaysWhatWasWrittenUntilTheNextMove) {
+  std::filesystem::create_directory(Path("out"));
+  struct Case {
+    int menu;
+    const char* name;
+    const char* note;
+  };
+  const Case cases[] = {
+      {MenuExportPicture, "out/title.png", "Wrote title.png (256x192)"},
+      {MenuExportBytes, "out/title.bin", "Wrote title.bin (6912 bytes)"},
+      {MenuSaveAs, "out/title.scr", "Wrote title.scr (6912 bytes)"},
+  };
+  for (const Case& c : cases) {
+    platform_.dialogAnswers = {Path(c.name)};
+    HandleMenuCommand(*app_, c.menu);
+    EXPECT_EQ(platform_.controlTexts[ControlLocation], std::string("Offset 100 (0x0064)\n") + c.note);
+  }
+  HandleMenuCommand(*app_, MenuExportPicture);  // cancelled
+  ASSERT_GE(platform_.dialogs.size(), 4u);
+  EXPECT_EQ(platform_.dialogs.back().folder, Path("out"));
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 100 (0x0064)\nWrote title.scr (6912 bytes)");
+  app_->state.Position = 101;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 101 (0x0065)");
+  app_->state.Position = 100;
+  RedrawView(*app_);
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 100 (0x0064)") << "once gone, it stays gone";
 }
 
 TEST_F(ExportCommandsTest, AFailedWriteSaysWhyAndKeepsTheOldFile) {

@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/refresh.h"
 #include "tests/app/app_fixture.h"
+#include "tests/core/render_support.h"
 #include "tests/scan/test_pictures.h"
 
 namespace bytemosaic::testing {
@@ -94,6 +95,32 @@ TEST_F(ViewMenuTest, EachChoiceSetsTheViewAndItsCheckMarks) {
     // Under the offset line.
     EXPECT_EQ(platform_.controlTexts[ControlLocation], std::string("Offset 0 (0x0000)\n") + c.line);
   }
+}
+
+TEST_F(ViewMenuTest, AttributeTableAtAsksTheOffsetUntilItIsInTheFile) {
+  State() = StateWithFile(std::vector<std::uint8_t>(10000, 0));
+  State().View.attributes = SpriteAttributes::Cells;
+  // Cancelled: nothing changes, screen mode stays.
+  HandleMenuCommand(*app_, MenuAttributesTable);
+  EXPECT_EQ(State().View.attributes, SpriteAttributes::Cells);
+  EXPECT_FALSE(HasFlag(State(), FlagSprite));
+
+  platform_.typedTexts = {"later", "10000", "0x1B00"};
+  HandleMenuCommand(*app_, MenuAttributesTable);
+  EXPECT_EQ(State().View.attributes, SpriteAttributes::Table);
+  EXPECT_EQ(State().View.attributeTable, 0x1B00);
+  EXPECT_TRUE(HasFlag(State(), FlagSprite)) << "the choice shows the sprite view";
+  ASSERT_EQ(platform_.textReasons.size(), 2u);
+  EXPECT_NE(platform_.textReasons[0].find("Not an offset"), std::string::npos);
+  EXPECT_NE(platform_.textReasons[1].find("Past the end"), std::string::npos);
+  RedrawView(*app_);
+  EXPECT_EQ(CheckedByGroup()[3], std::vector<int>{MenuAttributesTable});
+  EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)\nRows, attribute table");
+  // Another choice, and back: the table keeps its offset.
+  HandleMenuCommand(*app_, MenuAttributesNone);
+  platform_.typedTexts = {"6912"};
+  HandleMenuCommand(*app_, MenuAttributesTable);
+  EXPECT_EQ(State().View.attributeTable, 6912);
 }
 
 TEST_F(ViewMenuTest, AChoiceShowsTheSpriteViewAndScreenModeNamesNone) {

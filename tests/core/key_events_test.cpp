@@ -9,12 +9,13 @@
 namespace bytemosaic {
 namespace {
 
-// One step of a person at the keyboard: a press or release of one key, with
-// Ctrl held or not as the window system reports it, or a read of the table.
+// One step of a person at the keyboard: a press or release of one key, the
+// press marked when the window system says it is a Ctrl shortcut's, or a
+// read of the table.
 struct Step {
   enum Kind { Press, Release, Read } kind;
   std::uint8_t key = 0;
-  bool ctrl = false;
+  bool shortcut = false;
   std::vector<std::uint8_t> down = {};  // for a read: every key it shows down
 };
 
@@ -23,7 +24,7 @@ struct Case {
   std::vector<Step> steps;
 };
 
-Step Down(std::uint8_t key, bool ctrl = false) { return {Step::Press, key, ctrl}; }
+Step Down(std::uint8_t key, bool shortcut = false) { return {Step::Press, key, shortcut}; }
 Step Up(std::uint8_t key) { return {Step::Release, key}; }
 Step Shows(std::vector<std::uint8_t> down) { return {Step::Read, 0, false, std::move(down)}; }
 
@@ -35,7 +36,7 @@ TEST_P(KeyEventTableTest, ReadsShowTheViewerKeys) {
   for (const Step& step : GetParam().steps) {
     switch (step.kind) {
       case Step::Press:
-        table.Press(step.key, step.ctrl);
+        table.Press(step.key, step.shortcut);
         break;
       case Step::Release:
         table.Release(step.key);
@@ -61,33 +62,31 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 
 INSTANTIATE_TEST_SUITE_P(
     Ctrl, KeyEventTableTest,
-    ::testing::Values(
-        Case{"PlainKeysGoDownAndUp",
-             {Down(KeyC), Down(KeyRight), Shows({KeyC, KeyRight}), Up(KeyC), Shows({KeyRight})}},
-        // Ctrl+G, Ctrl let go first: G, still held, is no viewer key.
-        Case{"KeyPressedUnderCtrlNeverGoesDown",
-             {Down(KeyLeftCtrl), Down(KeyC, true), Shows({KeyLeftCtrl}), Up(KeyLeftCtrl), Shows({}), Up(KeyC),
-              Shows({})}},
-        // The window system's word for Ctrl is enough, even when the press of
-        // Ctrl itself went to another window.
-        Case{"CtrlModifierAloneCounts", {Down(KeyRight, true), Shows({}), Up(KeyRight), Shows({})}},
-        Case{"RightCtrlCounts", {Down(KeyRightCtrl), Down(KeyX), Shows({KeyRightCtrl}), Up(KeyRightCtrl), Shows({})}},
-        // A Ctrl tapped between two reads still shows in the next one, so a
-        // toggle let go under it is seen to be let go under Ctrl.
-        Case{
-            "QuickCtrlIsSeenOnce",
-            {Down(KeyC), Shows({KeyC}), Down(KeyLeftCtrl), Up(KeyC), Up(KeyLeftCtrl), Shows({KeyLeftCtrl}), Shows({})}},
-        Case{"QuickRightCtrlIsSeenOnce", {Down(KeyRightCtrl), Up(KeyRightCtrl), Shows({KeyLeftCtrl}), Shows({})}},
-        // A tap between two reads (both events handled in one go on a busy
-        // machine) is seen down once, then up: it is never lost.
-        Case{"QuickKeyIsSeenOnce", {Down(KeyZ), Up(KeyZ), Shows({KeyZ}), Shows({})}},
-        Case{"QuickKeyAfterOneHeldIsSeenOnce",
-             {Down(KeyF), Shows({KeyF}), Up(KeyF), Down(KeyZ), Up(KeyZ), Shows({KeyZ}), Shows({})}},
-        Case{"AfterCtrlKeysCountAgain",
-             {Down(KeyLeftCtrl), Up(KeyLeftCtrl), Down(KeyZ), Shows({KeyLeftCtrl, KeyZ}), Shows({KeyZ})}}),
+    ::testing::Values(Case{"PlainKeysGoDownAndUp",
+                           {Down(KeyC), Down(KeyRight), Shows({KeyC, KeyRight}), Up(KeyC), Shows({KeyRight})}},
+                      // Ctrl+C, Ctrl let go first: C, still held, is no viewer key.
+                      Case{"AShortcutsKeyNeverGoesDown",
+                           {Down(KeyLeftCtrl), Down(KeyC, true), Shows({KeyLeftCtrl}), Up(KeyLeftCtrl), Shows({}),
+                            Up(KeyC), Shows({})}},
+                      // Any other key goes down under Ctrl as it does alone.
+                      Case{"OtherKeysGoDownUnderCtrl",
+                           {Down(KeyRightCtrl), Down(KeyX), Down(KeyRight), Shows({KeyX, KeyRightCtrl, KeyRight}),
+                            Up(KeyX), Shows({KeyRightCtrl, KeyRight})}},
+                      // A toggle let go under a quick Ctrl is let go all the same.
+                      Case{"ToggleLetGoUnderCtrlIsUp",
+                           {Down(KeyZ), Shows({KeyZ}), Down(KeyLeftCtrl), Up(KeyZ), Up(KeyLeftCtrl),
+                            Shows({KeyLeftCtrl}), Shows({})}},
+                      // A tap between two reads (both events handled in one go on a busy
+                      // machine) is seen down once, then up: it is never lost.
+                      Case{"QuickKeyIsSeenOnce", {Down(KeyZ), Up(KeyZ), Shows({KeyZ}), Shows({})}},
+                      Case{"QuickKeyAfterOneHeldIsSeenOnce",
+                           {Down(KeyF), Shows({KeyF}), Up(KeyF), Down(KeyZ), Up(KeyZ), Shows({KeyZ}), Shows({})}},
+                      Case{"AfterAShortcutKeysCountAgain",
+                           {Down(KeyLeftCtrl), Down(KeyC, true), Up(KeyC), Up(KeyLeftCtrl), Down(KeyZ),
+                            Shows({KeyLeftCtrl, KeyZ}), Shows({KeyZ})}}),
     CaseName);
 
-TEST(KeyEventTable, ClearForgetsKeysAndAQuickCtrl) {
+TEST(KeyEventTable, ClearForgetsKeysAndQuickTaps) {
   KeyEventTable table;
   table.Press(KeyDown, false);
   table.Press(KeyC, false);

@@ -294,25 +294,23 @@ std::vector<Script> RedrawAndQuit() {
 
 INSTANTIATE_TEST_SUITE_P(Redraw, HandleKeyboardTest, ::testing::ValuesIn(RedrawAndQuit()), ScriptName);
 
-// Keys with Ctrl are menu shortcuts (Ctrl+G, Ctrl+R, Ctrl+C...): under
-// either Ctrl nothing moves, nothing toggles, nothing quits, and a toggle
-// let go under Ctrl is spent.
+// Ctrl is no viewer key: the keys of Ctrl shortcuts never reach the table
+// (the window system keeps them out), and with every other key Ctrl held
+// changes nothing. Only Shift chooses the size steps.
 std::vector<Script> CtrlKeys() {
   const View screen = At(500);
   const View sprite = SpriteAt(500);
   return {
-      Passes("CtrlArrowsDoNotMove", screen, {{{KeyLeftCtrl, KeyRight, KeyDown, KeyPageDown, KeyEnd}}}, screen, false),
-      Passes("RightCtrlArrowsDoNotMove", screen, {{{KeyRightCtrl, KeyLeft, KeyUp, KeyHome}}}, screen, false),
-      Passes("CtrlEscDoesNotQuit", screen, {{{KeyLeftCtrl, KeyEsc}}}, screen, false),
-      Passes("CtrlShiftDoesNotResize", sprite, {{{KeyLeftCtrl, KeyLeftShift, KeyRight, KeyDown}}}, sprite, false),
-      Passes("ToggleReleasedUnderCtrl", screen, {{{KeyLeftCtrl, KeyC}}, {{KeyLeftCtrl}}, {}}, screen, false),
-      Passes("ToggleDownBeforeCtrl", screen, {{{KeyC}}, {{KeyC, KeyLeftCtrl}}, {{KeyLeftCtrl}}, {}}, screen, false),
-      Passes("EveryToggleUnderCtrl", sprite, {{{KeyRightCtrl, KeyC, KeyX, KeyZ, KeyF, KeyS}}, {{KeyRightCtrl}}, {}},
-             sprite, false),
-      // Once Ctrl is up the keys are the viewer's again.
-      Passes("MovesAgainAfterCtrl", screen, {{{KeyLeftCtrl, KeyRight}}, {{KeyRight}}}, At(501), true),
-      Passes("TogglesAgainAfterCtrl", screen, {{{KeyLeftCtrl}}, {{KeyC}}, {}}, {.flag = FlagColor, .position = 500},
-             true),
+      Passes("CtrlRightMoves", screen, {{{KeyLeftCtrl, KeyRight}}}, At(501), true),
+      Passes("RightCtrlLeftMoves", screen, {{{KeyRightCtrl, KeyLeft}}}, At(499), true),
+      Passes("CtrlPageDownMoves", screen, {{{KeyLeftCtrl, KeyPageDown}}}, At(500 + 6912), true),
+      Passes("CtrlHomeAndEnd", screen, {{{KeyLeftCtrl, KeyEnd}}, {{KeyLeftCtrl, KeyHome}}}, At(0), true),
+      Passes("CtrlShiftResizes", sprite, {{{KeyLeftCtrl, KeyLeftShift, KeyRight, KeyDown}}}, SpriteAt(500, 4, 9), true),
+      // A toggle let go while Ctrl is held acts, as it does alone.
+      Passes("ToggleReleasedUnderCtrl", screen, {{{KeyLeftCtrl, KeyZ}}, {{KeyLeftCtrl}}},
+             {.flag = FlagSprite, .position = 500}, true),
+      Passes("ToggleDownBeforeCtrl", screen, {{{KeyX}}, {{KeyX, KeyLeftCtrl}}, {{KeyLeftCtrl}}},
+             {.flag = FlagInverse, .position = 500}, true),
   };
 }
 

@@ -232,11 +232,51 @@ TEST(SpriteGeometryTest, WordsRoundTrip) {
   for (const SpriteViewOptions& v : EveryViewChoice(false)) {
     EXPECT_EQ(ParseLayoutWord(LayoutWord(v.layout)), v.layout);
     EXPECT_EQ(ParseMaskWord(MaskWord(v.mask)), v.mask);
-    EXPECT_EQ(ParseAttributesWord(AttributesWord(v.attributes)), v.attributes);
+    SpriteViewOptions read;
+    ASSERT_TRUE(ParseAttributesChoice(AttributesChoiceWord(v), read)) << AttributesChoiceWord(v);
+    EXPECT_EQ(read.attributes, v.attributes);
+    EXPECT_EQ(read.attributeTable, v.attributeTable);
   }
   EXPECT_FALSE(ParseLayoutWord("Rows").has_value());
   EXPECT_FALSE(ParseMaskWord("").has_value());
   EXPECT_FALSE(ParseAttributesWord("cell").has_value());
+}
+
+TEST(SpriteGeometryTest, AnAttributeTableIsTableColonItsOffset) {
+  struct Case {
+    const char* word;
+    bool ok;
+    std::int64_t offset;
+  };
+  const Case cases[] = {{"table:0", true, 0},
+                        {"table:6912", true, 6912},
+                        {"table:0x1B00", true, 0x1B00},
+                        {"table:", false, 0},
+                        {"table:-1", false, 0},
+                        {"table:+5", false, 0},
+                        {"table:12k", false, 0},
+                        {"table", false, 0},
+                        {"Table:5", false, 0},
+                        {"table:0x", false, 0},
+                        {"table:999999999999999999", false, 0}};
+  for (const Case& c : cases) {
+    SpriteViewOptions view;
+    view.attributes = SpriteAttributes::Cells;
+    EXPECT_EQ(ParseAttributesChoice(c.word, view), c.ok) << c.word;
+    EXPECT_EQ(view.attributes, c.ok ? SpriteAttributes::Table : SpriteAttributes::Cells) << c.word;
+    EXPECT_EQ(view.attributeTable, c.offset) << c.word;
+  }
+  SpriteViewOptions view;
+  view.attributes = SpriteAttributes::Table;
+  view.attributeTable = 0x1B00;
+  EXPECT_EQ(AttributesChoiceWord(view), "table:6912");
+  // The sprite's own bytes hold no attributes; sprite i's lie i x cells on.
+  const SpriteGeometry geometry(3, 20, 0, view);
+  EXPECT_EQ(geometry.AttributeBytes(), 0);
+  EXPECT_EQ(geometry.SpriteBytes(), 60);
+  EXPECT_EQ(geometry.Cells(), 9);
+  EXPECT_EQ(geometry.TableEntry(4), 6912 + 36);
+  EXPECT_EQ(geometry.AttributeOffset(17, 1), 7);
 }
 
 }  // namespace

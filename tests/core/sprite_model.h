@@ -51,6 +51,8 @@ inline std::int64_t ModelAttributeOffset(const SpriteViewOptions& v, int w, int 
   const std::int64_t after = ModelBitmapBytes(v.layout, w, h) * (v.mask == SpriteMask::None ? 1 : 2);
   if (v.attributes == SpriteAttributes::Cells) return after + (r / 8) * w + c;
   if (v.attributes == SpriteAttributes::One) return after;
+  // A table's offset counts from the sprite's entry in it.
+  if (v.attributes == SpriteAttributes::Table) return (r / 8) * w + c;
   return -1;
 }
 
@@ -67,10 +69,13 @@ inline std::vector<SpriteViewOptions> EveryViewChoice(bool sheet) {
   std::vector<SpriteViewOptions> all;
   for (auto layout : {SpriteLayout::Rows, SpriteLayout::Columns, SpriteLayout::Cells, SpriteLayout::Zigzag}) {
     for (auto mask : {SpriteMask::None, SpriteMask::Pairs, SpriteMask::PairsGraphicFirst, SpriteMask::After}) {
-      for (auto attributes : {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One}) {
+      for (auto attributes :
+           {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One, SpriteAttributes::Table}) {
         for (bool maskOnly : {false, true}) {
           if (maskOnly && mask == SpriteMask::None) continue;
-          all.push_back({layout, mask, attributes, sheet, maskOnly});
+          // A table near the start of the file, so sprites shown from any
+          // position take colours from bytes of their own.
+          all.push_back({layout, mask, attributes, sheet, maskOnly, attributes == SpriteAttributes::Table ? 700 : 0});
         }
       }
     }
@@ -79,7 +84,7 @@ inline std::vector<SpriteViewOptions> EveryViewChoice(bool sheet) {
 }
 
 // The colour of Spectrum pixel (px, py) of the sprite view. Bytes at or past
-// FileLength count as 0.
+// FileLength count as 0; in a sheet a sprite that starts there is black.
 inline std::uint32_t SheetModelPixel(const ViewerState& state, const Palette& palette, unsigned px, unsigned py) {
   const SpriteViewOptions& v = state.View;
   const int w = state.Width;
@@ -94,8 +99,17 @@ inline std::uint32_t SheetModelPixel(const ViewerState& state, const Palette& pa
   const int c = static_cast<int>(px) % (8 * w) / 8;
   const int bit = 7 - static_cast<int>(px) % 8;
   const std::int64_t start = state.Position + (std::int64_t{i} * across + j) * ModelSpriteBytes(v, w, h);
+  // A sheet's sprite that starts at or past the end is black, like no sprite.
+  if (v.sheet && start >= state.FileLength) return 0x000000;
   const auto byte = [&](std::int64_t offset) -> int {
     const std::int64_t at = start + offset;
+    return at < state.FileLength ? state.FileBuffer[static_cast<std::size_t>(at)] : 0;
+  };
+  const std::int64_t sprite = std::int64_t{i} * across + j;
+  const std::int64_t cells = std::int64_t{w} * ((h + 7) / 8);
+  const auto attributeByte = [&](std::int64_t offset) -> int {
+    if (v.attributes != SpriteAttributes::Table) return byte(offset);
+    const std::int64_t at = v.attributeTable + sprite * cells + offset;
     return at < state.FileLength ? state.FileBuffer[static_cast<std::size_t>(at)] : 0;
   };
   const bool graphic = (byte(ModelGraphicOffset(v, w, h, r, c)) >> bit & 1) != 0;
@@ -106,7 +120,7 @@ inline std::uint32_t SheetModelPixel(const ViewerState& state, const Palette& pa
   std::uint32_t paper = palette[7];
   if (v.attributes != SpriteAttributes::None) {
     if (colour) {
-      const int a = byte(ModelAttributeOffset(v, w, h, r, c));
+      const int a = attributeByte(ModelAttributeOffset(v, w, h, r, c));
       const int bright = (a & 0x40) != 0 ? 8 : 0;
       ink = palette[bright + (a & 7)];
       paper = palette[bright + ((a >> 3) & 7)];

@@ -233,3 +233,53 @@ TEST(SpriteRendererTest, ReadsUpToTheLastByteOfTheSprites) {
 
 }  // namespace
 }  // namespace bytemosaic
+
+namespace bytemosaic {
+namespace {
+
+// The end of the file: in a sheet, the sprites that start at or past it are
+// black, as no sprite is, while the one across it shows the slack's zeros as
+// paper; a filled row shows paper for them all. Zero bytes make every drawn
+// pixel paper (white, or bright white on the even sprites with colour).
+TEST(SpriteEndOfFile, ASheetsSpritesPastTheEndAreBlackAndAFilledRowsArePaper) {
+  struct Case {
+    const char* name;
+    bool sheet;
+    SpriteMask mask;
+    std::uint8_t flag;
+  };
+  const Case cases[] = {
+      {"plain sheet", true, SpriteMask::None, 0},
+      {"masked sheet", true, SpriteMask::After, 0},
+      {"colour sheet", true, SpriteMask::None, FlagColor},
+      {"filled row", false, SpriteMask::None, FlagFill},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 4x8 sprites of 32 bytes (64 with the mask); the file holds two and a
+    // half of them, all zero.
+    const std::int64_t spriteBytes = c.mask == SpriteMask::None ? 32 : 64;
+    ViewerState state = StateWithFile(std::vector<std::uint8_t>(static_cast<std::size_t>(spriteBytes * 5 / 2), 0));
+    state.Flag = static_cast<std::uint8_t>(FlagSprite | c.flag);
+    state.Width = 4;
+    state.Height = 8;
+    state.View.sheet = c.sheet;
+    state.View.mask = c.mask;
+    Frame frame;
+    RenderSpriteMode(state, FillPalette(), frame.view());
+    // The middle of sprite s of the first sheet row (8 across, each 96 frame
+    // pixels wide), and of the second sheet row.
+    const auto middle = [&](int s, int sheetRow) { return frame.at(s * 96 + 48, sheetRow * 24 + 12); };
+    const auto paper = [&](int s) { return (c.flag & FlagColor) != 0 && s % 2 == 0 ? kBrightWhite : kWhite; };
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(middle(s, 0), paper(s)) << "sprite " << s << " starts inside the file";
+    for (int s = 3; s < 8; ++s) {
+      EXPECT_EQ(middle(s, 0), c.sheet ? kBlack : paper(s)) << "sprite " << s << " starts past the end";
+    }
+    if (c.sheet) {
+      EXPECT_EQ(middle(0, 1), kBlack) << "the next sheet row";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bytemosaic

@@ -88,25 +88,42 @@ TEST_F(FocusTest, AClickOnEveryToggleLeavesTheArrowsToTheView) {
   QuitAndCheckTheSavedFile();
 }
 
-TEST_F(FocusTest, KeysWithCtrlNeverActOnTheView) {
+// Under Ctrl only the keys of Ctrl shortcuts are commands; every other key
+// acts as it does alone, a toggle let go while Ctrl is held among them.
+TEST_F(FocusTest, UnderCtrlTheKeysActAsAloneButTheShortcutsOwn) {
   ASSERT_NO_FATAL_FAILURE(LaunchAmongNeighbours());
-  // Every viewer key under Ctrl, the toggles let go before Ctrl and after it.
-  for (const char* key : {"c", "x", "z", "f", "s", "Right", "Down", "Next", "End", "Escape"}) {
+  const auto withCtrl = [&](const char* key) {
     x_->KeyDown("Control_L");
     x_->Tap(key);
     x_->KeyUp("Control_L");
-  }
-  for (const char* key : {"c", "x", "z"}) {
-    x_->KeyDown("Control_L");
-    x_->KeyDown(key);
-    x_->KeyUp("Control_L");
-    x_->KeyUp(key);
-  }
-  // A plain X comes after them all: once it shows, they were all seen, and
-  // nothing but the inverse may have changed.
-  x_->Tap("x");
-  EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, FlagInverse))));
-  EXPECT_FALSE(viewer_.Exited()) << "Ctrl+Esc is no Esc";
+  };
+  const auto end = static_cast<std::int64_t>(bytes_.size());
+  withCtrl("End");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, 0, end)))) << "Ctrl+End goes to the end";
+  // Ctrl+Page Up moves by whole screens, as Page Up does, for as long as it
+  // is held.
+  std::vector<ViewerState> back;
+  for (std::int64_t at = end - 6912; at >= 0; at -= 6912) back.push_back(ViewOf(bytes_, 0, at));
+  x_->KeyDown("Control_L");
+  const int moved = HoldUntilOneOf("Prior", back);
+  x_->KeyUp("Control_L");
+  ASSERT_GE(moved, 0) << "Ctrl+Page Up goes back by screens";
+  const std::int64_t at = end - 6912 * (moved + 1);
+  withCtrl("x");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, FlagInverse, at)))) << "Ctrl+X inverts";
+  x_->KeyDown("z");
+  x_->KeyDown("Control_L");
+  x_->KeyUp("z");
+  x_->KeyUp("Control_L");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, FlagInverse | FlagSprite, at))))
+      << "Z let go under Ctrl changes the mode";
+  // Ctrl+C copies and leaves the colour alone; the plain Z after it shows
+  // that it was seen.
+  withCtrl("c");
+  x_->Tap("z");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, FlagInverse, at)))) << "Ctrl+C is no C";
+  withCtrl("Home");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes_, FlagInverse, 0))));
   QuitAndCheckTheSavedFile();
 }
 

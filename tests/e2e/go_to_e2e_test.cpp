@@ -53,6 +53,38 @@ TEST_F(GoToTest, CtrlGTakesAPlaceAndBadTextKeepsTheDialogOpen) {
   EXPECT_NE(ReadFile("home/bytemosaic.ini").find("Flag = 0\r\n"), std::string::npos);
 }
 
+// Without a window manager nothing hands the focus back when a dialog
+// closes: the viewer takes it itself, so the next key acts with no click
+// and no focus set from outside.
+TEST_F(GoToTest, TheKeysWorkAsSoonAsADialogCloses) {
+  const std::vector<std::uint8_t> bytes = PagedFile(2);
+  Launch({WriteFile("pages.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  struct Close {
+    const char* what;
+    const char* key;
+    std::uint8_t flag;
+  };
+  const Close closes[] = {{"cancelled with Esc", "Escape", FlagInverse}, {"taken with Return", "Return", 0}};
+  for (const Close& close : closes) {
+    SCOPED_TRACE(close.what);
+    x_->Focus(window_);
+    x_->KeyDown("Control_L");
+    x_->Tap("g");
+    x_->KeyUp("Control_L");
+    unsigned long dialog = 0;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Go to")) != 0; }));
+    x_->Focus(dialog);
+    if (std::string(close.key) == "Return") x_->Type("0");
+    x_->Tap(close.key);
+    ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(dialog); }));
+    // No Focus() here: the X key goes wherever the X server now sends keys.
+    x_->Tap("x");
+    EXPECT_TRUE(WaitForPicture(Expected(ViewOf(bytes, close.flag)))) << "X acted on the view";
+  }
+  QuitWithEsc();
+}
+
 TEST_F(GoToTest, TheWheelOverThePictureMovesALineOrWithShiftAPage) {
   const std::vector<std::uint8_t> bytes = PagedFile(4);
   Launch({WriteFile("pages.bin", bytes)});

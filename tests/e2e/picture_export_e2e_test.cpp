@@ -115,6 +115,81 @@ TEST_F(PictureExportTest, CommandLineExportOfFilledSpritesIsTheWindowsPicture) {
   QuitWithEsc();
 }
 
+// --crop keeps the top left area the sprites cover; --frames writes each
+// sprite of it on its own, named by its first byte.
+TEST_F(PictureExportTest, CommandLineCropAndFramesCutTheSpritesOut) {
+  std::vector<std::uint8_t> bytes(2000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 73) ^ (i >> 3));
+  const std::string file = WriteFile("sprites.bin", bytes);
+  const std::vector<std::string> view = {"--sprite", "3x16", "--fill", "--color", "--position", "5"};
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), view.begin(), view.end());
+    args.push_back(file);
+    return Export(args);
+  };
+  ASSERT_EQ(run({"--export", "full.png"}).code, 0);
+  const ChildResult crop = run({"--export", "crop.png", "--crop", "--frames", "frames"});
+  ASSERT_EQ(crop.code, 0) << crop.err;
+  const auto full = ReadPngFile("full.png");
+  ASSERT_TRUE(full.has_value());
+  const auto region = [&](int left, int width, int height) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) pixels.push_back(full->pixels[std::size_t(y) * 256 + std::size_t(left + x)]);
+    }
+    return pixels;
+  };
+  // Ten sprites of 24 pixels fill the row.
+  EXPECT_TRUE(SamePixels(ReadPngFile("crop.png"), 240, 16, region(0, 240, 16)));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("frames"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) expected.push_back("sprites.bin-" + std::to_string(5 + 48 * i) + ".png");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SamePixels(ReadPngFile("frames/sprites.bin-" + std::to_string(5 + 48 * i) + ".png"), 24, 16,
+                           region(24 * i, 24, 16)));
+  }
+}
+
+// What the command line refuses, with exit 2 and the words that put it right;
+// nothing is written.
+TEST_F(PictureExportTest, CommandLineRefusesPictureTypesItDoesNotWriteAndNamesTheValuesTaken) {
+  const std::string file = WriteFile("card.scr", TestCard());
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {{"--export", "x.gif"}, {".gif", ".png", ".bin", ".scr"}},
+      {{"--export", "x.JPG"}, {".jpg", ".png"}},
+      {{"--export", "x.jpeg"}, {".jpeg", ".png"}},
+      {{"--export", "x.bmp"}, {".bmp", ".png"}},
+      {{"--export", "x.webp"}, {".webp", ".png"}},
+      {{"--export", "x.tif"}, {".tif", ".png"}},
+      {{"--export", "x.png", "--layout", "diagonal"}, {"rows, columns, cells or zigzag", "diagonal"}},
+      {{"--export", "x.png", "--mask", "Pairs"}, {"none, pairs, pairs-graphic-first or after"}},
+      {{"--export", "x.png", "--attributes", "all"}, {"none, cells, one or table:OFFSET"}},
+      {{"--export", "x.png", "--attributes", "table:-1"}, {"table:OFFSET", "table:-1"}},
+      {{"--export", "x.scr", "--crop"}, {"--crop", ".png"}},
+      {{"--export", "x.png", "--frames", "f"}, {"--frames", "--sprite"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(file);
+    SCOPED_TRACE(args[1]);
+    const ChildResult result = Export(args);
+    EXPECT_EQ(result.code, 2);
+    for (const std::string& word : c.told) EXPECT_NE(result.err.find(word), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Path(args[1])));
+  }
+}
+
 TEST_F(PictureExportTest, CommandLineExportOfAFontSheetIsTheWindowsPicture) {
   // A font after 100 other bytes, viewed as 8-row sprites one byte wide.
   std::vector<std::uint8_t> bytes(100, 0x81);
@@ -174,6 +249,34 @@ TEST_F(PictureExportTest, ExportPictureExportBytesAndSaveAsWriteWhatTheWindowSho
   AnswerFileDialog("Please choose file to save", Path("saved.png"));
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Path("saved.png")); }));
   EXPECT_TRUE(SamePixels(ReadPngFile("saved.png"), kSpectrumWidth, kSpectrumHeight, Shrunk(shown)));
+  QuitWithEsc();
+}
+
+// Export picture from the window writes the file, and the lines under the
+// tree say so until the view moves.
+TEST_F(PictureExportTest, ExportFromTheWindowWritesTheFileAndSaysSoUntilTheNextMove) {
+  const std::vector<std::uint8_t> card = TestCard();
+  const std::string file = WriteFile("card.scr", card);
+  Launch({file});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card))));
+  const std::vector<std::uint32_t> shown = ShownPicture();
+  const std::vector<std::uint32_t> plain = ControlPixels(ControlLocation);
+
+  x_->KeyDown("Control_L");
+  x_->Tap("e");
+  x_->KeyUp("Control_L");
+  AnswerFileDialog("Export picture", Path("title.png"));
+  ASSERT_TRUE(WaitFor([&] { return ReadPngFile("title.png").has_value(); }));
+  EXPECT_TRUE(SamePixels(ReadPngFile("title.png"), kSpectrumWidth, kSpectrumHeight, Shrunk(shown)));
+  EXPECT_TRUE(WaitFor([&] { return ControlPixels(ControlLocation) != plain; })) << "the note appears";
+  SaveScreenshot("export-note");
+
+  // A move there and back: the lines are the plain ones again.
+  x_->Tap("End");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card, 0, static_cast<std::int64_t>(card.size())))));
+  x_->Tap("Home");
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card))));
+  EXPECT_TRUE(WaitFor([&] { return ControlPixels(ControlLocation) == plain; })) << "the note is gone";
   QuitWithEsc();
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/screen_renderer.h"
+#include "core/sha1.h"
 #include "output/picture.h"
 #include "tests/e2e/child_run.h"
 #include "tests/e2e/viewer_session.h"
@@ -112,7 +113,8 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   std::vector<std::string> lines = Split(index, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes,bank,member,member_offset,name,raw_offset");
+  EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,bank,member,member_offset,name,"
+            "raw_offset");
 
   const std::vector<std::string> header = Split(lines[0], ',');
   const auto column = [&header](std::string_view name) {
@@ -167,6 +169,8 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
     for (std::size_t b = 0; b < length && offset + b < source.size(); ++b) expected[b] = source[offset + b];
     EXPECT_EQ(f[7], f[6].substr(0, f[6].size() - 4) + (kind == "font" ? ".bin" : ".scr"));
     EXPECT_EQ(Slurp(out / f[7]), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(f[8], Sha1Hex(expected));
+    EXPECT_EQ(f[10], kind == "font" ? "96" : "");
     const std::string png = Slurp(out / f[6]);
     const auto read = testing::DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
     ASSERT_TRUE(read.has_value());
@@ -204,6 +208,77 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
     EXPECT_EQ(Slurp(entry.path()), Slurp(out / entry.path().filename())) << entry.path().filename();
   }
   EXPECT_EQ(again, present);
+}
+
+// One game's loading screen on three tapes: the index tells the repeats
+// apart, and --unique keeps one copy of its files.
+TEST_F(RipTest, RepeatsNameTheirFirstAndUniqueWritesThemOnce) {
+  fs::create_directories(In() + "/three");
+  const std::string game = Slurp(In() + "/tapes/game.tap");
+  const Bytes tape(game.begin(), game.end());
+  // The later tapes are longer (a loader's header block first), so with two
+  // workers the rip takes them first and the first tape in the index's
+  // order is not the one whose files were written.
+  Bytes loader;
+  Bytes header(17, 0x41);
+  header[0] = 0;  // a BASIC header
+  testing::AppendTapBlock(loader, 0x00, header);
+  loader.insert(loader.end(), tape.begin(), tape.end());
+  Write("three/a.tap", tape);
+  Write("three/b.tap", loader);
+  Write("three/c.tap", loader);
+  struct Run {
+    const char* outDir;
+    bool unique;
+  };
+  for (const Run& run : {Run{"all", false}, Run{"once", true}}) {
+    SCOPED_TRACE(run.outDir);
+    std::vector<std::string> args = {ViewerProgram(), "--rip", run.outDir, "-j", "2"};
+    if (run.unique) args.emplace_back("--unique");
+    args.emplace_back("in/three");
+    const ChildResult result = RunChild(args, scratch_);
+    ASSERT_EQ(result.code, 0) << result.err;
+    const fs::path out = fs::path(scratch_) / run.outDir;
+    std::vector<std::string> lines = Split(Slurp(out / "index.csv"), '\n');
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_GE(lines.size(), 4u);
+    std::map<std::string, std::vector<std::string>> firstBySha;  // the first row's fields
+    std::set<std::string> needed{"index.csv"};
+    // The loading screen: the first tape's screen find, which comes first in
+    // the index, as that tape's name does.
+    std::string cardSha;
+    std::size_t cards = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i]);
+      const std::vector<std::string> f = Split(lines[i], ',');
+      ASSERT_EQ(f.size(), 11u);
+      const std::string bytes = Slurp(out / f[7]);
+      EXPECT_EQ(f[8], Sha1Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+      if (cardSha.empty() && f[0] == "in/three/a.tap" && f[2] == "screen") cardSha = f[8];
+      if (f[8] == cardSha) ++cards;
+      const auto [first, isFirst] = firstBySha.try_emplace(f[8], f);
+      if (isFirst) {
+        EXPECT_EQ(f[9], "");
+        EXPECT_TRUE(fs::exists(out / f[6]));
+      } else {
+        EXPECT_EQ(f[9], first->second[6]);
+        const std::string own = f[0].substr(f[0].rfind('/') + 1) + "-" + f[1] + "-" + f[2];
+        EXPECT_EQ(f[6], run.unique ? first->second[6] : own + ".png");
+        EXPECT_EQ(f[7], run.unique ? first->second[7] : own + f[7].substr(f[7].size() - 4));
+      }
+      needed.insert(f[6]);
+      needed.insert(f[7]);
+    }
+    EXPECT_EQ(cards, 3u);
+    // Every file named is there, and nothing else: no repeat's own files,
+    // no writer's files left under their first names.
+    std::set<std::string> present;
+    for (const auto& entry : fs::directory_iterator(out)) present.insert(entry.path().filename().string());
+    EXPECT_EQ(present, needed);
+    if (run.unique) {
+      EXPECT_EQ(present.size(), 1 + 2 * firstBySha.size());
+    }
+  }
 }
 
 TEST_F(RipTest, AnOutdirInsideTheFolderIsNotRippedAgain) {
@@ -299,15 +374,15 @@ TEST_F(RipTest, FindReadsContainersAsTheRipDoesAndScansPlainFilesAsTheyAre) {
   // The disk's find names its file, and the rip names its pictures after it.
   // The boot file's 10 bytes come first.
   const std::vector<std::string> f = Split(diskLine, ',');
-  ASSERT_GE(f.size(), 13u) << diskLine;
+  ASSERT_GE(f.size(), 16u) << diskLine;
   const long long inFile = std::stoll(f[1]) - 10;
   ASSERT_GE(inFile, 0);
   const std::string member = std::to_string(inFile);
   EXPECT_EQ(std::stoll(f[4], nullptr, 16), 0x6000 + inFile);
   EXPECT_EQ(f[6], "demo.trd_intro.C-" + member + "-screen.png");
-  EXPECT_EQ(f[9], "intro.C");
-  EXPECT_EQ(f[10], member);
-  EXPECT_EQ(f[12], std::to_string(17 * 256 + inFile));
+  EXPECT_EQ(f[12], "intro.C");
+  EXPECT_EQ(f[13], member);
+  EXPECT_EQ(f[15], std::to_string(17 * 256 + inFile));
   EXPECT_TRUE(fs::exists(fs::path(scratch_) / "out" / f[6]));
   const ChildResult json = RunChild({ViewerProgram(), "--find", "--json", "in/disks/demo.trd"}, scratch_);
   EXPECT_NE(json.out.find("\"member\":\"intro.C\",\"member_offset\":" + member +

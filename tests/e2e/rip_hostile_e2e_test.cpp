@@ -448,8 +448,8 @@ TEST_F(RipHostileTest, TheIndexNamesTheBankOfA128kFind) {
   ASSERT_EQ(rip.code, 0) << rip.err;
   bool banked = false;
   for (const auto& row : IndexRows("out")) {
-    ASSERT_GE(row.size(), 9u);
-    if (row[8] == "3") {
+    ASSERT_GE(row.size(), 12u);
+    if (row[11] == "3") {
       banked = true;
       EXPECT_EQ(row[4], "");
     }

@@ -227,13 +227,53 @@ TEST_F(ViewE2e, SaveAsWritesAColouredSpriteAsShown) {
   QuitWithEsc();
 }
 
+// View > "Attribute table at...": the typed offset gives the filled row's
+// sprites their colours from a table of their own, and a restart keeps it.
+TEST_F(ViewE2e, AnAttributeTableColoursEachSpriteFromItsEntry) {
+  const auto graphic = Graphic();
+  std::vector<std::uint8_t> file;
+  for (int sprite = 0; sprite < 16; ++sprite) {
+    for (int r = 0; r < kH; ++r) {
+      for (int c = 0; c < kW; ++c) file.push_back(static_cast<std::uint8_t>(ByteOf(graphic[r], c) ^ sprite));
+    }
+  }
+  // The table after the sprites: four cells a sprite, each its own colours.
+  const std::size_t table = file.size();
+  for (int i = 0; i < 16 * 4; ++i) file.push_back(static_cast<std::uint8_t>((i * 29 + 5) & 0x7F));
+  Remember(WriteFile("tiles.bin", file), FlagSprite | FlagColor | FlagFill, kW, kH);
+  Launch();
+  ViewerState shown = ViewOf(file, FlagSprite | FlagColor | FlagFill);
+  shown.Width = kW;
+  shown.Height = kH;
+  ASSERT_TRUE(WaitForPicture(Expected(shown)));
+  Choose(MenuAttributesTable);
+  unsigned long dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Attribute table")) != 0; }));
+  x_->Focus(dialog);
+  x_->Type(std::to_string(table));
+  x_->Tap("Return");
+  ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(dialog); }));
+  shown.View.attributes = SpriteAttributes::Table;
+  shown.View.attributeTable = static_cast<std::int64_t>(table);
+  EXPECT_TRUE(WaitForPicture(Expected(shown)));
+  SaveScreenshot("attribute-table");
+  QuitWithEsc();
+  EXPECT_NE(ReadFile("home/.config/bytemosaic/extras.ini").find("Attributes = table:" + std::to_string(table) + "\r\n"),
+            std::string::npos);
+  Launch();
+  EXPECT_TRUE(WaitForPicture(Expected(shown))) << "the table is kept across a restart";
+  QuitWithEsc();
+}
+
 TEST_F(ViewE2e, SKeyLaysAFontOutAsThreeLinesAndTheSheetSurvivesARestart) {
   const std::vector<std::uint8_t> font = testing::TestFont();
   Remember(WriteFile("font.bin", font), FlagSprite, 1, 8);
   Launch();
   const auto sheet = Picture(32, 192, [&](int px, int py) {
     const int glyph = (py / 8) * 32 + px / 8;
-    const int byte = glyph < 96 ? font[static_cast<std::size_t>(glyph) * 8 + static_cast<std::size_t>(py % 8)] : 0;
+    // The cells past the font's 96 glyphs lie past the end of the file: black.
+    if (glyph >= 96) return std::uint32_t{0x000000};
+    const int byte = font[static_cast<std::size_t>(glyph) * 8 + static_cast<std::size_t>(py % 8)];
     return ((byte >> (7 - px % 8)) & 1) != 0 ? kInk : kPaper;
   });
   const auto column = Picture(1, 8, [&](int px, int py) { return ((font[py] >> (7 - px)) & 1) != 0 ? kInk : kPaper; });

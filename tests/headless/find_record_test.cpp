@@ -18,21 +18,28 @@ FindRecord Record(std::string file, std::int64_t offset, CandidateKind kind, flo
 }
 
 TEST(IndexLine, HasTheHeadersColumnsInOrder) {
-  EXPECT_EQ(IndexHeader(), "file,offset,kind,score,address,block,png,bytes,bank,member,member_offset,name,raw_offset\n");
+  EXPECT_EQ(IndexHeader(),
+            "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,"
+            "bank,member,member_offset,name,raw_offset\n");
   FindRecord tape = Record("tapes/game.tap", 240, CandidateKind::ColorScreen, 0.9126f);
   tape.place.block = 5;
   tape.png = "game.tap-240-screen.png";
   tape.bytes = "game.tap-240-screen.scr";
+  tape.sha1 = "0123456789abcdef0123456789abcdef01234567";
+  tape.duplicateOf = "a,b.png";
   EXPECT_EQ(IndexLine(tape),
-            "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr,,,,,\n");
+            "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr,"
+            "0123456789abcdef0123456789abcdef01234567,\"a,b.png\",,,,,,\n");
   FindRecord snapshot = Record("a.z80", 0, CandidateKind::MonoScreen, 0.5f);
   snapshot.place.address = 0x4000;
-  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,\n");
-  EXPECT_EQ(IndexLine(Record("f.bin", 7, CandidateKind::Font, 1.0f)), "f.bin,7,font,1.000,,,,,,,,,\n");
+  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,,,,\n");
+  FindRecord font = Record("f.bin", 7, CandidateKind::Font, 1.0f);
+  font.glyphs = 96;
+  EXPECT_EQ(IndexLine(font), "f.bin,7,font,1.000,,,,,,,96,,,,,\n");
   // A 128K bank that was not paged in has no address, only its bank.
   FindRecord banked = Record("b.z80", 16384, CandidateKind::ColorScreen, 0.75f);
   banked.place.bank = 3;
-  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,3,,,,\n");
+  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,,,,3,,,,\n");
 }
 
 TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
@@ -41,19 +48,19 @@ TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
   disk.place.memberOffset = 300;
   disk.place.address = 24876;
   disk.place.rawOffset = 4396;
-  EXPECT_EQ(IndexLine(disk), "games/demo.trd,6912,screen,0.500,0x612C,,,,,\"intro,1.C\",300,,4396\n");
+  EXPECT_EQ(IndexLine(disk), "games/demo.trd,6912,screen,0.500,0x612C,,,,,,,,\"intro,1.C\",300,,4396\n");
   FindRecord tape = Record("game.tap", 17, CandidateKind::ColorScreen, 0.5f);
   tape.place.block = 2;
   tape.place.name = "screen";
   tape.place.address = 16384;
   tape.place.rawOffset = 41;
-  EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,screen,41\n");
+  EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,,,,screen,41\n");
 }
 
 TEST(IndexLine, QuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
   FindRecord record = Record("a,b \"c\".zip/x\ny", 1, CandidateKind::Font, 0.0f);
   record.png = "p,q.png";
-  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,,,,,\n");
+  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,,,0,,,,,\n");
 }
 
 TEST(IndexOrder, SortsByFileThenOffset) {
@@ -65,6 +72,25 @@ TEST(IndexOrder, SortsByFileThenOffset) {
   EXPECT_EQ(records[1].offset, 900);
   EXPECT_EQ(records[2].file, "a.zip/x");
   EXPECT_EQ(records[3].file, "b");
+}
+
+TEST(MarkDuplicates, ARepeatNamesTheFirstPngWithItsSha1) {
+  struct Row {
+    const char* sha1;
+    const char* png;
+    const char* duplicateOf;
+  };
+  const Row rows[] = {{"aa", "1.png", ""}, {"bb", "2.png", ""},      {"aa", "3.png", "1.png"}, {"", "4.png", ""},
+                      {"", "5.png", ""},   {"bb", "6.png", "2.png"}, {"aa", "7.png", "1.png"}};
+  std::vector<FindRecord> records;
+  for (const Row& row : rows) {
+    FindRecord record = Record("f", 0, CandidateKind::ColorScreen, 0);
+    record.sha1 = row.sha1;
+    record.png = row.png;
+    records.push_back(record);
+  }
+  MarkDuplicates(records);
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].duplicateOf, rows[i].duplicateOf) << i;
 }
 
 TEST(FindLine, TabSeparatedWithThePlaceInMemory) {

@@ -163,6 +163,8 @@ const ModeCase kModeCases[] = {
     {"RawWithExport", {"--export", "o", "--raw", "a"}, CommandLineAction::Error, {}},
     {"RawWithMemory", {"--find", "--raw", "--memory", "a"}, CommandLineAction::Error, {}},
     {"MemoryWithRip", {"--rip", "o", "--memory", "a"}, CommandLineAction::Error, {}},
+    {"UniqueWithFind", {"--find", "--unique", "a"}, CommandLineAction::Error, {}},
+    {"UniqueWithValue", {"--rip", "o", "--unique=yes", "a"}, CommandLineAction::Error, {}},
     {"JobsWithExport", {"--export", "o", "-j", "2", "a"}, CommandLineAction::Error, {}},
     {"JobsZero", {"--find", "-j", "0", "a"}, CommandLineAction::Error, {}},
     {"JobsNotANumber", {"--find", "-j", "many", "a"}, CommandLineAction::Error, {}},
@@ -172,6 +174,10 @@ const ModeCase kModeCases[] = {
     {"BadLayout", {"--export", "o", "--layout", "diagonal", "a"}, CommandLineAction::Error, {}},
     {"BadMask", {"--export", "o", "--mask", "Pairs", "a"}, CommandLineAction::Error, {}},
     {"BadAttributes", {"--export", "o", "--attributes", "all", "a"}, CommandLineAction::Error, {}},
+    {"TableWithoutOffset", {"--export", "o", "--attributes", "table", "a"}, CommandLineAction::Error, {}},
+    {"ExportToGif", {"--export", "o.gif", "a"}, CommandLineAction::Error, {}},
+    {"CropOfAScreenFile", {"--export", "o.scr", "--crop", "a"}, CommandLineAction::Error, {}},
+    {"FramesInScreenMode", {"--export", "o.png", "--frames", "d", "a"}, CommandLineAction::Error, {}},
     {"BadScale", {"--export", "o", "--scale", "2", "a"}, CommandLineAction::Error, {}},
     {"NegativePosition", {"--export", "o", "--position", "-5", "a"}, CommandLineAction::Error, {}},
     {"PositionWithJunk", {"--export", "o", "--position", "12k", "a"}, CommandLineAction::Error, {}},
@@ -233,6 +239,16 @@ TEST(ParseCommandLine, ExportTakesEveryViewOption) {
   EXPECT_EQ(view.scale, 3);
 }
 
+TEST(ParseCommandLine, ExportTakesATableOfAttributesCropAndFrames) {
+  const CommandLine result = Parse(
+      {"--export", "o.PNG", "--sprite", "2x16", "--attributes", "table:0x1B00", "--crop", "--frames=out", "game.bin"});
+  ASSERT_EQ(result.action, CommandLineAction::Export) << result.error;
+  EXPECT_EQ(result.view.view.attributes, SpriteAttributes::Table);
+  EXPECT_EQ(result.view.view.attributeTable, 0x1B00);
+  EXPECT_TRUE(result.view.crop);
+  EXPECT_EQ(result.view.framesDir, "out");
+}
+
 TEST(ParseCommandLine, ExportDefaultsAreTheDefaultScreenView) {
   const CommandLine result = Parse({"--export", "o.scr", "--position", "6912", "a"});
   ASSERT_EQ(result.action, CommandLineAction::Export);
@@ -249,6 +265,8 @@ TEST(ParseCommandLine, RipAndFindOptions) {
   EXPECT_EQ(rip.outDir, "out");
   EXPECT_TRUE(rip.raw);
   EXPECT_EQ(rip.jobs, 12u);
+  EXPECT_FALSE(rip.unique);
+  EXPECT_TRUE(Parse({"--rip", "out", "--unique", "a"}).unique);
   const CommandLine find = Parse({"--find", "--memory", "--json", "a"});
   EXPECT_TRUE(find.memory);
   EXPECT_TRUE(find.json);
@@ -276,9 +294,10 @@ TEST(CheckLoneArgument, OpensAnOptionLikeNameOnlyWhenSuchAFileExists) {
 
 TEST(UsageText, NamesTheModesAndTheirOptions) {
   const std::string_view usage = UsageText();
-  for (const char* word : {"--export",  "--find",   "--rip",    "--json",       "--raw",     "--jobs",   "--position",
-                           "--sprite",  "--layout", "--mask",   "--attributes", "--sheet",   "--fill",   "--color",
-                           "--inverse", "--scale",  "--memory", "index.csv",    "Examples:", "parallel", "Exit:"}) {
+  for (const char* word :
+       {"--export", "--find",    "--rip",        "--json",   "--raw",  "--jobs",  "--position", "--sprite",
+        "--layout", "--mask",    "--attributes", "--sheet",  "--fill", "--color", "--inverse",  "--scale",
+        "--memory", "index.csv", "Examples:",    "parallel", "Exit:",  "--unique"}) {
     EXPECT_NE(usage.find(word), std::string_view::npos) << word;
   }
   EXPECT_TRUE(UsageHint().ends_with("\n"));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +188,26 @@ TEST_F(QtPlatformTest, TheGoToDialogStaysOpenWithAReasonUntilTheTextIsGood) {
 
   WhenADialogOpens([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
   EXPECT_FALSE(platform_.AskText("Go to", "Offset:", check, text));
+}
+
+// The classic first entry reads as the pattern alone; the others keep
+// their patterns beside the label.
+TEST_F(QtPlatformTest, TheSaveDialogsFirstTypeIsThePatternAlone) {
+  FileDialogRequest request;
+  request.title = "Save";
+  request.filterLabel = "*.scr";
+  request.filterPatterns = {"*.scr"};
+  request.moreFilters = {{"PNG picture", {"*.png"}}, {"Raw bytes", {"*.bin"}}};
+  QStringList shown;
+  WhenADialogOpens([&](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    shown = files->nameFilters();
+    dialog->reject();
+  });
+  EXPECT_EQ(platform_.SaveFileDialog(request).path, "");
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("*.scr"), QStringLiteral("PNG picture (*.png)"),
+                                QStringLiteral("Raw bytes (*.bin)")}));
 }
 
 TEST_F(QtPlatformTest, TheSpriteSizeDialogKeepsEachNumberInItsRange) {
@@ -487,25 +508,41 @@ TEST_F(QtPlatformTest, TogglesKeepTheFocusOffThemselvesAndTheArrowsNeverMoveIt) 
   }
 }
 
-TEST_F(QtPlatformTest, KeysPressedWithCtrlAreNoViewerKeys) {
+// Only the keys of the window's Ctrl shortcuts (C, E, G, R) are kept from
+// the viewer under Ctrl; every other key goes down as it does alone.
+TEST_F(QtPlatformTest, UnderCtrlOnlyTheShortcutsKeysAreNoViewerKeys) {
   Activate();
   QWidget* target = Control<QLabel>(ControlCharPanel);
   const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(type, key, modifiers, 0, 0, 0);
     QApplication::sendEvent(target, &event);
   };
+  struct Case {
+    Qt::Key key;
+    std::uint8_t code;
+    bool shortcut;
+  };
+  // E, G and R by their set-1 codes: the viewer has no names for them.
+  const Case cases[] = {
+      {Qt::Key_C, KeyC, true},        {Qt::Key_E, 0x12, true},          {Qt::Key_G, 0x22, true},
+      {Qt::Key_R, 0x13, true},        {Qt::Key_Right, KeyRight, false}, {Qt::Key_PageDown, KeyPageDown, false},
+      {Qt::Key_Home, KeyHome, false}, {Qt::Key_End, KeyEnd, false},     {Qt::Key_Z, KeyZ, false},
+      {Qt::Key_X, KeyX, false},       {Qt::Key_F, KeyF, false},         {Qt::Key_S, KeyS, false}};
   KeyTable states{};
-  send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-  send(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
-  send(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
-  ASSERT_TRUE(platform_.ReadKeyStates(states));
-  EXPECT_EQ(states[KeyLeftCtrl], 0x80);
-  EXPECT_EQ(states[KeyC], 0);
-  EXPECT_EQ(states[KeyRight], 0);
-  send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-  ASSERT_TRUE(platform_.ReadKeyStates(states));
-  EXPECT_EQ(states[KeyC], 0) << "Ctrl let go first: C is still a command's key";
-  EXPECT_EQ(states[KeyRight], 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, c.key, Qt::ControlModifier);
+    ASSERT_TRUE(platform_.ReadKeyStates(states));
+    EXPECT_EQ(states[KeyLeftCtrl], 0x80);
+    EXPECT_EQ(states[c.code], c.shortcut ? 0 : 0x80);
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    ASSERT_TRUE(platform_.ReadKeyStates(states));
+    EXPECT_EQ(states[c.code], c.shortcut ? 0 : 0x80) << "Ctrl let go first: a shortcut's key is still a command's";
+    send(QEvent::KeyRelease, c.key, Qt::NoModifier);
+    ASSERT_TRUE(platform_.ReadKeyStates(states));
+    EXPECT_EQ(states[c.code], 0);
+  }
 }
 
 TEST(KeyCodes, LinuxInputCodesMapToTheViewersKeys) {

@@ -59,6 +59,20 @@ TEST_F(ViewOptionsFile, TheFileUsesTheCommandLineWords) {
             "[View]\r\nLayout = zigzag\r\nMask = pairs-graphic-first\r\nAttributes = one\r\nSheet = 1\r\n");
 }
 
+TEST_F(ViewOptionsFile, AnAttributeTableIsKeptWithItsOffset) {
+  SpriteViewOptions view;
+  view.attributes = SpriteAttributes::Table;
+  view.attributeTable = 6912;
+  SaveViewOptions(home_, view);
+  EXPECT_EQ(ReadBytes(Path()), "[View]\r\nLayout = rows\r\nMask = none\r\nAttributes = table:6912\r\nSheet = 0\r\n");
+  EXPECT_EQ(LoadViewOptions(home_), view);
+  // A table without a good offset is no choice at all.
+  for (const char* bad : {"table", "table:", "table:-3", "table:x"}) {
+    Write(std::string("[View]\nAttributes = ") + bad + "\n");
+    EXPECT_EQ(LoadViewOptions(home_), SpriteViewOptions{}) << bad;
+  }
+}
+
 TEST_F(ViewOptionsFile, BadValuesFallBackOneByOne) {
   Write("[View]\nLayout = Columns\nMask = after\nAttributes = every\nSheet = yes\n");
   EXPECT_EQ(LoadViewOptions(home_),

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/frame_buffer.h"
+#include "core/viewer_state.h"
+#include "output/picture.h"
+
+namespace bytemosaic {
+
+// The part of the picture the sprites cover, in Spectrum pixels from the top
+// left: the sprites across times their width by the rows of sprites times
+// their height. A sheet counts only the rows that hold a sprite starting
+// before the end of the file, so a short file's sheet is not mostly black.
+// The whole 256x192 in screen mode.
+struct PictureArea {
+  int width = 0;
+  int height = 0;
+};
+PictureArea SpriteArea(const ViewerState& state);
+
+// The top left `width` x `height` of a picture (held to its size), with its
+// transparent colour.
+Picture CropPicture(const Picture& picture, int width, int height);
+
+// RenderViewPicture cut to SpriteArea, at `scale` (1 or 3). With a mask the
+// pixels it leaves clear are transparent.
+Picture CroppedViewPicture(const ViewerState& state, const Palette& palette, int scale);
+
+// The cropped sheet of the sprites at Position as a PNG file: what the rip
+// writes for a set of sprites, as --export --crop does. The state is the
+// view to draw (sprite mode, its size, layout, mask, attributes, sheet).
+// Empty when the picture cannot be made.
+std::vector<std::uint8_t> SpriteSheetPng(const ViewerState& state, const Palette& palette, int scale);
+
+// Each sprite shown, on its own: its first byte's file offset and its
+// picture (Width x 8 by Height, at `scale`). Sprites that start at or past
+// the end of the file are left out. Nothing in screen mode.
+struct SpriteFrame {
+  std::int64_t offset = 0;
+  Picture picture;
+};
+std::vector<SpriteFrame> SpriteFrames(const ViewerState& state, const Palette& palette, int scale);
+
+// "NAME-OFFSET.png", with NAME the last part of `path`.
+std::string FrameFileName(std::string_view path, std::int64_t offset);
+
+}  // namespace bytemosaic
