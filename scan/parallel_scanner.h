@@ -39,7 +39,8 @@ class ParallelScanner {
   // worker, so that a cancel between steps is seen within milliseconds.
   void Step();
 
-  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
+  // Placed on the pool too.
+  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept(), &pool_); }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/work_pool.h"
 #include "scan/candidate_merger.h"
 #include "scan/screen_scorer.h"
 
@@ -67,7 +68,8 @@ std::int64_t End(const Candidate& c) { return c.offset + CandidateLength(c); }
 
 }  // namespace
 
-std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates) {
+std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates,
+                                    WorkPool* pool) {
   constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
   // The scorer's tables and the window stay with the thread from file to
   // file, as the scan's own do.
@@ -83,9 +85,26 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
   std::int64_t previousPlacement = 0;
   std::int64_t beforePrevious = 0;  // where the find before the previous ends
   bool moved = false;
-  for (Candidate& candidate : candidates) {
+  // A find's readings are weighed before anything moves it, from where the
+  // merge left it, so on a pool they are weighed all at once beforehand.
+  std::vector<Readings> weighed;
+  if (pool != nullptr) {
+    weighed.resize(candidates.size());
+    pool->ForEach(candidates.size(), [&](std::size_t k) {
+      if (candidates[k].kind == CandidateKind::Font) return;
+      thread_local ScreenScorer workerScorer;
+      thread_local std::vector<std::uint8_t> workerWindow;
+      WeighReadings(bytes, candidates[k], workerScorer, workerWindow, weighed[k]);
+    });
+  }
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    Candidate& candidate = candidates[k];
     if (candidate.kind == CandidateKind::Font) continue;
-    WeighReadings(bytes, candidate, scorer, window, readings);
+    if (pool != nullptr) {
+      std::swap(readings, weighed[k]);
+    } else {
+      WeighReadings(bytes, candidate, scorer, window, readings);
+    }
     std::optional<Placed> placed = Best(readings, 0, kNoLimit);
     if (placed && previous != nullptr && placed->find.offset < End(*previous)) {
       const std::optional<Placed> after = Best(readings, End(*previous), kNoLimit);
@@ -113,8 +132,9 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
   return MergeOverlapping(std::move(candidates));
 }
 
-std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept) {
-  std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept));
+std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept,
+                                  WorkPool* pool) {
+  std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept), pool);
   // Those the merge dropped for a find that has moved away since: clear of
   // every placed screen. (Readings of one screen that reach past its end
   // overlap it, so they do not come back as finds of their own.)
@@ -128,7 +148,7 @@ std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std
     if (c.kind != CandidateKind::Font && clear(c)) freed.push_back(c);
   }
   if (freed.empty()) return placed;
-  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)));
+  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)), pool);
   placed.insert(placed.end(), more.begin(), more.end());
   return MergeOverlapping(std::move(placed));
 }

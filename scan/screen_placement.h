@@ -8,6 +8,8 @@
 
 namespace bytemosaic {
 
+class WorkPool;
+
 // How far from a merged screen find its first byte is looked for. A sparse
 // picture, or one among zeros, scores nearly as well read hundreds of bytes
 // off as at its start.
@@ -22,8 +24,12 @@ inline constexpr float kPlacementMinShare = 0.5f;
 // seams of its thirds, the edges of its attribute area and the bytes at its two ends, which a score over the whole
 // screen weighs too little. Fonts are left as they are. The result depends only on the bytes and the finds, so a scan
 // gives the same finds however it was split into stretches. candidates: merged and sorted by offset, as the merger
-// gives them.
-std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates);
+// gives them. With a pool, the finds' readings are weighed on its workers,
+// all at once (each find's depend on the bytes and the find alone), and the
+// choices between neighbours made after them in order: the same result. The
+// caller must not be one of the pool's workers.
+std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates,
+                                    WorkPool* pool = nullptr);
 
 // The finds of a scan from all the candidates the merger kept
 // (CandidateMerger::Kept): merged, placed, and then once more with the
@@ -32,6 +38,7 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
 // late): those that now lie clear of every placed screen are merged and
 // placed in turn, and of finds that then overlap the better is kept.
 // Sorted by offset, none overlapping.
-std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept);
+std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept,
+                                  WorkPool* pool = nullptr);
 
 }  // namespace bytemosaic
