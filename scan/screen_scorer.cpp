@@ -8,7 +8,7 @@
 #include "scan/screen_placement.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace bytemosaic {
@@ -36,10 +36,46 @@ inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((att
 // after another each waits for the last, so they are made sixteen at a
 // time, each half of a vector summed within itself in three shifted adds
 // and then carried on from the one before.
+#if defined(__SSE2__)
+// The same with 256-bit vectors, where the processor has them: each 128-bit
+// half summed as below, then the first half's total carried into the second.
+[[gnu::target("avx2")]] inline __m256i WithinHalves(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+  return _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+}
+
+// Lane 7 of each half in every lane of that half.
+[[gnu::target("avx2")]] inline __m256i LastOfHalves(__m256i v) {
+  const __m256i high = _mm256_shufflehi_epi16(v, 0xFF);
+  return _mm256_unpackhi_epi64(high, high);
+}
+
+// Returns where it stopped: short of sixteen values before to.
+[[gnu::target("avx2")]] std::int32_t RunningSumAvx2(const std::uint8_t* values, std::int32_t from, std::int32_t to,
+                                                    std::uint16_t* sums) {
+  __m256i carry = _mm256_setzero_si256();
+  std::int32_t j = from;
+  for (; j + 16 <= to; j += 16) {
+    __m256i v = WithinHalves(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j))));
+    // The first half's total into the second half only (0x08: zeros low).
+    const __m256i halves = LastOfHalves(v);
+    v = _mm256_add_epi16(_mm256_add_epi16(v, _mm256_permute2x128_si256(halves, halves, 0x08)), carry);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + j + 1), v);
+    // The second half's lane 7, the last sum, in every lane.
+    const __m256i last = LastOfHalves(v);
+    carry = _mm256_permute2x128_si256(last, last, 0x11);
+  }
+  return j;
+}
+#endif
+
 void RunningSum(const std::uint8_t* values, std::int32_t from, std::int32_t to, std::uint16_t* sums) {
   sums[from] = 0;
   std::int32_t j = from;
 #if defined(__SSE2__)
+  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+  if (kHasAvx2) j = RunningSumAvx2(values, from, to, sums);
   const __m128i zero = _mm_setzero_si128();
   __m128i carry = zero;
   auto withinHalf = [](__m128i v) {
@@ -52,6 +88,7 @@ void RunningSum(const std::uint8_t* values, std::int32_t from, std::int32_t to, 
     const __m128i high = _mm_shufflehi_epi16(v, 0xFF);
     return _mm_unpackhi_epi64(high, high);
   };
+  if (j > from) carry = _mm_set1_epi16(static_cast<short>(sums[j]));
   for (; j + 16 <= to; j += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
     const __m128i low = _mm_add_epi16(withinHalf(_mm_unpacklo_epi8(bytes, zero)), carry);
@@ -351,8 +388,8 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     const std::uint8_t x = base[j];
     const std::uint8_t next = base[j + step];
     const bool solid = x == 0xFF;
-    const bool lonely = (x != 0) & (x != next) & (x != base[j + 2 * step]) & (x != base[j + 4 * step]) &
-                        !ShiftedBy1(x, next);
+    const bool lonely =
+        (x != 0) & (x != next) & (x != base[j + 2 * step]) & (x != base[j + 4 * step]) & !ShiftedBy1(x, next);
     return static_cast<int>((solid & (next != 0xFF)) | (!solid & lonely));
   };
   accumulate(kUnalikeBelow, pairSpan, [=](std::int32_t j) { return unalike(j, kLine); });
