@@ -123,7 +123,7 @@ struct Collection {
   Collection& operator=(const Collection&) = delete;
 
   std::string Write(const std::string& stem, std::uint32_t seed, const std::string& extension, const Bytes& data) {
-    const std::string path = folder + "/" + stem + std::to_string(seed) + extension;
+    std::string path = folder + "/" + stem + std::to_string(seed) + extension;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     paths.push_back(path);

@@ -462,9 +462,12 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
                [=](std::int32_t j) { return static_cast<int>(near(base[j], base[j + 2 * kLine])); });
     accumulate(kLonely, bitmapSpan, [=](std::int32_t j) {
       const std::uint8_t x = base[j];
-      auto like = [x](std::uint8_t y) { return (x == y) | ShiftedBy1(x, y) | ShiftedBy1(y, x); };
-      return static_cast<int>(Inked(x) & !(like(base[j - 2 * kLine]) | like(base[j - kLine]) | like(base[j + kLine]) |
-                                           like(base[j + 2 * kLine])));
+      auto like = [x](std::uint8_t y) {
+        return static_cast<int>(x == y) | static_cast<int>(ShiftedBy1(x, y)) | static_cast<int>(ShiftedBy1(y, x));
+      };
+      const int liked =
+          like(base[j - 2 * kLine]) | like(base[j - kLine]) | like(base[j + kLine]) | like(base[j + 2 * kLine]);
+      return static_cast<int>(Inked(x)) & static_cast<int>(liked == 0);
     });
     // Attributes come in areas of a few rows at least, and seldom flash;
     // bytes of a bitmap taken for attributes run along a row at most. The
