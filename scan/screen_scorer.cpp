@@ -200,18 +200,40 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
            alike * kLikenessDenominator >= ink * kLikenessNumerator &&
            alike * alike >= kMinAlikeSignificance * kMinAlikeSignificance * ink;
   };
+  // The offsets one at a time read each byte's value twice, as it enters
+  // and as it leaves the window: made in loops of their own that run on
+  // vectors, all of them for the placement, and for the scan a stretch of
+  // kValueRun at a time where a block first asks for it.
+  constexpr std::int32_t kValueRun = 64;
+  const std::int32_t valueSpan = n + kPairStarts;
+  const std::int32_t valueRuns = (valueSpan + kValueRun - 1) / kValueRun;
+  byteValues_.resize(static_cast<std::size_t>(valueRuns) * kValueRun);
+  std::uint8_t* byteValues = byteValues_.data();
+  valuesMade_.assign(static_cast<std::size_t>(valueRuns), 0);
+  auto makeValues = [&](std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i < to; ++i) byteValues[i] = ByteValue(b, i);
+  };
+  // Values for offsets from .. from + kBlock - 1.
+  auto valuesFor = [&](std::int32_t from) {
+    for (std::int32_t run = from / kValueRun; run <= (from + kBlock - 1) / kValueRun && run < valueRuns; ++run) {
+      if (valuesMade_[static_cast<std::size_t>(run)] != 0) continue;
+      valuesMade_[static_cast<std::size_t>(run)] = 1;
+      makeValues(run * kValueRun, std::min(valueSpan, (run + 1) * kValueRun));
+    }
+  };
   if (placing_) {
     // Every reading with some ink is weighed: the tests below tell whether
     // there is a screen near, and that was told by the scan; which reading
     // starts at its first byte is for the placement to tell, and a test on
     // a ratio may fail at the start and pass a few bytes on.
+    makeValues(0, valueSpan);
     std::int32_t alike =
         static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) & 0xFFFF) - kBlankValue * kPairStarts;
     std::int32_t ink = static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) >> 16);
     for (std::int32_t p = 0; p < n; ++p) {
       if (ink > 0 && alike > 0) passing_.push_back(Passed{p, alike, ink});
-      const std::uint8_t leaving = ByteValue(b, p);
-      const std::uint8_t entering = ByteValue(b, p + kPairStarts);
+      const std::uint8_t leaving = byteValues[p];
+      const std::uint8_t entering = byteValues[p + kPairStarts];
       alike += (entering & 15) - (leaving & 15);
       ink += (entering >> 4) - (leaving >> 4);
     }
@@ -260,10 +282,12 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
       continue;
     }
     const std::int32_t end = std::min(n, (k + 1) * kBlock);
+    valuesFor(k * kBlock);
+    valuesFor(k * kBlock + kPairStarts);
     for (std::int32_t p = k * kBlock; p < end; ++p) {
       if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
-      const std::uint8_t leaving = ByteValue(b, p);
-      const std::uint8_t entering = ByteValue(b, p + kPairStarts);
+      const std::uint8_t leaving = byteValues[p];
+      const std::uint8_t entering = byteValues[p + kPairStarts];
       alike += (entering & 15) - (leaving & 15);
       ink += (entering >> 4) - (leaving >> 4);
     }
