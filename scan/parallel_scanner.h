@@ -55,6 +55,8 @@ class ParallelScanner {
   std::int64_t next_ = 0;
   std::size_t batch_ = 1;
   std::vector<std::vector<ScoredOffset>> scored_;  // one per stretch of a batch
+  std::mutex gatherMutex_;
+  std::vector<std::uint8_t> ready_;  // which stretches of a batch are scored; guarded by gatherMutex_
   std::mutex scorersMutex_;
   std::vector<std::unique_ptr<StretchScorer>> scorers_;  // guarded by scorersMutex_
   CandidateMerger merger_;
