@@ -35,6 +35,9 @@ class StretchScorer {
   FontScorer fonts_;
 };
 
+// The scorer of the calling thread, kept from scan to scan.
+StretchScorer& ThreadScorer();
+
 // Finds screens and fonts anywhere in a file's bytes.
 //
 // Every offset is scored in one forward pass, a stretch at a time: the

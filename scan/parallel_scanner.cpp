@@ -11,23 +11,6 @@ ParallelScanner::ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& 
       scored_(batch_),
       profile_(MakeLikenessProfile(length_)) {}
 
-std::unique_ptr<StretchScorer> ParallelScanner::TakeScorer() {
-  {
-    const std::lock_guard lock(scorersMutex_);
-    if (!scorers_.empty()) {
-      std::unique_ptr<StretchScorer> scorer = std::move(scorers_.back());
-      scorers_.pop_back();
-      return scorer;
-    }
-  }
-  return std::make_unique<StretchScorer>();
-}
-
-void ParallelScanner::GiveBack(std::unique_ptr<StretchScorer> scorer) {
-  const std::lock_guard lock(scorersMutex_);
-  scorers_.push_back(std::move(scorer));
-}
-
 void ParallelScanner::Step() {
   if (Done()) return;
   constexpr std::int64_t kStretch = FileScanner::kStretchBytes;
@@ -40,10 +23,9 @@ void ParallelScanner::Step() {
   pool_.ForEach(stretches, [&](std::size_t i) {
     const std::int64_t start = first + static_cast<std::int64_t>(i) * kStretch;
     const auto count = static_cast<std::int32_t>(std::min(kStretch, length_ - start));
-    std::unique_ptr<StretchScorer> scorer = TakeScorer();
+    // The worker's own scorer, whose tables stay with it from scan to scan.
     scored_[i].clear();
-    scorer->Score(bytes_, start, count, scored_[i]);
-    GiveBack(std::move(scorer));
+    ThreadScorer().Score(bytes_, start, count, scored_[i]);
     // The merger wants each family in rising offset order, and the
     // stretches in the order the one-thread scan would have fed them. One
     // worker at a time takes in every stretch that is next in line and

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -44,11 +43,6 @@ class ParallelScanner {
   const LikenessProfile& Profile() const { return profile_; }
 
  private:
-  // A scorer for whichever task runs; there are never more in use than the
-  // pool has workers, and they are kept from batch to batch.
-  std::unique_ptr<StretchScorer> TakeScorer();
-  void GiveBack(std::unique_ptr<StretchScorer> scorer);
-
   std::span<const std::uint8_t> bytes_;
   WorkPool& pool_;
   std::int64_t length_ = 0;
@@ -57,8 +51,6 @@ class ParallelScanner {
   std::vector<std::vector<ScoredOffset>> scored_;  // one per stretch of a batch
   std::mutex gatherMutex_;
   std::vector<std::uint8_t> ready_;  // which stretches of a batch are scored; guarded by gatherMutex_
-  std::mutex scorersMutex_;
-  std::vector<std::unique_ptr<StretchScorer>> scorers_;  // guarded by scorersMutex_
   CandidateMerger merger_;
   LikenessProfile profile_;
 };
