@@ -45,10 +45,10 @@ inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((att
   return _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
 }
 
-// Lane 7 of each half in every lane of that half.
+// Lane 7 of each half in every lane of that half, in one byte shuffle
+// (bytes 14 and 15 of the half into every pair).
 [[gnu::target("avx2")]] inline __m256i LastOfHalves(__m256i v) {
-  const __m256i high = _mm256_shufflehi_epi16(v, 0xFF);
-  return _mm256_unpackhi_epi64(high, high);
+  return _mm256_shuffle_epi8(v, _mm256_set1_epi16(0x0F0E));
 }
 
 // Returns where it stopped: short of sixteen values before to.
