@@ -135,5 +135,18 @@ awk '
     print "Speeds (medians):"
     rate("BM_ScanFile", 1.2)
     rate("BM_ScanFileParallel/8", 3.0)
+    print ""
+    print "Real-shaped files (screens, tapes, snapshots, fonts):"
+    goal("BM_ScanCollection", "BM_ReadCollection", 4.0)
+    # The placement costs less than the scan it follows: scan and placement
+    # less than twice the scan alone.
+    goal("BM_ScanCollection", "BM_ScoreCollection", 2.0)
+    speedup("BM_ScanFileParallel/8", "BM_ScanFile", 5.5)
+    # Half the 220 screen files of the collection are timed, on one
+    # thread, so real time is CPU time.
+    if ("BM_ScanScreenFiles" in median) {
+      each = median["BM_ScanScreenFiles"] / 110 / 1e6
+      printf "%-55s %8.3f  (ms, goal <= 0.100, %s)\n", "BM_ScanScreenFiles per 6912-byte file", each, each <= 0.1 ? "met" : "MISSED"
+    }
   }
 ' "$json" "$window_json"

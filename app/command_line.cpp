@@ -170,7 +170,7 @@ class Parser {
   CommandLine result_;
   CommandLineAction mode_ = CommandLineAction::Run;
   std::string viewOption_;  // the first option that only --export takes
-  std::string memoryOption_, jsonOption_, ripOption_, jobsOption_;
+  std::string memoryOption_, jsonOption_, ripOption_, uniqueOption_, jobsOption_;
   bool haveFile_ = false;
 };
 
@@ -229,7 +229,7 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
   if (name == "--unique") {
     if (!takesNoValue()) return false;
     result_.unique = true;
-    ripOption_ = option;
+    uniqueOption_ = option;
     return true;
   }
   if (name == "--find") return takesNoValue() && SetMode(CommandLineAction::Find, option);
@@ -364,6 +364,7 @@ bool Parser::Finish() {
   if (!memoryOption_.empty() && !exporting && !finding) return onlyWith(memoryOption_, "--export or --find");
   if (!jsonOption_.empty() && !finding) return onlyWith(jsonOption_, "--find");
   if (!ripOption_.empty() && !ripping && !finding) return onlyWith(ripOption_, "--rip or --find");
+  if (!uniqueOption_.empty() && !ripping) return onlyWith(uniqueOption_, "--rip");
   if (!ripOption_.empty() && !memoryOption_.empty()) return Fail("options --raw and --memory exclude each other");
   if (!jobsOption_.empty() && !finding && !ripping) return onlyWith(jobsOption_, "--find or --rip");
   if (exporting && result_.file.empty()) return Fail("--export needs the FILE to read");

@@ -7,7 +7,8 @@
 // Their ratio is what the scan costs over the reading, which a benchmark of
 // one big file of mixed content does not show: per-file setup, the detailed
 // pass around every screen, and the placement of each find.
-// BM_ScanScreenFiles is the screen files alone, for their cost per file.
+// BM_ScanScreenFiles is the screen files alone, for their cost per file;
+// BM_ScoreCollection the collection's scan without the placement.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -122,7 +123,7 @@ struct Collection {
   Collection& operator=(const Collection&) = delete;
 
   std::string Write(const std::string& stem, std::uint32_t seed, const std::string& extension, const Bytes& data) {
-    const std::string path = folder + "/" + stem + std::to_string(seed) + extension;
+    std::string path = folder + "/" + stem + std::to_string(seed) + extension;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     paths.push_back(path);
@@ -147,7 +148,9 @@ void ReadFile(const std::string& path, std::vector<std::uint8_t>& buffer) {
   ::close(fd);
 }
 
-void ScanFiles(benchmark::State& state, const std::vector<std::string>& paths, bool scan) {
+enum class Work { Read, Scan, ScoreOnly };
+
+void ScanFiles(benchmark::State& state, const std::vector<std::string>& paths, Work work) {
   std::vector<std::uint8_t> buffer;
   std::size_t finds = 0;
   std::size_t bytes = 0;
@@ -157,25 +160,36 @@ void ScanFiles(benchmark::State& state, const std::vector<std::string>& paths, b
     for (const std::string& path : paths) {
       ReadFile(path, buffer);
       bytes += buffer.size();
-      if (scan) finds += ScanFile(buffer).candidates.size();
+      if (work == Work::Scan) finds += ScanFile(buffer).candidates.size();
+      if (work == Work::ScoreOnly) {
+        // The scan's steps without the placement of its finds at the end.
+        FileScanner scanner(buffer);
+        while (!scanner.Done()) scanner.Step();
+        benchmark::DoNotOptimize(scanner.ScannedBytes());
+      }
       benchmark::DoNotOptimize(buffer.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
   state.counters["files"] = static_cast<double>(paths.size());
-  if (scan) state.counters["finds"] = static_cast<double>(finds);
+  if (work == Work::Scan) state.counters["finds"] = static_cast<double>(finds);
 }
 
-void BM_ScanCollection(benchmark::State& state) { ScanFiles(state, TheCollection().paths, true); }
+void BM_ScanCollection(benchmark::State& state) { ScanFiles(state, TheCollection().paths, Work::Scan); }
 BENCHMARK(BM_ScanCollection)->Unit(benchmark::kMillisecond);
 
-void BM_ReadCollection(benchmark::State& state) { ScanFiles(state, TheCollection().paths, false); }
+void BM_ReadCollection(benchmark::State& state) { ScanFiles(state, TheCollection().paths, Work::Read); }
 BENCHMARK(BM_ReadCollection)->Unit(benchmark::kMillisecond);
 
 // Half the collection's screen files: the CPU time per file is the figure.
-void BM_ScanScreenFiles(benchmark::State& state) { ScanFiles(state, TheCollection().screenPaths, true); }
+void BM_ScanScreenFiles(benchmark::State& state) { ScanFiles(state, TheCollection().screenPaths, Work::Scan); }
 BENCHMARK(BM_ScanScreenFiles)->Unit(benchmark::kMillisecond);
+
+// The collection scanned without placing the finds: BM_ScanCollection less
+// this is what the placement costs, beside the scan it follows.
+void BM_ScoreCollection(benchmark::State& state) { ScanFiles(state, TheCollection().paths, Work::ScoreOnly); }
+BENCHMARK(BM_ScoreCollection)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bytemosaic

@@ -54,8 +54,9 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
       // run again on it when the handler returns. (mmap is a plain system
       // call here, safe in a handler in practice.)
       const std::uintptr_t page = address & ~(PageSize() - 1);
-      void* fixed =
-          ::mmap(reinterpret_cast<void*>(page), PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+      // The page is arithmetic on the faulting address, inside our mapping.
+      void* at = reinterpret_cast<void*>(page);  // NOLINT(performance-no-int-to-ptr)
+      void* fixed = ::mmap(at, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
       if (fixed != MAP_FAILED) {
         mapping.shrank.store(true, std::memory_order_release);
         return;

@@ -36,8 +36,15 @@ std::vector<Candidate> ScanMapped(const MappedFile& file) {
 
 std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
   std::vector<FindRecord> records;
+  // In unpacked memory a screen is saved from the start of its block or file.
+  std::vector<std::int64_t> starts;
+  if (subject.memory != nullptr) {
+    for (const MemorySegment& segment : subject.memory->segments) starts.push_back(segment.offset);
+  }
+  ScanControl control;
+  control.preferredStarts = starts;
   const std::vector<Candidate> candidates =
-      subject.mapped != nullptr ? ScanMapped(*subject.mapped) : ScanFile(subject.bytes).candidates;
+      subject.mapped != nullptr ? ScanMapped(*subject.mapped) : ScanFile(subject.bytes, control).candidates;
   // A file that shrank under its mapping read as zeros past its new end:
   // its finds are not the file's.
   if (subject.mapped != nullptr && subject.mapped->Shrank()) return records;

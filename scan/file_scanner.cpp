@@ -8,15 +8,15 @@ namespace {
 constexpr std::int32_t kWindowExtra = ScreenScorer::kLookahead + ScreenScorer::kPad;
 static_assert(kWindowExtra >= FontScorer::kLookahead + FontScorer::kPad);
 
-// The scorer of the calling thread. Its tables are a megabyte or so; made
-// afresh for each file they would be faulted in and cleared again each
-// time, which for a 50 KB file costs as much as scoring it.
+}  // namespace
+
+// Its tables are a megabyte or so; made afresh for each file they would be
+// faulted in and cleared again each time, which for a 50 KB file costs as
+// much as scoring it.
 StretchScorer& ThreadScorer() {
   thread_local StretchScorer scorer;
   return scorer;
 }
-
-}  // namespace
 
 StretchScorer::StretchScorer() : window_(static_cast<std::size_t>(FileScanner::kStretchBytes + kWindowExtra)) {}
 

@@ -35,6 +35,9 @@ class StretchScorer {
   FontScorer fonts_;
 };
 
+// The scorer of the calling thread, kept from scan to scan.
+StretchScorer& ThreadScorer();
+
 // Finds screens and fonts anywhere in a file's bytes.
 //
 // Every offset is scored in one forward pass, a stretch at a time: the
@@ -65,7 +68,9 @@ class FileScanner {
   // The candidates found so far, merged, each screen placed at its first
   // byte (PlaceFinds), sorted by offset. Candidates near the scanned end may
   // still give way to better ones further on.
-  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
+  std::vector<Candidate> Candidates(std::span<const std::int64_t> moreStarts = {}) const {
+    return PlaceFinds(bytes_, merger_.Kept(), nullptr, moreStarts);
+  }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:
@@ -93,6 +98,9 @@ struct ScanControl {
   // Called with ScannedBytes() before every stretch, on the scanning
   // thread, so a test can hold a scan part-way through.
   std::function<void(std::int64_t scanned)> beforeStep = {};
+  // Where screens would begin besides the start of the file and of a tape
+  // file's blocks: the blocks and files of unpacked memory (PlaceFinds).
+  std::span<const std::int64_t> preferredStarts = {};
 };
 
 struct ScanResult {
@@ -118,7 +126,7 @@ ScanResult RunScan(Scanner& scanner, const ScanControl& control) {
   result.complete = scanner.Done();
   // Placing the finds is the costly part of the end; a scan nobody waits
   // for any more skips it.
-  if (result.complete) result.candidates = scanner.Candidates();
+  if (result.complete) result.candidates = scanner.Candidates(control.preferredStarts);
   result.profile = scanner.Profile();
   RecordFinds(result.profile, result.candidates);
   return result;

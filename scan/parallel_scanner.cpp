@@ -11,42 +11,39 @@ ParallelScanner::ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& 
       scored_(batch_),
       profile_(MakeLikenessProfile(length_)) {}
 
-std::unique_ptr<StretchScorer> ParallelScanner::TakeScorer() {
-  {
-    const std::lock_guard lock(scorersMutex_);
-    if (!scorers_.empty()) {
-      std::unique_ptr<StretchScorer> scorer = std::move(scorers_.back());
-      scorers_.pop_back();
-      return scorer;
-    }
-  }
-  return std::make_unique<StretchScorer>();
-}
-
-void ParallelScanner::GiveBack(std::unique_ptr<StretchScorer> scorer) {
-  const std::lock_guard lock(scorersMutex_);
-  scorers_.push_back(std::move(scorer));
-}
-
 void ParallelScanner::Step() {
   if (Done()) return;
   constexpr std::int64_t kStretch = FileScanner::kStretchBytes;
   const std::int64_t first = next_;
   const auto stretches = static_cast<std::size_t>(
       std::min<std::int64_t>(static_cast<std::int64_t>(batch_), (length_ - first + kStretch - 1) / kStretch));
+  ready_.assign(stretches, 0);
+  std::size_t gathered = 0;  // stretches of the batch in the merger; guarded by gatherMutex_
+  bool gathering = false;    // a worker is taking stretches into the merger; guarded by gatherMutex_
   pool_.ForEach(stretches, [&](std::size_t i) {
     const std::int64_t start = first + static_cast<std::int64_t>(i) * kStretch;
     const auto count = static_cast<std::int32_t>(std::min(kStretch, length_ - start));
-    std::unique_ptr<StretchScorer> scorer = TakeScorer();
+    // The worker's own scorer, whose tables stay with it from scan to scan.
     scored_[i].clear();
-    scorer->Score(bytes_, start, count, scored_[i]);
-    GiveBack(std::move(scorer));
+    ThreadScorer().Score(bytes_, start, count, scored_[i]);
+    // The merger wants each family in rising offset order, and the
+    // stretches in the order the one-thread scan would have fed them. One
+    // worker at a time takes in every stretch that is next in line and
+    // scored, while the others score on, so the batch ends with little
+    // left to take in.
+    std::unique_lock lock(gatherMutex_);
+    ready_[i] = 1;
+    if (gathering) return;
+    gathering = true;
+    while (gathered < stretches && ready_[gathered] != 0) {
+      const std::size_t k = gathered;
+      lock.unlock();
+      GatherStretch(first + static_cast<std::int64_t>(k) * kStretch, scored_[k], merger_, profile_);
+      lock.lock();
+      ++gathered;
+    }
+    gathering = false;
   });
-  // The merger wants each family in rising offset order, and the stretches
-  // in the order the one-thread scan would have fed them.
-  for (std::size_t i = 0; i < stretches; ++i) {
-    GatherStretch(first + static_cast<std::int64_t>(i) * kStretch, scored_[i], merger_, profile_);
-  }
   next_ = std::min(length_, first + static_cast<std::int64_t>(stretches) * kStretch);
 }
 

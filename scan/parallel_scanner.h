@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -39,23 +38,21 @@ class ParallelScanner {
   // worker, so that a cancel between steps is seen within milliseconds.
   void Step();
 
-  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
+  // Placed on the pool too.
+  std::vector<Candidate> Candidates(std::span<const std::int64_t> moreStarts = {}) const {
+    return PlaceFinds(bytes_, merger_.Kept(), &pool_, moreStarts);
+  }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:
-  // A scorer for whichever task runs; there are never more in use than the
-  // pool has workers, and they are kept from batch to batch.
-  std::unique_ptr<StretchScorer> TakeScorer();
-  void GiveBack(std::unique_ptr<StretchScorer> scorer);
-
   std::span<const std::uint8_t> bytes_;
   WorkPool& pool_;
   std::int64_t length_ = 0;
   std::int64_t next_ = 0;
   std::size_t batch_ = 1;
   std::vector<std::vector<ScoredOffset>> scored_;  // one per stretch of a batch
-  std::mutex scorersMutex_;
-  std::vector<std::unique_ptr<StretchScorer>> scorers_;  // guarded by scorersMutex_
+  std::mutex gatherMutex_;
+  std::vector<std::uint8_t> ready_;  // which stretches of a batch are scored; guarded by gatherMutex_
   CandidateMerger merger_;
   LikenessProfile profile_;
 };

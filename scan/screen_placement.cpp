@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/work_pool.h"
 #include "scan/candidate_merger.h"
 #include "scan/screen_scorer.h"
 
@@ -85,17 +86,24 @@ void PreferStart(const Readings& readings, std::span<const std::int64_t> starts,
                  std::optional<Placed>& placed) {
   if (!placed) return;
   const std::int64_t at = placed->find.offset;
+  // A reading that already starts where a block does stays; else the
+  // nearest start in reach whose reading is good enough.
+  if (std::binary_search(starts.begin(), starts.end(), at)) return;
   const auto near = std::lower_bound(starts.begin(), starts.end(), at - kPreferredStartReach);
+  const ScoredOffset* chosen = nullptr;
+  std::int64_t chosenAt = 0;
   for (auto s = near; s != starts.end() && *s <= at + kPreferredStartReach; ++s) {
-    if (*s == at) return;
     const ScoredOffset* reading = ReadingAt(readings, *s, placed->find.kind);
     if (reading == nullptr || reading->score < kPreferredStartShare * placed->find.score || *s < lo ||
         *s + CandidateLength(reading->kind) > hi) {
       continue;
     }
-    placed = Placed{Candidate{reading->kind, *s, reading->score, 0}, reading->placement};
-    return;
+    if (chosen == nullptr || std::abs(*s - at) < std::abs(chosenAt - at)) {
+      chosen = reading;
+      chosenAt = *s;
+    }
   }
+  if (chosen != nullptr) placed = Placed{Candidate{chosen->kind, chosenAt, chosen->score, 0}, chosen->placement};
 }
 
 }  // namespace
@@ -128,7 +136,7 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
 }
 
 std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates,
-                                    std::span<const std::int64_t> preferredStarts) {
+                                    std::span<const std::int64_t> preferredStarts, WorkPool* pool) {
   constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
   const auto fileLength = static_cast<std::int64_t>(bytes.size());
   // The scorer's tables and the window stay with the thread from file to
@@ -145,9 +153,26 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
   std::int64_t previousPlacement = 0;
   std::int64_t beforePrevious = 0;  // where the find before the previous ends
   bool moved = false;
-  for (Candidate& candidate : candidates) {
+  // A find's readings are weighed before anything moves it, from where the
+  // merge left it, so on a pool they are weighed all at once beforehand.
+  std::vector<Readings> weighed;
+  if (pool != nullptr) {
+    weighed.resize(candidates.size());
+    pool->ForEach(candidates.size(), [&](std::size_t k) {
+      if (candidates[k].kind == CandidateKind::Font) return;
+      thread_local ScreenScorer workerScorer;
+      thread_local std::vector<std::uint8_t> workerWindow;
+      WeighReadings(bytes, candidates[k], workerScorer, workerWindow, weighed[k]);
+    });
+  }
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    Candidate& candidate = candidates[k];
     if (candidate.kind == CandidateKind::Font) continue;
-    WeighReadings(bytes, candidate, scorer, window, readings);
+    if (pool != nullptr) {
+      std::swap(readings, weighed[k]);
+    } else {
+      WeighReadings(bytes, candidate, scorer, window, readings);
+    }
     std::optional<Placed> placed = Best(readings, 0, kNoLimit);
     PreferStart(readings, preferredStarts, 0, fileLength, placed);
     if (placed && previous != nullptr && placed->find.offset < End(*previous)) {
@@ -207,9 +232,15 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
   return MergeOverlapping(std::move(candidates));
 }
 
-std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept) {
-  const std::vector<std::int64_t> starts = PreferredStarts(bytes);
-  std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept), starts);
+std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept,
+                                  WorkPool* pool, std::span<const std::int64_t> moreStarts) {
+  std::vector<std::int64_t> starts = PreferredStarts(bytes);
+  if (!moreStarts.empty()) {
+    starts.insert(starts.end(), moreStarts.begin(), moreStarts.end());
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  }
+  std::vector<Candidate> placed = PlaceScreens(bytes, MergeOverlapping(kept), starts, pool);
   // Those the merge dropped for a find that has moved away since: clear of
   // every placed screen. (Readings of one screen that reach past its end
   // overlap it, so they do not come back as finds of their own.)
@@ -223,7 +254,7 @@ std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std
     if (c.kind != CandidateKind::Font && clear(c)) freed.push_back(c);
   }
   if (freed.empty()) return placed;
-  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)), starts);
+  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)), starts, pool);
   placed.insert(placed.end(), more.begin(), more.end());
   return MergeOverlapping(std::move(placed));
 }

@@ -8,6 +8,8 @@
 
 namespace bytemosaic {
 
+class WorkPool;
+
 // How far from a merged screen find its first byte is looked for. A sparse
 // picture, or one among zeros, scores nearly as well read hundreds of bytes
 // off as at its start.
@@ -36,9 +38,12 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
 // As above, with the PreferredStarts of bytes worked out once by the caller.
 // Every find keeps to the file: a colour screen has its 6912 bytes in it, a
 // mono one its 6144; a file of just a screen's bytes holding a picture is
-// that screen at its first byte.
+// that screen at its first byte. With a pool, the finds' readings are weighed
+// on its workers, all at once (each find's depend on the bytes and the find
+// alone), and the choices between neighbours made after them in order: the
+// same result. The caller must not be one of the pool's workers.
 std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::vector<Candidate> candidates,
-                                    std::span<const std::int64_t> preferredStarts);
+                                    std::span<const std::int64_t> preferredStarts, WorkPool* pool = nullptr);
 
 // The finds of a scan from all the candidates the merger kept
 // (CandidateMerger::Kept): merged, placed, and then once more with the
@@ -46,7 +51,10 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
 // away from them (a screen right after one first found a few hundred bytes
 // late): those that now lie clear of every placed screen are merged and
 // placed in turn, and of finds that then overlap the better is kept.
-// Sorted by offset, none overlapping.
-std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept);
+// Sorted by offset, none overlapping. moreStarts: places the caller knows
+// a screen would begin at besides the PreferredStarts of the bytes (the
+// blocks and files of unpacked memory), in any order.
+std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& kept,
+                                  WorkPool* pool = nullptr, std::span<const std::int64_t> moreStarts = {});
 
 }  // namespace bytemosaic

@@ -8,7 +8,7 @@
 #include "scan/screen_placement.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace bytemosaic {
@@ -36,10 +36,46 @@ inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((att
 // after another each waits for the last, so they are made sixteen at a
 // time, each half of a vector summed within itself in three shifted adds
 // and then carried on from the one before.
+#if defined(__SSE2__)
+// The same with 256-bit vectors, where the processor has them: each 128-bit
+// half summed as below, then the first half's total carried into the second.
+[[gnu::target("avx2")]] inline __m256i WithinHalves(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+  return _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+}
+
+// Lane 7 of each half in every lane of that half, in one byte shuffle
+// (bytes 14 and 15 of the half into every pair).
+[[gnu::target("avx2")]] inline __m256i LastOfHalves(__m256i v) {
+  return _mm256_shuffle_epi8(v, _mm256_set1_epi16(0x0F0E));
+}
+
+// Returns where it stopped: short of sixteen values before to.
+[[gnu::target("avx2")]] std::int32_t RunningSumAvx2(const std::uint8_t* values, std::int32_t from, std::int32_t to,
+                                                    std::uint16_t* sums) {
+  __m256i carry = _mm256_setzero_si256();
+  std::int32_t j = from;
+  for (; j + 16 <= to; j += 16) {
+    __m256i v = WithinHalves(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j))));
+    // The first half's total into the second half only (0x08: zeros low).
+    const __m256i halves = LastOfHalves(v);
+    v = _mm256_add_epi16(_mm256_add_epi16(v, _mm256_permute2x128_si256(halves, halves, 0x08)), carry);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + j + 1), v);
+    // The second half's lane 7, the last sum, in every lane.
+    const __m256i last = LastOfHalves(v);
+    carry = _mm256_permute2x128_si256(last, last, 0x11);
+  }
+  return j;
+}
+#endif
+
 void RunningSum(const std::uint8_t* values, std::int32_t from, std::int32_t to, std::uint16_t* sums) {
   sums[from] = 0;
   std::int32_t j = from;
 #if defined(__SSE2__)
+  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+  if (kHasAvx2) j = RunningSumAvx2(values, from, to, sums);
   const __m128i zero = _mm_setzero_si128();
   __m128i carry = zero;
   auto withinHalf = [](__m128i v) {
@@ -52,6 +88,7 @@ void RunningSum(const std::uint8_t* values, std::int32_t from, std::int32_t to, 
     const __m128i high = _mm_shufflehi_epi16(v, 0xFF);
     return _mm_unpackhi_epi64(high, high);
   };
+  if (j > from) carry = _mm_set1_epi16(static_cast<short>(sums[j]));
   for (; j + 16 <= to; j += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
     const __m128i low = _mm_add_epi16(withinHalf(_mm_unpacklo_epi8(bytes, zero)), carry);
@@ -163,18 +200,40 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
            alike * kLikenessDenominator >= ink * kLikenessNumerator &&
            alike * alike >= kMinAlikeSignificance * kMinAlikeSignificance * ink;
   };
+  // The offsets one at a time read each byte's value twice, as it enters
+  // and as it leaves the window: made in loops of their own that run on
+  // vectors, all of them for the placement, and for the scan a stretch of
+  // kValueRun at a time where a block first asks for it.
+  constexpr std::int32_t kValueRun = 64;
+  const std::int32_t valueSpan = n + kPairStarts;
+  const std::int32_t valueRuns = (valueSpan + kValueRun - 1) / kValueRun;
+  byteValues_.resize(static_cast<std::size_t>(valueRuns) * kValueRun);
+  std::uint8_t* byteValues = byteValues_.data();
+  valuesMade_.assign(static_cast<std::size_t>(valueRuns), 0);
+  auto makeValues = [&](std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i < to; ++i) byteValues[i] = ByteValue(b, i);
+  };
+  // Values for offsets from .. from + kBlock - 1.
+  auto valuesFor = [&](std::int32_t from) {
+    for (std::int32_t run = from / kValueRun; run <= (from + kBlock - 1) / kValueRun && run < valueRuns; ++run) {
+      if (valuesMade_[static_cast<std::size_t>(run)] != 0) continue;
+      valuesMade_[static_cast<std::size_t>(run)] = 1;
+      makeValues(run * kValueRun, std::min(valueSpan, (run + 1) * kValueRun));
+    }
+  };
   if (placing_) {
     // Every reading with some ink is weighed: the tests below tell whether
     // there is a screen near, and that was told by the scan; which reading
     // starts at its first byte is for the placement to tell, and a test on
     // a ratio may fail at the start and pass a few bytes on.
+    makeValues(0, valueSpan);
     std::int32_t alike =
         static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) & 0xFFFF) - kBlankValue * kPairStarts;
     std::int32_t ink = static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) >> 16);
     for (std::int32_t p = 0; p < n; ++p) {
       if (ink > 0 && alike > 0) passing_.push_back(Passed{p, alike, ink});
-      const std::uint8_t leaving = ByteValue(b, p);
-      const std::uint8_t entering = ByteValue(b, p + kPairStarts);
+      const std::uint8_t leaving = byteValues[p];
+      const std::uint8_t entering = byteValues[p + kPairStarts];
       alike += (entering & 15) - (leaving & 15);
       ink += (entering >> 4) - (leaving >> 4);
     }
@@ -223,10 +282,12 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
       continue;
     }
     const std::int32_t end = std::min(n, (k + 1) * kBlock);
+    valuesFor(k * kBlock);
+    valuesFor(k * kBlock + kPairStarts);
     for (std::int32_t p = k * kBlock; p < end; ++p) {
       if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
-      const std::uint8_t leaving = ByteValue(b, p);
-      const std::uint8_t entering = ByteValue(b, p + kPairStarts);
+      const std::uint8_t leaving = byteValues[p];
+      const std::uint8_t entering = byteValues[p + kPairStarts];
       alike += (entering & 15) - (leaving & 15);
       ink += (entering >> 4) - (leaving >> 4);
     }
@@ -351,8 +412,8 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     const std::uint8_t x = base[j];
     const std::uint8_t next = base[j + step];
     const bool solid = x == 0xFF;
-    const bool lonely = (x != 0) & (x != next) & (x != base[j + 2 * step]) & (x != base[j + 4 * step]) &
-                        !ShiftedBy1(x, next);
+    const bool lonely =
+        (x != 0) & (x != next) & (x != base[j + 2 * step]) & (x != base[j + 4 * step]) & !ShiftedBy1(x, next);
     return static_cast<int>((solid & (next != 0xFF)) | (!solid & lonely));
   };
   accumulate(kUnalikeBelow, pairSpan, [=](std::int32_t j) { return unalike(j, kLine); });
@@ -425,9 +486,12 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
                [=](std::int32_t j) { return static_cast<int>(near(base[j], base[j + 2 * kLine])); });
     accumulate(kLonely, bitmapSpan, [=](std::int32_t j) {
       const std::uint8_t x = base[j];
-      auto like = [x](std::uint8_t y) { return (x == y) | ShiftedBy1(x, y) | ShiftedBy1(y, x); };
-      return static_cast<int>(Inked(x) & !(like(base[j - 2 * kLine]) | like(base[j - kLine]) | like(base[j + kLine]) |
-                                           like(base[j + 2 * kLine])));
+      auto like = [x](std::uint8_t y) {
+        return static_cast<int>(x == y) | static_cast<int>(ShiftedBy1(x, y)) | static_cast<int>(ShiftedBy1(y, x));
+      };
+      const int liked =
+          like(base[j - 2 * kLine]) | like(base[j - kLine]) | like(base[j + kLine]) | like(base[j + 2 * kLine]);
+      return static_cast<int>(Inked(x)) & static_cast<int>(liked == 0);
     });
     // Attributes come in areas of a few rows at least, and seldom flash;
     // bytes of a bitmap taken for attributes run along a row at most. The

@@ -158,6 +158,10 @@ class ScreenScorer {
   std::vector<std::uint8_t> cellInk_;
   std::vector<std::uint8_t> values_;
   bool placing_ = false;
+  // ByteValue of each byte for the offsets one at a time, and which runs of
+  // them are made.
+  std::vector<std::uint8_t> byteValues_;
+  std::vector<std::uint8_t> valuesMade_;
 };
 
 }  // namespace bytemosaic

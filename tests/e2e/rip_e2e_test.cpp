@@ -251,7 +251,7 @@ TEST_F(RipTest, RepeatsNameTheirFirstAndUniqueWritesThemOnce) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       SCOPED_TRACE(lines[i]);
       const std::vector<std::string> f = Split(lines[i], ',');
-      ASSERT_EQ(f.size(), 11u);
+      ASSERT_EQ(f.size(), 16u);
       const std::string bytes = Slurp(out / f[7]);
       EXPECT_EQ(f[8], Sha1Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
       if (cardSha.empty() && f[0] == "in/three/a.tap" && f[2] == "screen") cardSha = f[8];
@@ -376,7 +376,8 @@ TEST_F(RipTest, FindReadsContainersAsTheRipDoesAndScansPlainFilesAsTheyAre) {
   const std::vector<std::string> f = Split(diskLine, ',');
   ASSERT_GE(f.size(), 16u) << diskLine;
   const long long inFile = std::stoll(f[1]) - 10;
-  ASSERT_GE(inFile, 0);
+  // The screen is saved from the first byte of its file.
+  ASSERT_EQ(inFile, 0) << found.out;
   const std::string member = std::to_string(inFile);
   EXPECT_EQ(std::stoll(f[4], nullptr, 16), 0x6000 + inFile);
   EXPECT_EQ(f[6], "demo.trd_intro.C-" + member + "-screen.png");
@@ -389,9 +390,14 @@ TEST_F(RipTest, FindReadsContainersAsTheRipDoesAndScansPlainFilesAsTheyAre) {
                           ",\"raw_offset\":" + std::to_string(17 * 256 + inFile)),
             std::string::npos)
       << json.out;
-  // --raw reads the disk as bytes: the screen where it lies on the disk.
+  // --raw reads the disk as bytes: the screen where it lies on the disk,
+  // where nothing tells the scan that a file begins, so the find may come a
+  // few bytes late, as in any other file.
   const ChildResult raw = RunChild({ViewerProgram(), "--find", "--raw", "in/disks/demo.trd"}, scratch_);
-  EXPECT_EQ(FoundOffsets(raw.out)["in/disks/demo.trd"].count(17 * 256 + inFile), 1u) << raw.out;
+  const std::set<long long> rawFinds = FoundOffsets(raw.out)["in/disks/demo.trd"];
+  ASSERT_EQ(rawFinds.size(), 1u) << raw.out;
+  EXPECT_GE(*rawFinds.begin(), 17 * 256 + inFile) << raw.out;
+  EXPECT_LE(*rawFinds.begin(), 17 * 256 + inFile + 16) << raw.out;
 }
 
 TEST_F(RipTest, ABadCommandLineEndsWithTwoAndAHint) {

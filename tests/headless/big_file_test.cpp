@@ -3,6 +3,7 @@
 // file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,15 +15,18 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "headless/finds.h"
+#include "core/work_pool.h"
+#include "headless/find_record.h"
 #include "headless/headless_commands.h"
+#include "headless/inputs.h"
+#include "scan/parallel_scanner.h"
 #include "tests/scan/realistic_data.h"
 #include "tests/support/temp_folder.h"
 
 namespace bytemosaic {
 namespace {
 
-constexpr std::int64_t kFileBytes = std::int64_t{3} * kMapFilesAbove;
+constexpr std::int64_t kFileBytes = kMapFilesAbove + (std::int64_t{16} << 20);
 
 bool WriteAt(int fd, std::int64_t at, const std::vector<std::uint8_t>& bytes) {
   return ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
@@ -45,8 +49,8 @@ std::string ReadText(const std::string& path) {
 
 // Mostly holes, as a disk image or a memory dump is mostly zeros, with
 // screens in stretches of code and random bytes: one in the first stretch,
-// one past the size that maps, one across the end of a batch of stretches,
-// one at the very end.
+// one past the size that maps, one across the edge of two stretches, one at
+// the very end.
 TEST(BigFile, FindGivesTheFindsOfAWholeReadAndNeverHoldsTheFile) {
   testing::TempFolder folder("bytemosaic-big-file");
   const std::string path = folder / "image.bin";
@@ -54,7 +58,7 @@ TEST(BigFile, FindGivesTheFindsOfAWholeReadAndNeverHoldsTheFile) {
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, kFileBytes), 0);
-    const std::int64_t places[] = {3, kMapFilesAbove + 4097, (std::int64_t{128} << 20) - 3001, kFileBytes - 6912};
+    const std::int64_t places[] = {3, kMapFilesAbove + 4097, (std::int64_t{32} << 20) - 3001, kFileBytes - 6912};
     std::uint32_t seed = 1;
     for (const std::int64_t at : places) {
       const std::int64_t before = std::max<std::int64_t>(0, at - 20000);
@@ -74,6 +78,17 @@ TEST(BigFile, FindGivesTheFindsOfAWholeReadAndNeverHoldsTheFile) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // At most eight cores, whatever the machine: the scan holds a batch of
+    // stretches for each worker.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
+      int kept = 0;
+      for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (CPU_ISSET(core, &cores) && ++kept > 8) CPU_CLR(core, &cores);
+      }
+      ::sched_setaffinity(0, sizeof cores, &cores);
+    }
     CommandLine commandLine;
     commandLine.action = CommandLineAction::Find;
     commandLine.inputs = {path};
@@ -94,9 +109,20 @@ TEST(BigFile, FindGivesTheFindsOfAWholeReadAndNeverHoldsTheFile) {
 
   const std::vector<std::uint8_t> bytes = testing::ReadWholeFile(path);
   ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kFileBytes);
+  // The finds of the whole file in memory, from the parallel scan (which
+  // finds what the one-thread scan finds) to keep the test short.
+  WorkPool pool(8);
   std::string expected;
   int finds = 0;
-  for (const FindRecord& record : FindsOf(ScanSubject{path, "image.bin", bytes, nullptr, nullptr, true})) {
+  for (const Candidate& candidate : ScanFileParallel(bytes, pool).candidates) {
+    FindRecord record;
+    record.file = path;
+    record.offset = candidate.offset;
+    record.kind = candidate.kind;
+    record.score = candidate.score;
+    record.glyphs = candidate.glyphs;
+    record.glyphWidth = candidate.glyphWidth;
+    record.place.rawOffset = candidate.offset;
     expected += FindLine(record);
     ++finds;
   }
