@@ -8,18 +8,21 @@
 #
 # The four stages depend on nothing but their own configured build, so they
 # run side by side, each into its own log. The Release build and its tests
-# keep the normal priority: they are the longest path. The other three run
-# niced with half the cores each, so they fill the cores the Release stage
-# leaves idle (links, end-to-end tests waiting on a window) without taking
-# them from it. The logs are printed whole in a fixed order once every stage
-# has ended, the Release tests last.
+# keep the normal priority, so the end-to-end tests get the cores they ask
+# for. The other three run niced with half the cores each (all of them on
+# fewer than four), so they fill the cores the Release stage leaves idle
+# (links, end-to-end tests waiting on a window) without taking them from it.
+# The logs are printed whole in a fixed order once every stage has ended,
+# the Release tests last.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
 
 jobs=$(nproc)
-half=$(((jobs + 1) / 2))
+# What each niced stage may take. On a small machine each takes every core,
+# so the last stage left running does not leave one idle.
+half=$((jobs < 4 ? jobs : (jobs + 1) / 2))
 
 # The style holds before anything is built.
 scripts/check_format.sh
