@@ -56,9 +56,33 @@ std::string_view KindWord(CandidateKind kind) {
       return "mono-screen";
     case CandidateKind::Font:
       return "font";
+    case CandidateKind::Sprites:
+      return "sprites";
   }
   return "screen";
 }
+
+Candidate CandidateOf(const FindRecord& record) {
+  Candidate candidate{record.kind, record.offset, record.score, record.glyphs};
+  candidate.spriteWidth = record.spriteWidth;
+  candidate.spriteHeight = record.spriteHeight;
+  candidate.layout = record.layout;
+  candidate.mask = record.mask;
+  candidate.attributes = record.attributes;
+  candidate.count = record.count;
+  return candidate;
+}
+
+namespace {
+
+// "3x32 rows none 4": a sprite set's size, layout, mask and count.
+std::string SpriteFields(const FindRecord& record) {
+  return std::to_string(record.spriteWidth) + 'x' + std::to_string(record.spriteHeight) + ' ' +
+         std::string(LayoutWord(record.layout)) + ' ' + std::string(MaskWord(record.mask)) + ' ' +
+         std::to_string(record.count);
+}
+
+}  // namespace
 
 std::string FindLine(const FindRecord& record) {
   std::string line = record.file + '\t' + std::to_string(record.offset) + '\t' + std::string(KindWord(record.kind)) +
@@ -71,6 +95,7 @@ std::string FindLine(const FindRecord& record) {
   } else if (place.block) {
     line += "\tblock " + std::to_string(*place.block);
   }
+  if (record.kind == CandidateKind::Sprites) line += '\t' + SpriteFields(record);
   return line + '\n';
 }
 
@@ -81,17 +106,38 @@ std::string FindJson(const FindRecord& record) {
   if (record.place.address) line += ",\"address\":" + std::to_string(*record.place.address);
   if (record.place.bank) line += ",\"bank\":" + std::to_string(*record.place.bank);
   if (record.place.block) line += ",\"block\":" + std::to_string(*record.place.block);
+  if (record.kind == CandidateKind::Sprites) {
+    line += ",\"width\":" + std::to_string(record.spriteWidth) + ",\"height\":" + std::to_string(record.spriteHeight) +
+            ",\"layout\":\"" + std::string(LayoutWord(record.layout)) + "\",\"mask\":\"" +
+            std::string(MaskWord(record.mask)) + "\",\"attributes\":\"" +
+            std::string(AttributesWord(record.attributes)) + "\",\"count\":" + std::to_string(record.count) +
+            ",\"length\":" + std::to_string(CandidateLength(CandidateOf(record)));
+  }
   return line + "}\n";
 }
 
-std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes\n"; }
+namespace {
+
+// The sprite set's columns of index.csv, empty for other kinds.
+std::string SpriteColumns(const FindRecord& record) {
+  if (record.kind != CandidateKind::Sprites) return ",,,,";
+  return std::to_string(record.spriteWidth) + ',' + std::to_string(record.spriteHeight) + ',' +
+         std::string(LayoutWord(record.layout)) + ',' + std::string(MaskWord(record.mask)) + ',' +
+         std::to_string(record.count);
+}
+
+}  // namespace
+
+std::string_view IndexHeader() {
+  return "file,offset,kind,score,address,block,png,bytes,width,height,layout,mask,count\n";
+}
 
 std::string IndexLine(const FindRecord& record) {
   const MemoryPlace& place = record.place;
   return CsvField(record.file) + ',' + std::to_string(record.offset) + ',' + std::string(KindWord(record.kind)) + ',' +
          Score(record.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
-         CsvField(record.bytes) + '\n';
+         CsvField(record.bytes) + ',' + SpriteColumns(record) + '\n';
 }
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {

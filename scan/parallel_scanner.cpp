@@ -9,6 +9,7 @@ ParallelScanner::ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& 
       length_(static_cast<std::int64_t>(bytes.size())),
       batch_(std::max<std::size_t>(1, pool.Threads() * kStretchesPerWorker)),
       scored_(batch_),
+      stretchSprites_(batch_),
       profile_(MakeLikenessProfile(length_)) {}
 
 std::unique_ptr<StretchScorer> ParallelScanner::TakeScorer() {
@@ -40,12 +41,15 @@ void ParallelScanner::Step() {
     std::unique_ptr<StretchScorer> scorer = TakeScorer();
     scored_[i].clear();
     scorer->Score(bytes_, start, count, scored_[i]);
+    stretchSprites_[i].clear();
+    scorer->FindSprites(bytes_, start, count, stretchSprites_[i]);
     GiveBack(std::move(scorer));
   });
   // The merger wants each family in rising offset order, and the stretches
   // in the order the one-thread scan would have fed them.
   for (std::size_t i = 0; i < stretches; ++i) {
     GatherStretch(first + static_cast<std::int64_t>(i) * kStretch, scored_[i], merger_, profile_);
+    sprites_.insert(sprites_.end(), stretchSprites_[i].begin(), stretchSprites_[i].end());
   }
   next_ = std::min(length_, first + static_cast<std::int64_t>(stretches) * kStretch);
 }

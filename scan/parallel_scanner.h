@@ -39,7 +39,7 @@ class ParallelScanner {
   // worker, so that a cancel between steps is seen within milliseconds.
   void Step();
 
-  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
+  std::vector<Candidate> Candidates() const { return AddSprites(bytes_, PlaceFinds(bytes_, merger_.Kept()), sprites_); }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:
@@ -53,7 +53,9 @@ class ParallelScanner {
   std::int64_t length_ = 0;
   std::int64_t next_ = 0;
   std::size_t batch_ = 1;
-  std::vector<std::vector<ScoredOffset>> scored_;  // one per stretch of a batch
+  std::vector<std::vector<ScoredOffset>> scored_;          // one per stretch of a batch
+  std::vector<std::vector<SpriteRegion>> stretchSprites_;  // one per stretch of a batch
+  std::vector<SpriteRegion> sprites_;
   std::mutex scorersMutex_;
   std::vector<std::unique_ptr<StretchScorer>> scorers_;  // guarded by scorersMutex_
   CandidateMerger merger_;
