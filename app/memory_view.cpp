@@ -95,12 +95,27 @@ std::string MemoryPlace(const SpectrumMemory& memory, std::int64_t offset) {
 
 }  // namespace
 
+std::string SpriteSetText(const Candidate& set) {
+  std::string text = "Sprites " + std::to_string(set.spriteWidth) + "x" + std::to_string(set.spriteHeight) + ", " +
+                     std::string(LayoutWord(set.layout));
+  if (set.mask != SpriteMask::None) text += ", mask " + std::string(MaskWord(set.mask));
+  if (set.attributes != SpriteAttributes::None) text += ", attributes " + std::string(AttributesWord(set.attributes));
+  return text + ", " + std::to_string(set.count) + (set.count == 1 ? " frame" : " frames");
+}
+
 std::string LocationLine(App& app) {
   const ViewerState& state = app.state;
   // The view's offset; in sprite mode the layout on a line of its own.
   std::string line = "Offset " + OffsetText(state.Position);
   const std::string view = ViewLocationPart(state);
   if (!view.empty()) line += "\n" + view;
+  // The sprite set the view stands on, as the scan found it.
+  const std::vector<Candidate>& finds = app.found.candidates;
+  const auto set = std::lower_bound(finds.begin(), finds.end(), state.Position,
+                                    [](const Candidate& c, std::int64_t p) { return c.offset < p; });
+  for (auto it = set; it != finds.end() && it->offset == state.Position; ++it) {
+    if (it->kind == CandidateKind::Sprites) line += "\n" + SpriteSetText(*it);
+  }
   // Then the byte that draws the pixel under the pointer while it is over
   // the picture, else where the view stands in a snapshot or tape.
   if (const auto pointer = app.platform.PointerOverPicture()) {

@@ -16,10 +16,14 @@ bool OpenAsMemory(App& app, const std::string& path, bool fromStart, std::string
 void OpenMemoryCommand(App& app);
 
 // The lines under the tree, on every pass: the view's offset; in sprite
-// mode the sprite view's choice; the byte under the pointer while it is over
+// mode the sprite view's choice; the sprite set the view stands on, as
+// "Sprites 3x32, rows, 4 frames"; the byte under the pointer while it is over
 // the picture, else the Z80 address or tape block of the view in the memory
 // view.
 std::string LocationLine(App& app);
+// A sprite set as the line names it: "Sprites 3x32, rows, 4 frames", with
+// its mask and attributes when it has them.
+std::string SpriteSetText(const Candidate& set);
 void RefreshLocation(App& app);
 
 // The wheel over the picture: a line per notch, with Shift a page.
