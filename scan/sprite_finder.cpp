@@ -518,7 +518,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       ++pairs;
       alike += Alike(a, b);
     }
-    if (pairs * 4 >= to - from && alike >= bestContinuity * static_cast<float>(pairs)) return none;
+    if (pairs * 4 >= to - from && static_cast<float>(alike) >= bestContinuity * static_cast<float>(pairs)) return none;
   }
   const std::int64_t drawnBytes = to - from;
   if (!masked && LooksLikeFont(bytes, from, to)) return none;

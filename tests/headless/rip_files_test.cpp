@@ -77,7 +77,8 @@ TEST_F(RipFilesTest, SpriteSetSheetIsCroppedWithMaskedPixelsSeeThrough) {
     for (int x = 0; x < read->width; ++x) {
       const int sprite = x / 16;
       const int inSprite = x % 16;
-      const std::uint32_t pixel = read->pixels[static_cast<std::size_t>(y * read->width + x)];
+      const std::uint32_t pixel = read->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(read->width) +
+                                               static_cast<std::size_t>(x)];
       const bool ink = inSprite == sprite || inSprite == 15;
       SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
       if (ink) {
