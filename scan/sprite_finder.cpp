@@ -15,6 +15,8 @@ constexpr std::int64_t kBlock = SpriteFinder::kBlockBytes;
 // Blank or solid bytes a block needs to be looked at: random bytes have
 // about a quarter of one in a block, text none.
 constexpr int kMinFlatBytes = 6;
+// A set's bytes are at least one in this many blank.
+constexpr std::int64_t kBlankShare = 64;
 // Or bytes that come again within kRepeatReach: random bytes have about half
 // of one in a block.
 constexpr std::int64_t kRepeatReach = 4;
@@ -62,7 +64,7 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
       repeats += again;
     }
     if (empty) return BlockClass::Empty;
-    return flat >= kMinFlatBytes || repeats >= kMinRepeats ? BlockClass::Flat : BlockClass::Noise;
+    return flat >= kMinFlatBytes || (flat > 0 && repeats >= kMinRepeats) ? BlockClass::Flat : BlockClass::Noise;
   }
   // Two sixteen-byte halves, compared with 0x00 and 0xFF and with the bytes
   // one to four further on.
@@ -78,7 +80,11 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
   if (zeros == 0xFFFFFFFFu) return BlockClass::Empty;
   const auto solid = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ones))) |
                      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ones))) << 16);
-  if (std::popcount(zeros | solid) >= kMinFlatBytes) return BlockClass::Flat;
+  const int flat = std::popcount(zeros | solid);
+  if (flat >= kMinFlatBytes) return BlockClass::Flat;
+  // Repeats alone are text's too (spaces, double letters): a picture's
+  // block holds a blank or solid byte as well.
+  if (flat == 0) return BlockClass::Noise;
   __m128i againA = _mm_setzero_si128();
   __m128i againB = _mm_setzero_si128();
   for (int d = 1; d <= static_cast<int>(kRepeatReach); ++d) {
@@ -399,7 +405,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     // graphic); text has none.
     std::int64_t blank = 0;
     for (std::int64_t i = from; i < to; ++i) blank += bytes.At(i) == 0;
-    if (blank * 64 < to - from) return none;
+    if (blank * kBlankShare < to - from) return none;
   }
 
   // Masks in pairs: the graphic's bits fall where the mask is clear, which
@@ -667,7 +673,10 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
     // The noise just around a region may hold its first or last rows.
     const std::int64_t from = std::max<std::int64_t>(0, regionStart - 1) * kBlock;
     const std::int64_t to = std::min(length, (regionEnd + 1) * kBlock);
-    out.push_back({from, to});
+    // Frames have blank bytes around and inside them; text has none. Judged
+    // here, on the scanning threads, so such regions are never kept.
+    const auto zeros = std::count(bytes.begin() + from, bytes.begin() + to, std::uint8_t{0});
+    if (zeros * kBlankShare >= to - from) out.push_back({from, to});
     block = regionEnd;
     // Anything Flat close after a region that was cut at the longest is the
     // same region going on.
