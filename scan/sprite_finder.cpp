@@ -318,8 +318,9 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
 
 // The share of neighbouring bytes at this stride that are alike, of those
 // that are not both blank; the stream is every step-th byte from first.
+// Strict, a blank byte is never like a drawn one.
 float StrideContinuity(const RegionBytes& bytes, std::int64_t first, std::int64_t length, std::int64_t step,
-                       std::int64_t stride) {
+                       std::int64_t stride, bool strict) {
   int pairs = 0;
   int alike = 0;
   for (std::int64_t i = first; i + stride * step < first + length; i += step) {
@@ -327,7 +328,7 @@ float StrideContinuity(const RegionBytes& bytes, std::int64_t first, std::int64_
     const std::uint8_t b = bytes.At(i + stride * step);
     if ((a | b) == 0) continue;
     ++pairs;
-    alike += Alike(a, b);
+    alike += (!strict || (a != 0 && b != 0)) && Alike(a, b);
   }
   return pairs < 4 ? 0.0f : static_cast<float>(alike) / static_cast<float>(pairs);
 }
@@ -469,7 +470,9 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     std::array<float, kMaxRowsWidth + 1> continuity{};
     unsigned stride = 1;
     for (unsigned s = 1; s <= kMaxRowsWidth; ++s) {
-      continuity[s] = StrideContinuity(bytes, from + graphicOffset, to - from, step, s);
+      // A blank byte against a drawn one is an edge at any stride; the
+      // stride is told by the drawn bytes that carry on.
+      continuity[s] = StrideContinuity(bytes, from + graphicOffset, to - from, step, s, true);
       if (continuity[s] > continuity[stride]) stride = s;
     }
     // Rows two apart are still alike: a stride whose divisor does nearly as
@@ -480,7 +483,9 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
         break;
       }
     }
-    bestContinuity = continuity[stride];
+    // How well the rows follow on at it counts a drawn byte with few bits
+    // next to a blank one as following on, as a picture's thin edges do.
+    bestContinuity = StrideContinuity(bytes, from + graphicOffset, to - from, step, stride, false);
     return stride;
   };
   float bestContinuity = 0.0f;

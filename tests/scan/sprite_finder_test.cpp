@@ -34,10 +34,18 @@ struct HiddenCase {
 // The sets the finder gives back whole, in each surrounding.
 std::vector<HiddenCase> HiddenCases() {
   const std::pair<const char*, Around> found[] = {
-      {"rows_2x16", Around::Zeros},     {"rows_2x16", Around::Random},     {"rows_2x16_graphic_first", Around::Zeros},
-      {"rows_2x16_one", Around::Zeros}, {"rows_2x16_one", Around::Random}, {"rows_2x16_cells", Around::Zeros},
+      {"rows_2x16", Around::Zeros},
+      {"rows_2x16", Around::Random},
+      {"rows_3x24", Around::Zeros},
+      {"rows_3x24", Around::Random},
+      {"rows_2x16_graphic_first", Around::Zeros},
+      {"rows_2x16_one", Around::Zeros},
+      {"rows_2x16_one", Around::Random},
+      {"rows_2x16_cells", Around::Zeros},
 
-      {"cells_2x16", Around::Zeros},    {"cells_2x16", Around::Random},    {"cells_2x16_cells", Around::Zeros},
+      {"cells_2x16", Around::Zeros},
+      {"cells_2x16", Around::Random},
+      {"cells_2x16_cells", Around::Zeros},
   };
   std::vector<HiddenCase> cases;
   for (const auto& [name, around] : found) {
