@@ -207,6 +207,8 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     }
     for (unsigned r = 0; r < reading.height; ++r) {
       const SpriteRowBytes& row = rows[r];
+      bool rowBlank = true;
+      for (unsigned c = 0; c < reading.width; ++c) rowBlank = rowBlank && graphicAt(base, r, c) == 0;
       for (unsigned c = 0; c < reading.width; ++c) {
         const std::uint8_t g = graphicAt(base, r, c);
         drawn += g != 0;
@@ -228,7 +230,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
           const std::uint8_t m = bytes.At(base + row.mask + c * row.maskStep);
           ++maskPairs;
           covered += (g & m) == 0;
-          if (g == 0) {
+          if (rowBlank) {
             ++blankPairs;
             blankMaskBits += std::popcount(static_cast<unsigned>(m));
           }
@@ -271,10 +273,10 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     // whatever lies behind); random bytes keep clear of it one pair in ten.
     const float share = static_cast<float>(covered) / static_cast<float>(maskPairs);
     if (share < 0.8f) return 0.0f;
-    // Where the graphic is blank the mask is mostly set, as the sprite is
-    // see-through around its picture; sparse bytes keep clear of each other
+    // Along the blank rows around a picture the mask is mostly set, as the
+    // sprite is see-through there; sparse bytes keep clear of each other
     // without being a mask.
-    if (blankPairs * 16 < maskPairs || blankMaskBits < 5 * blankPairs) return 0.0f;
+    if (blankPairs == 0 || blankMaskBits < 6 * blankPairs) return 0.0f;
     explained = share >= 0.85f;
     score *= share * (explained ? kExplainedBonus : 1.0f);
   }
