@@ -30,8 +30,6 @@ constexpr unsigned kMaxStackedWidth = 4;
 constexpr unsigned kMaxHeight = 64;
 // Shorter runs of alike rows are as often tables or code as pictures.
 constexpr unsigned kMinHeight = 8;
-// How far apart a screen keeps its neighbouring pixel rows.
-constexpr std::int64_t kScreenRowStride = 256;
 // The most starts a row apart a set is tried at from either end.
 constexpr std::int64_t kMaxStartSteps = 16;
 
@@ -518,21 +516,6 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     stride = bestStride(bestContinuity);
   }
   if (bestContinuity < kMinContinuity) return none;
-  // A screen's rows follow on from each other 256 bytes apart: a region
-  // whose drawn bytes are mostly drawn there too, and more alike than at any
-  // sprite's stride, is a part of one, which the screen search judges.
-  {
-    int pairs = 0;
-    int alike = 0;
-    for (std::int64_t i = from; i < to; ++i) {
-      const std::uint8_t a = bytes.At(i);
-      const std::uint8_t b = bytes.At(i + kScreenRowStride);
-      if (a == 0 || b == 0) continue;
-      ++pairs;
-      alike += Alike(a, b);
-    }
-    if (pairs * 4 >= to - from && static_cast<float>(alike) >= bestContinuity * static_cast<float>(pairs)) return none;
-  }
   const std::int64_t drawnBytes = to - from;
   if (!masked && LooksLikeFont(bytes, from, to)) return none;
 
