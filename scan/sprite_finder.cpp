@@ -536,7 +536,11 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   }
   std::vector<SpriteMask> masks;
   if (masked) {
+    // Both orders: a figure that fills its frame has as many solid graphic
+    // bytes over a clear mask as blank ones under a set mask, and then only
+    // the rows around it tell which byte is the mask.
     masks.push_back(paired);
+    masks.push_back(paired == SpriteMask::Pairs ? SpriteMask::PairsGraphicFirst : SpriteMask::Pairs);
   } else {
     masks.push_back(SpriteMask::None);
     masks.push_back(SpriteMask::After);
