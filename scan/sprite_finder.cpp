@@ -650,7 +650,7 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
       ++block;
       continue;
     }
-    // A region starts here: it runs over Flat blocks and short empty gaps.
+    // A region starts here: it runs over Flat blocks and short gaps.
     const std::int64_t regionStart = block;
     std::int64_t regionEnd = block + 1;
     std::int64_t b = block + 1;

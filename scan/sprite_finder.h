@@ -12,14 +12,19 @@ namespace bytemosaic {
 // another (animation frames, a tileset, a sprite library's columns), with
 // their size, layout, mask and attributes.
 //
-// A cheap look at every 32-byte block keeps only those with a share of
-// blank (0x00) or solid (0xFF) bytes, which random, compressed and text
-// bytes almost never have; runs of such blocks, over gaps of up to two empty
-// blocks, are regions. Each region is then read as every likely set (once
-// the scan's screens and fonts are known, and only outside them), and the
-// reading that explains it best is kept when its rows follow on from each
-// other as a picture's do (vertical continuity), its masks cover its
-// graphics, its attributes look like colours and its frames look alike.
+// A cheap look at every 32-byte block keeps those with a share of blank
+// (0x00) or solid (0xFF) bytes, or with one of them and bytes that come
+// again within four (the edges of a narrow picture), which random,
+// compressed and text bytes almost never have; runs of such blocks, over
+// gaps of up to two other blocks, with a share of blank bytes, are regions.
+// Each region is then read as every likely set (once the scan's screens and
+// fonts are known, and only outside them), and the reading that explains it
+// best is kept when its rows follow on from each other as a picture's do
+// (vertical continuity), its seams fall between frames with blank rows
+// around them, its masks cover its graphics and are set around them, and
+// its attributes look like colours that repeat.
+class SpriteFinder;
+
 // A stretch of bytes the finder reads as a sprite set: from .. to - 1.
 struct SpriteRegion {
   std::int64_t from = 0;
