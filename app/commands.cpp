@@ -154,6 +154,12 @@ void HandleMenuCommand(App& app, int id) {
     case MenuPreviousFont:
       FindCandidate(app, CandidateFilter::Fonts, false);
       break;
+    case MenuNextSprites:
+      FindCandidate(app, CandidateFilter::Sprites, true);
+      break;
+    case MenuPreviousSprites:
+      FindCandidate(app, CandidateFilter::Sprites, false);
+      break;
     default:
       if (const ViewCommandRow* row = ViewCommandForMenu(id)) {
         ApplyViewCommand(app.state, row->command, CommandSource::Menu);

@@ -17,6 +17,8 @@ OverviewMarkKind MarkKind(CandidateKind kind) {
       return OverviewMarkKind::MonoScreen;
     case CandidateKind::Font:
       return OverviewMarkKind::Font;
+    case CandidateKind::Sprites:
+      return OverviewMarkKind::Sprites;
   }
   return OverviewMarkKind::ColorScreen;
 }
@@ -84,6 +86,7 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
   if (!found) {
     std::string text = filter == CandidateFilter::Fonts ? (forward ? "No further font" : "No earlier font")
                                                         : (forward ? "No further screen" : "No earlier screen");
+    if (filter == CandidateFilter::Sprites) text = forward ? "No further sprites" : "No earlier sprites";
     if (!app.found.complete) text += " yet: still scanning";
     app.platform.ShowStatusMessage(text);
     return;
@@ -106,6 +109,17 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
       state.View.mask = SpriteMask::None;
       state.View.attributes = SpriteAttributes::None;
       state.View.sheet = true;
+      break;
+    case CandidateKind::Sprites:
+      // The set as it is stored, a sheet of its sprites side by side.
+      flag |= FlagSprite;
+      state.Width = found->spriteWidth;
+      state.Height = found->spriteHeight;
+      state.View.layout = found->layout;
+      state.View.mask = found->mask;
+      state.View.attributes = found->attributes;
+      state.View.sheet = true;
+      if (found->attributes != SpriteAttributes::None) flag |= FlagColor;
       break;
   }
   state.Flag = flag;

@@ -116,12 +116,27 @@ void BlocksAndFilesCommand(App& app) {
   app.state.RedrawPending = true;
 }
 
+std::string SpriteSetText(const Candidate& set) {
+  std::string text = "Sprites " + std::to_string(set.spriteWidth) + "x" + std::to_string(set.spriteHeight) + ", " +
+                     std::string(LayoutWord(set.layout));
+  if (set.mask != SpriteMask::None) text += ", mask " + std::string(MaskWord(set.mask));
+  if (set.attributes != SpriteAttributes::None) text += ", attributes " + std::string(AttributesWord(set.attributes));
+  return text + ", " + std::to_string(set.count) + (set.count == 1 ? " frame" : " frames");
+}
+
 std::string LocationLine(App& app) {
   const ViewerState& state = app.state;
   // The view's offset; in sprite mode the layout on a line of its own.
   std::string line = "Offset " + OffsetText(state.Position);
   const std::string view = ViewLocationPart(state);
   if (!view.empty()) line += "\n" + view;
+  // The sprite set the view stands on, as the scan found it.
+  const std::vector<Candidate>& finds = app.found.candidates;
+  const auto set = std::lower_bound(finds.begin(), finds.end(), state.Position,
+                                    [](const Candidate& c, std::int64_t p) { return c.offset < p; });
+  for (auto it = set; it != finds.end() && it->offset == state.Position; ++it) {
+    if (it->kind == CandidateKind::Sprites) line += "\n" + SpriteSetText(*it);
+  }
   // A file that could not be read takes the last line while its name
   // stands in the title over bytes of another.
   if (!app.loadProblem.empty()) return line + "\n" + app.loadProblem;

@@ -26,10 +26,14 @@ void BlocksAndFilesCommand(App& app);
 std::vector<std::vector<std::string>> BlockRows(const SpectrumMemory& memory);
 
 // The lines under the tree, on every pass: the view's offset; in sprite
-// mode the sprite view's choice; the byte under the pointer while it is over
+// mode the sprite view's choice; the sprite set the view stands on, as
+// "Sprites 3x32, rows, 4 frames"; the byte under the pointer while it is over
 // the picture, else the Z80 address or tape block of the view in the memory
 // view; last, what the last save or export wrote, until the view moves.
 std::string LocationLine(App& app);
+// A sprite set as the line names it: "Sprites 3x32, rows, 4 frames", with
+// its mask and attributes when it has them.
+std::string SpriteSetText(const Candidate& set);
 void RefreshLocation(App& app);
 // "\nWrote ..." while the save's note stands, else empty (and the note
 // gone once the view has moved or another file is shown).

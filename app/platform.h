@@ -105,7 +105,7 @@ struct SaveDialogAnswer {
 };
 
 // What the overview strip shows of the whole file.
-enum class OverviewMarkKind { ColorScreen, MonoScreen, Font };
+enum class OverviewMarkKind { ColorScreen, MonoScreen, Font, Sprites };
 
 struct OverviewMark {
   OverviewMarkKind kind = OverviewMarkKind::ColorScreen;

@@ -30,6 +30,8 @@ enum MenuId : int {
   MenuPreviousScreen = 11,
   MenuNextFont = 12,
   MenuPreviousFont = 13,
+  MenuNextSprites = 14,
+  MenuPreviousSprites = 15,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
   MenuBlocksAndFiles = 21,

@@ -55,6 +55,12 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
     record.kind = candidate.kind;
     record.score = candidate.score;
     record.glyphs = candidate.glyphs;
+    record.spriteWidth = candidate.spriteWidth;
+    record.spriteHeight = candidate.spriteHeight;
+    record.layout = candidate.layout;
+    record.mask = candidate.mask;
+    record.attributes = candidate.attributes;
+    record.count = candidate.count;
     record.glyphWidth = candidate.glyphWidth;
     if (subject.memory != nullptr) {
       record.place = PlaceInMemory(*subject.memory, candidate.offset, CandidateLength(candidate));

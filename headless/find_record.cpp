@@ -100,9 +100,33 @@ std::string_view KindWord(CandidateKind kind) {
       return "mono-screen";
     case CandidateKind::Font:
       return "font";
+    case CandidateKind::Sprites:
+      return "sprites";
   }
   return "screen";
 }
+
+Candidate CandidateOf(const FindRecord& record) {
+  Candidate candidate{record.kind, record.offset, record.score, record.glyphs};
+  candidate.spriteWidth = record.spriteWidth;
+  candidate.spriteHeight = record.spriteHeight;
+  candidate.layout = record.layout;
+  candidate.mask = record.mask;
+  candidate.attributes = record.attributes;
+  candidate.count = record.count;
+  return candidate;
+}
+
+namespace {
+
+// "3x32 rows none 4": a sprite set's size, layout, mask and count.
+std::string SpriteFields(const FindRecord& record) {
+  return std::to_string(record.spriteWidth) + 'x' + std::to_string(record.spriteHeight) + ' ' +
+         std::string(LayoutWord(record.layout)) + ' ' + std::string(MaskWord(record.mask)) + ' ' +
+         std::to_string(record.count);
+}
+
+}  // namespace
 
 std::string FindLine(const FindRecord& record) {
   std::string line = TerminalSafe(record.file) + '\t' + std::to_string(record.offset) + '\t' +
@@ -120,8 +144,12 @@ std::string FindLine(const FindRecord& record) {
   } else if (place.bank) {
     where = "bank " + std::to_string(*place.bank);
   }
-  if (!where.empty() || place.rawOffset) line += '\t' + where;
-  if (place.rawOffset) line += '\t' + std::to_string(*place.rawOffset);
+  // The columns after the score keep their places, each empty where it
+  // does not apply; empty ones at the end are left off.
+  std::vector<std::string> columns{where, place.rawOffset ? std::to_string(*place.rawOffset) : std::string(),
+                                   record.kind == CandidateKind::Sprites ? SpriteFields(record) : std::string()};
+  while (!columns.empty() && columns.back().empty()) columns.pop_back();
+  for (const std::string& column : columns) line += '\t' + column;
   return line + '\n';
 }
 
@@ -139,13 +167,33 @@ std::string FindJson(const FindRecord& record) {
   if (record.kind == CandidateKind::Font && record.glyphWidth != 8) {
     line += ",\"glyph_width\":" + std::to_string(record.glyphWidth);
   }
+  if (record.kind == CandidateKind::Sprites) {
+    line += ",\"width\":" + std::to_string(record.spriteWidth) + ",\"height\":" + std::to_string(record.spriteHeight) +
+            ",\"layout\":\"" + std::string(LayoutWord(record.layout)) + "\",\"mask\":\"" +
+            std::string(MaskWord(record.mask)) + "\",\"attributes\":\"" +
+            std::string(AttributesWord(record.attributes)) + "\",\"count\":" + std::to_string(record.count) +
+            ",\"length\":" + std::to_string(CandidateLength(CandidateOf(record)));
+  }
   return line + "}\n";
 }
+
+namespace {
+
+// The sprite set's columns of index.csv, empty for other kinds.
+std::string SpriteColumns(const FindRecord& record) {
+  if (record.kind != CandidateKind::Sprites) return ",,,,";
+  return std::to_string(record.spriteWidth) + ',' + std::to_string(record.spriteHeight) + ',' +
+         std::string(LayoutWord(record.layout)) + ',' + std::string(MaskWord(record.mask)) + ',' +
+         std::to_string(record.count);
+}
+
+}  // namespace
 
 std::string_view IndexHeader() {
   return "file,offset,kind,score,address,block,png,bytes"
          ",sha1,duplicate_of,glyphs"
-         ",bank,member,member_offset,name,raw_offset\n";
+         ",bank,member,member_offset,name,raw_offset"
+         ",width,height,layout,mask,count\n";
 }
 
 std::string IndexLine(const FindRecord& record) {
@@ -158,7 +206,7 @@ std::string IndexLine(const FindRecord& record) {
          (place.bank ? std::to_string(*place.bank) : std::string()) + ',' + CsvField(place.member.value_or("")) + ',' +
          (place.memberOffset ? std::to_string(*place.memberOffset) : std::string()) + ',' +
          CsvField(place.name.value_or("")) + ',' +
-         (place.rawOffset ? std::to_string(*place.rawOffset) : std::string()) + '\n';
+         (place.rawOffset ? std::to_string(*place.rawOffset) : std::string()) + ',' + SpriteColumns(record) + '\n';
 }
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {

@@ -29,13 +29,25 @@ struct FindRecord {
   // index's order with the same bytes (empty on that first one).
   std::string sha1;
   std::string duplicateOf;
+  // Sprite sets: the set as the scanner found it (size, layout, mask,
+  // attributes, count); count 0 for other kinds.
+  std::uint8_t spriteWidth = 0;
+  std::uint8_t spriteHeight = 0;
+  SpriteLayout layout = SpriteLayout::Rows;
+  SpriteMask mask = SpriteMask::None;
+  SpriteAttributes attributes = SpriteAttributes::None;
+  std::int32_t count = 0;
 };
+
+// The candidate a record stands for, with every field that sizes it.
+Candidate CandidateOf(const FindRecord& record);
 
 // "screen", "mono-screen", "font".
 std::string_view KindWord(CandidateKind kind);
 
 // --find: file, offset, kind, score with three decimals, and in memory
 // "@0x4000" (an address, as --position takes it), "bank 3" or "block 3";
+// a sprite set then "3x32 rows none 4" (size, layout, mask, count);
 // tab-separated, with the newline.
 std::string FindLine(const FindRecord& record);
 // --find --json: one object on one line, with the newline; a font's tells
@@ -44,6 +56,8 @@ std::string FindJson(const FindRecord& record);
 
 // index.csv: the header and one line per find, with the newline. Fields
 // holding a comma, a quote or a line break are quoted as RFC 4180 has it.
+// A sprite set fills the width, height, layout, mask and count columns after
+// the first eight.
 std::string_view IndexHeader();
 std::string IndexLine(const FindRecord& record);
 

@@ -7,11 +7,71 @@
 #include <string_view>
 
 #include "core/atomic_write.h"
+#include "core/attribute.h"
 #include "core/sha1.h"
+#include "core/sprite_layout.h"
 #include "output/picture.h"
 #include "output/png_writer.h"
 
 namespace bytemosaic {
+namespace {
+
+// A sheet of a set's sprites at 1x, side by side and wrapping at the width
+// of a screen, cropped to them: ink and paper from each sprite's colours
+// (white on black without), and see-through where the mask is set over a
+// clear graphic bit, or where the last row of the sheet has no sprite.
+IndexedPicture SpriteSheetPicture(std::span<const std::uint8_t> bytes, const FindRecord& record,
+                                  const Palette& palette) {
+  const SpriteViewOptions view{record.layout, record.mask, record.attributes};
+  const SpriteGeometry geometry(record.spriteWidth, record.spriteHeight, 0, view);
+  const int spriteWidth = static_cast<int>(geometry.Width()) * 8;
+  const int spriteHeight = static_cast<int>(geometry.Height());
+  const int count = std::max(1, record.count);
+  const int across = std::clamp(256 / spriteWidth, 1, count);
+  const int down = (count + across - 1) / across;
+  constexpr std::uint8_t kSeeThrough = 16;
+  IndexedPicture picture;
+  picture.width = across * spriteWidth;
+  picture.height = down * spriteHeight;
+  picture.colours.assign(palette.begin(), palette.end());
+  picture.colours.push_back(0);
+  picture.transparent = kSeeThrough;
+  picture.indices.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height),
+                         kSeeThrough);
+  const auto byteAt = [&](std::int64_t at) {
+    return at >= 0 && at < static_cast<std::int64_t>(bytes.size()) ? bytes[static_cast<std::size_t>(at)]
+                                                                   : std::uint8_t{0};
+  };
+  for (int k = 0; k < count; ++k) {
+    const std::int64_t base = geometry.SpriteBytes() * k;
+    const int left = (k % across) * spriteWidth;
+    const int top = (k / across) * spriteHeight;
+    for (unsigned row = 0; row < geometry.Height(); ++row) {
+      for (unsigned column = 0; column < geometry.Width(); ++column) {
+        const std::uint8_t graphic = byteAt(base + geometry.GraphicOffset(row, column));
+        const std::int64_t maskAt = geometry.MaskOffset(row, column);
+        const std::uint8_t mask = maskAt < 0 ? std::uint8_t{0} : byteAt(base + maskAt);
+        const std::int64_t attributeAt = geometry.AttributeOffset(row, column);
+        const std::uint8_t attribute = attributeAt < 0 ? std::uint8_t{0x07} : byteAt(base + attributeAt);
+        const AttributeColours colours = DecodeAttribute(attribute);
+        const std::uint8_t ink = colours.ink;
+        const std::uint8_t paper = colours.paper;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int value = 0x80 >> bit;
+          std::uint8_t index = (graphic & value) != 0 ? ink : paper;
+          if ((graphic & value) == 0 && (mask & value) != 0) index = kSeeThrough;
+          const int x = left + static_cast<int>(column) * 8 + bit;
+          const int y = top + static_cast<int>(row);
+          picture.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                          static_cast<std::size_t>(x)] = index;
+        }
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace
 
 namespace {
 
@@ -70,7 +130,7 @@ bool IsFolderWideFailure(int error) { return error == ENOSPC || error == EDQUOT 
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
                     WriteBehind* behind, std::size_t nameMax, int* error,
                     const std::function<bool(const FindRecord&)>& writeThis) {
-  const std::int64_t length = CandidateLength(Candidate{record.kind, record.offset, record.score, record.glyphs});
+  const std::int64_t length = CandidateLength(CandidateOf(record));
   const std::int64_t available =
       std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
   // A find is whole by the scanner's rules; zeros stand for anything past the
@@ -80,13 +140,15 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   record.sha1 = Sha1Hex(bytes);
   const std::string base = RipBaseName(subject.name, record, nameMax);
   record.png = base + ".png";
-  record.bytes = base + (record.kind == CandidateKind::Font ? ".bin" : ".scr");
+  record.bytes = base + (record.kind == CandidateKind::Font || record.kind == CandidateKind::Sprites ? ".bin" : ".scr");
   if (writeThis && !writeThis(record)) return true;
 
   const Palette palette = FillPalette();
   std::vector<std::uint8_t> png;
   if (record.kind == CandidateKind::Font) {
     png = EncodePng(FontSheetPicture(bytes, palette));
+  } else if (record.kind == CandidateKind::Sprites) {
+    png = EncodePng(SpriteSheetPicture(bytes, record, palette));
   } else {
     // The picture is drawn straight from the find's bytes, as the window
     // would show them at 1x.

@@ -19,6 +19,8 @@ QColor MarkColour(OverviewMarkKind kind) {
       return {0x00, 0xFE, 0xFC};
     case OverviewMarkKind::Font:
       return {0xFC, 0xFE, 0x00};
+    case OverviewMarkKind::Sprites:
+      return {0x00, 0xFE, 0x00};
   }
   return Qt::white;
 }

@@ -328,6 +328,8 @@ void QtPlatform::BuildMenuBar() {
   addFind("Previous screen", MenuPreviousScreen, QKeySequence(Qt::SHIFT | Qt::Key_F3));
   addFind("Next font", MenuNextFont, QKeySequence(Qt::Key_F4));
   addFind("Previous font", MenuPreviousFont, QKeySequence(Qt::SHIFT | Qt::Key_F4));
+  addFind("Next sprites", MenuNextSprites, QKeySequence(Qt::Key_F5));
+  addFind("Previous sprites", MenuPreviousSprites, QKeySequence(Qt::SHIFT | Qt::Key_F5));
 
   CreateViewMenu(bar->addMenu(QStringLiteral("View")));
 

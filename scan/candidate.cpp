@@ -12,12 +12,18 @@ std::int64_t CandidateLength(CandidateKind kind) {
       return 6144;
     case CandidateKind::Font:
       return 768;
+    case CandidateKind::Sprites:
+      return 0;
   }
   return 0;
 }
 
 std::int64_t CandidateLength(const Candidate& candidate) {
   if (candidate.kind == CandidateKind::Font && candidate.glyphs > 0) return std::int64_t{8} * candidate.glyphs;
+  if (candidate.kind == CandidateKind::Sprites) {
+    const SpriteViewOptions view{candidate.layout, candidate.mask, candidate.attributes};
+    return SpriteGeometry(candidate.spriteWidth, candidate.spriteHeight, 0, view).SpriteBytes() * candidate.count;
+  }
   return CandidateLength(candidate.kind);
 }
 
@@ -29,6 +35,8 @@ bool PassesFilter(CandidateKind kind, CandidateFilter filter) {
       return kind == CandidateKind::Font;
     case CandidateFilter::Any:
       return true;
+    case CandidateFilter::Sprites:
+      return kind == CandidateKind::Sprites;
   }
   return false;
 }

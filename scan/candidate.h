@@ -4,11 +4,14 @@
 #include <optional>
 #include <span>
 
+#include "core/sprite_layout.h"
+
 namespace bytemosaic {
 
 // What a stretch of a file looks like: a screen with its attributes, a bare
-// bitmap, or a character set of 32 to 256 glyphs.
-enum class CandidateKind : std::uint8_t { ColorScreen, MonoScreen, Font };
+// bitmap, a character set of 32 to 256 glyphs, or a set of sprites of one
+// size.
+enum class CandidateKind : std::uint8_t { ColorScreen, MonoScreen, Font, Sprites };
 
 // One find of the scanner. The score runs from 0 (no evidence) to 1 (as
 // picture-like as anything gets); a mono screen scores lower than the same
@@ -24,18 +27,27 @@ struct Candidate {
   // Fonts: the width of a glyph in pixels, 4 for a font drawn twice in each
   // byte for 64 columns of text.
   std::int32_t glyphWidth = 8;
+  // Sprite sets: the size of one sprite (bytes across, rows down), how its
+  // bytes lie, and how many sprites the set holds; count 0 for other kinds.
+  std::uint8_t spriteWidth = 0;
+  std::uint8_t spriteHeight = 0;
+  SpriteLayout layout = SpriteLayout::Rows;
+  SpriteMask mask = SpriteMask::None;
+  SpriteAttributes attributes = SpriteAttributes::None;
+  std::int32_t count = 0;
 
   friend bool operator==(const Candidate&, const Candidate&) = default;
 };
 
 // Which candidates a Next/Previous step stops at. "Screens" takes both screen
 // kinds: the user asks for the next picture, not for the next mono one.
-enum class CandidateFilter : std::uint8_t { Screens, Fonts, Any };
+enum class CandidateFilter : std::uint8_t { Screens, Fonts, Any, Sprites };
 
 // Bytes a candidate of a kind covers from its offset: 6912, 6144, or 768
 // for a font of 96 glyphs.
 std::int64_t CandidateLength(CandidateKind kind);
-// Bytes this candidate covers: a font's are 8 per glyph.
+// Bytes this candidate covers: a font's are 8 per glyph, a sprite set's
+// those of its sprites.
 std::int64_t CandidateLength(const Candidate& candidate);
 
 bool PassesFilter(CandidateKind kind, CandidateFilter filter);

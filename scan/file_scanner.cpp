@@ -60,6 +60,7 @@ void FileScanner::Step() {
   const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
   scored_.clear();
   ThreadScorer().Score(bytes_, next_, count, scored_);
+  ThreadScorer().FindSprites(bytes_, next_, count, sprites_);
   GatherStretch(next_, scored_, merger_, profile_);
   next_ += count;
 }

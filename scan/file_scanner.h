@@ -12,6 +12,7 @@
 #include "scan/likeness_profile.h"
 #include "scan/screen_placement.h"
 #include "scan/screen_scorer.h"
+#include "scan/sprite_finder.h"
 
 namespace bytemosaic {
 
@@ -28,8 +29,15 @@ class StretchScorer {
   // in rising offset order.
   void Score(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
              std::vector<ScoredOffset>& out);
+  // Appends the regions that may hold sprite sets and start in the same
+  // offsets.
+  void FindSprites(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
+                   std::vector<SpriteRegion>& out) {
+    sprites_.Find(bytes, start, count, out);
+  }
 
  private:
+  SpriteFinder sprites_;
   std::vector<std::uint8_t> window_;
   ScreenScorer screens_;
   FontScorer fonts_;
@@ -69,7 +77,7 @@ class FileScanner {
   // byte (PlaceFinds), sorted by offset. Candidates near the scanned end may
   // still give way to better ones further on.
   std::vector<Candidate> Candidates(std::span<const std::int64_t> moreStarts = {}) const {
-    return PlaceFinds(bytes_, merger_.Kept(), nullptr, moreStarts);
+    return AddSprites(bytes_, PlaceFinds(bytes_, merger_.Kept(), nullptr, moreStarts), sprites_);
   }
   const LikenessProfile& Profile() const { return profile_; }
 
@@ -77,6 +85,7 @@ class FileScanner {
   std::span<const std::uint8_t> bytes_;
   std::int64_t length_ = 0;
   std::int64_t next_ = 0;
+  std::vector<SpriteRegion> sprites_;
   std::vector<ScoredOffset> scored_;
   CandidateMerger merger_;
   LikenessProfile profile_;

@@ -9,6 +9,7 @@ ParallelScanner::ParallelScanner(std::span<const std::uint8_t> bytes, WorkPool& 
       length_(static_cast<std::int64_t>(bytes.size())),
       batch_(std::max<std::size_t>(1, pool.Threads() * kStretchesPerWorker)),
       scored_(batch_),
+      stretchSprites_(batch_),
       profile_(MakeLikenessProfile(length_)) {}
 
 void ParallelScanner::Step() {
@@ -25,7 +26,10 @@ void ParallelScanner::Step() {
     const auto count = static_cast<std::int32_t>(std::min(kStretch, length_ - start));
     // The worker's own scorer, whose tables stay with it from scan to scan.
     scored_[i].clear();
-    ThreadScorer().Score(bytes_, start, count, scored_[i]);
+    StretchScorer& scorer = ThreadScorer();
+    scorer.Score(bytes_, start, count, scored_[i]);
+    stretchSprites_[i].clear();
+    scorer.FindSprites(bytes_, start, count, stretchSprites_[i]);
     // The merger wants each family in rising offset order, and the
     // stretches in the order the one-thread scan would have fed them. One
     // worker at a time takes in every stretch that is next in line and
@@ -39,6 +43,7 @@ void ParallelScanner::Step() {
       const std::size_t k = gathered;
       lock.unlock();
       GatherStretch(first + static_cast<std::int64_t>(k) * kStretch, scored_[k], merger_, profile_);
+      sprites_.insert(sprites_.end(), stretchSprites_[k].begin(), stretchSprites_[k].end());
       lock.lock();
       ++gathered;
     }

@@ -40,7 +40,7 @@ class ParallelScanner {
 
   // Placed on the pool too.
   std::vector<Candidate> Candidates(std::span<const std::int64_t> moreStarts = {}) const {
-    return PlaceFinds(bytes_, merger_.Kept(), &pool_, moreStarts);
+    return AddSprites(bytes_, PlaceFinds(bytes_, merger_.Kept(), &pool_, moreStarts), sprites_);
   }
   const LikenessProfile& Profile() const { return profile_; }
 
@@ -50,7 +50,9 @@ class ParallelScanner {
   std::int64_t length_ = 0;
   std::int64_t next_ = 0;
   std::size_t batch_ = 1;
-  std::vector<std::vector<ScoredOffset>> scored_;  // one per stretch of a batch
+  std::vector<std::vector<ScoredOffset>> scored_;          // one per stretch of a batch
+  std::vector<std::vector<SpriteRegion>> stretchSprites_;  // one per stretch of a batch
+  std::vector<SpriteRegion> sprites_;                      // taken in by the gathering worker
   std::mutex gatherMutex_;
   std::vector<std::uint8_t> ready_;  // which stretches of a batch are scored; guarded by gatherMutex_
   CandidateMerger merger_;

@@ -15,6 +15,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/gate.h"
 #include "tests/support/random_bytes.h"
+#include "tests/support/sprite_sets.h"
 #include "tests/support/tap_block.h"
 
 namespace bytemosaic::testing {
@@ -95,6 +96,57 @@ TEST_F(FindTest, NextScreenLandsOnTheFirstByteOfAScreenHiddenInRandomBytes) {
   ASSERT_FALSE(platform_.overviewData.marks.empty());
   EXPECT_EQ(platform_.overviewData.marks[0].offset, 123457);
   EXPECT_EQ(platform_.overviewData.fileLength, 300001);
+}
+
+// F5 lands on each sprite set in turn with the view set up to show it: sprite
+// mode, the set's size and choices, the sheet; the line under the tree names
+// the set. Past the last it goes round, like F3.
+TEST_F(FindTest, NextSpritesLandsOnEachSetSetUpToShowIt) {
+  std::vector<std::uint8_t> bytes(20000, 0);
+  const std::vector<std::uint8_t> rows = testing::DrawSetNamed("rows_2x16");
+  const std::vector<std::uint8_t> cells = testing::DrawSetNamed("cells_2x16_cells");
+  std::copy(rows.begin(), rows.end(), bytes.begin() + 5000);
+  std::copy(cells.begin(), cells.end(), bytes.begin() + 12000);
+  Load(WriteFile("sets.bin", bytes));
+  ASSERT_TRUE(ScanFinishes());
+
+  struct Landing {
+    int menu;
+    std::int64_t position;
+    unsigned width;
+    unsigned height;
+    SpriteLayout layout;
+    SpriteAttributes attributes;
+    std::uint8_t flag;
+    const char* line;
+  };
+  const Landing landings[] = {
+      {MenuNextSprites, 5000, 2, 16, SpriteLayout::Rows, SpriteAttributes::None, FlagSprite,
+       "Sprites 2x16, rows, 4 frames"},
+      {MenuNextSprites, 12000, 2, 16, SpriteLayout::Cells, SpriteAttributes::Cells, FlagSprite | FlagColor,
+       "Sprites 2x16, cells, attributes cells, 4 frames"},
+      {MenuNextSprites, 5000, 2, 16, SpriteLayout::Rows, SpriteAttributes::None, FlagSprite,
+       "Sprites 2x16, rows, 4 frames"},
+      {MenuPreviousSprites, 12000, 2, 16, SpriteLayout::Cells, SpriteAttributes::Cells, FlagSprite | FlagColor,
+       "Sprites 2x16, cells, attributes cells, 4 frames"},
+  };
+  app_->state.Flag = FlagInverse | FlagFill;
+  for (const Landing& landing : landings) {
+    HandleMenuCommand(*app_, landing.menu);
+    const ViewerState& state = app_->state;
+    EXPECT_EQ(state.Position, landing.position);
+    EXPECT_EQ(state.Flag, landing.flag);
+    EXPECT_EQ(state.Width, landing.width);
+    EXPECT_EQ(state.Height, landing.height);
+    EXPECT_EQ(state.View.layout, landing.layout);
+    EXPECT_EQ(state.View.mask, SpriteMask::None);
+    EXPECT_EQ(state.View.attributes, landing.attributes);
+    EXPECT_TRUE(state.View.sheet);
+    EXPECT_NE(LocationLine(*app_).find(landing.line), std::string::npos) << LocationLine(*app_);
+  }
+  EXPECT_EQ(platform_.statusMessages.back(), "Wrapped to the end");
+  HandleMenuCommand(*app_, MenuNextScreen);
+  EXPECT_EQ(platform_.statusMessages.back(), "No further screen");
 }
 
 TEST_F(FindTest, FindsGoRoundTheEndsOfTheFile) {

@@ -10,6 +10,7 @@
 #include "tests/e2e/viewer_session.h"
 #include "tests/scan/realistic_data.h"
 #include "tests/support/random_bytes.h"
+#include "tests/support/sprite_sets.h"
 
 namespace bytemosaic::e2e {
 namespace {
@@ -112,6 +113,46 @@ TEST_F(FindE2e, F3LandsOnRealScreensInZeroedMemoryAtTheirFirstByte) {
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(bytes, FlagColor, kDenseAt))));
   EXPECT_TRUE(PressF3Until(Expected(ViewOf(bytes, FlagColor, kSparseAt))));
   SaveScreenshot("zeroed-found");
+  QuitWithEsc();
+}
+
+// F5 lands on a sprite set hidden in zeros and shows it as it is stored, a
+// sheet of its frames; F5 goes on to the next set, and Shift+F5 back.
+TEST_F(FindE2e, F5ShowsEachSpriteSetAsItIsStored) {
+  std::vector<std::uint8_t> bytes(40000, 0);
+  const std::vector<std::uint8_t> rows = testing::DrawSetNamed("rows_2x16");
+  const std::vector<std::uint8_t> cells = testing::DrawSetNamed("cells_2x16_cells");
+  constexpr std::int64_t kRowsAt = 9001;
+  constexpr std::int64_t kCellsAt = 25000;
+  std::copy(rows.begin(), rows.end(), bytes.begin() + kRowsAt);
+  std::copy(cells.begin(), cells.end(), bytes.begin() + kCellsAt);
+  const auto setView = [&](std::int64_t at, SpriteLayout layout, SpriteAttributes attributes) {
+    ViewerState state = ViewOf(bytes, attributes == SpriteAttributes::None ? FlagSprite : FlagSprite | FlagColor, at);
+    state.Width = 2;
+    state.Height = 16;
+    state.View.layout = layout;
+    state.View.attributes = attributes;
+    state.View.sheet = true;
+    return Expected(state);
+  };
+  const std::vector<std::uint32_t> rowsView = setView(kRowsAt, SpriteLayout::Rows, SpriteAttributes::None);
+  const std::vector<std::uint32_t> cellsView = setView(kCellsAt, SpriteLayout::Cells, SpriteAttributes::Cells);
+
+  Launch({WriteFile("sets.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  // Before the scan is done F5 only says so; a person presses it again.
+  const bool landed = WaitFor([&] {
+    x_->Tap("F5");
+    return WaitFor([&] { return DisplayShows(rowsView); }, 1s);
+  });
+  ASSERT_TRUE(landed) << "F5 never showed the first set";
+  SaveScreenshot("sprites-found");
+  x_->Tap("F5");
+  EXPECT_TRUE(WaitForPicture(cellsView));
+  x_->KeyDown("Shift_L");
+  x_->Tap("F5");
+  x_->KeyUp("Shift_L");
+  EXPECT_TRUE(WaitForPicture(rowsView));
   QuitWithEsc();
 }
 

@@ -114,7 +114,7 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,bank,member,member_offset,name,"
-            "raw_offset");
+            "raw_offset,width,height,layout,mask,count");
 
   const std::vector<std::string> header = Split(lines[0], ',');
   const auto column = [&header](std::string_view name) {
@@ -133,6 +133,8 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
     const std::vector<std::string> f = Split(lines[i], ',');
     ASSERT_EQ(f.size(), header.size());
     EXPECT_EQ(f[bankColumn], "") << "no 128K bank in a 48K snapshot or a tape";
+    // The sprite set's columns stay empty: these files hold screens and fonts.
+    for (const char* name : {"width", "height", "layout", "mask", "count"}) EXPECT_EQ(f[column(name)], "");
     const auto subject = subjects.find(f[0]);
     ASSERT_NE(subject, subjects.end()) << "a find in a file that is not there";
     filesWithFinds.insert(f[0]);
@@ -251,7 +253,7 @@ TEST_F(RipTest, RepeatsNameTheirFirstAndUniqueWritesThemOnce) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       SCOPED_TRACE(lines[i]);
       const std::vector<std::string> f = Split(lines[i], ',');
-      ASSERT_EQ(f.size(), 16u);
+      ASSERT_EQ(f.size(), Split(lines[0], ',').size());
       const std::string bytes = Slurp(out / f[7]);
       EXPECT_EQ(f[8], Sha1Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
       if (cardSha.empty() && f[0] == "in/three/a.tap" && f[2] == "screen") cardSha = f[8];

@@ -20,7 +20,7 @@ FindRecord Record(std::string file, std::int64_t offset, CandidateKind kind, flo
 TEST(IndexLine, HasTheHeadersColumnsInOrder) {
   EXPECT_EQ(IndexHeader(),
             "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,"
-            "bank,member,member_offset,name,raw_offset\n");
+            "bank,member,member_offset,name,raw_offset,width,height,layout,mask,count\n");
   FindRecord tape = Record("tapes/game.tap", 240, CandidateKind::ColorScreen, 0.9126f);
   tape.place.block = 5;
   tape.png = "game.tap-240-screen.png";
@@ -29,17 +29,17 @@ TEST(IndexLine, HasTheHeadersColumnsInOrder) {
   tape.duplicateOf = "a,b.png";
   EXPECT_EQ(IndexLine(tape),
             "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr,"
-            "0123456789abcdef0123456789abcdef01234567,\"a,b.png\",,,,,,\n");
+            "0123456789abcdef0123456789abcdef01234567,\"a,b.png\",,,,,,,,,,,\n");
   FindRecord snapshot = Record("a.z80", 0, CandidateKind::MonoScreen, 0.5f);
   snapshot.place.address = 0x4000;
-  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,,,,\n");
+  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,,,,,,,,,\n");
   FindRecord font = Record("f.bin", 7, CandidateKind::Font, 1.0f);
   font.glyphs = 96;
-  EXPECT_EQ(IndexLine(font), "f.bin,7,font,1.000,,,,,,,96,,,,,\n");
+  EXPECT_EQ(IndexLine(font), "f.bin,7,font,1.000,,,,,,,96,,,,,,,,,,\n");
   // A 128K bank that was not paged in has no address, only its bank.
   FindRecord banked = Record("b.z80", 16384, CandidateKind::ColorScreen, 0.75f);
   banked.place.bank = 3;
-  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,,,,3,,,,\n");
+  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,,,,3,,,,,,,,,\n");
 }
 
 TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
@@ -48,19 +48,19 @@ TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
   disk.place.memberOffset = 300;
   disk.place.address = 24876;
   disk.place.rawOffset = 4396;
-  EXPECT_EQ(IndexLine(disk), "games/demo.trd,6912,screen,0.500,0x612C,,,,,,,,\"intro,1.C\",300,,4396\n");
+  EXPECT_EQ(IndexLine(disk), "games/demo.trd,6912,screen,0.500,0x612C,,,,,,,,\"intro,1.C\",300,,4396,,,,,\n");
   FindRecord tape = Record("game.tap", 17, CandidateKind::ColorScreen, 0.5f);
   tape.place.block = 2;
   tape.place.name = "screen";
   tape.place.address = 16384;
   tape.place.rawOffset = 41;
-  EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,,,,screen,41\n");
+  EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,,,,screen,41,,,,,\n");
 }
 
 TEST(IndexLine, QuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
   FindRecord record = Record("a,b \"c\".zip/x\ny", 1, CandidateKind::Font, 0.0f);
   record.png = "p,q.png";
-  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,,,0,,,,,\n");
+  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,,,0,,,,,,,,,,\n");
 }
 
 TEST(IndexOrder, SortsByFileThenOffset) {
@@ -173,6 +173,50 @@ TEST(FindJson, AFontDrawnFourPixelsWideTellsItsGlyphWidth) {
   EXPECT_EQ(FindJson(record),
             "{\"file\":\"font64.bin\",\"offset\":3,\"kind\":\"font\",\"score\":0.500,\"glyphs\":96,"
             "\"glyph_width\":4}\n");
+}
+
+FindRecord SpriteRecord() {
+  FindRecord record = Record("hero.bin", 96, CandidateKind::Sprites, 0.6f);
+  record.spriteWidth = 3;
+  record.spriteHeight = 32;
+  record.count = 4;
+  return record;
+}
+
+// A sprite set says how it is stored in every output: size, layout, mask,
+// attributes where the format has room, and count.
+TEST(SpriteRecord, EveryOutputTellsTheSetsFields) {
+  FindRecord plain = SpriteRecord();
+  FindRecord masked = SpriteRecord();
+  masked.spriteWidth = 1;
+  masked.spriteHeight = 8;
+  masked.layout = SpriteLayout::Columns;
+  masked.mask = SpriteMask::Pairs;
+  masked.attributes = SpriteAttributes::One;
+  masked.count = 1;
+  masked.place.block = 2;
+  struct Case {
+    FindRecord record;
+    std::string line;
+    std::string json;
+    std::string index;
+  };
+  const Case cases[] = {
+      {plain, "hero.bin\t96\tsprites\t0.600\t\t\t3x32 rows none 4\n",
+       "{\"file\":\"hero.bin\",\"offset\":96,\"kind\":\"sprites\",\"score\":0.600,\"width\":3,\"height\":32,"
+       "\"layout\":\"rows\",\"mask\":\"none\",\"attributes\":\"none\",\"count\":4,\"length\":384}\n",
+       "hero.bin,96,sprites,0.600,,,,,,,,,,,,,3,32,rows,none,4\n"},
+      // Two bytes a row, and one attribute byte.
+      {masked, "hero.bin\t96\tsprites\t0.600\tblock 2\t\t1x8 columns pairs 1\n",
+       "{\"file\":\"hero.bin\",\"offset\":96,\"kind\":\"sprites\",\"score\":0.600,\"block\":2,\"width\":1,"
+       "\"height\":8,\"layout\":\"columns\",\"mask\":\"pairs\",\"attributes\":\"one\",\"count\":1,\"length\":17}\n",
+       "hero.bin,96,sprites,0.600,,2,,,,,,,,,,,1,8,columns,pairs,1\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindLine(c.record), c.line);
+    EXPECT_EQ(FindJson(c.record), c.json);
+    EXPECT_EQ(IndexLine(c.record), c.index);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ const KeySet kKeys = {
     "Shift+F3",
     "F4",
     "Shift+F4",
+    "F5",
+    "Shift+F5",
     "Ctrl+G",
     "Ctrl+R",
     "Ctrl+E",

@@ -125,11 +125,12 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_EQ(edit[0]->text(), QStringLiteral("Copy picture"));
   EXPECT_EQ(edit[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
 
-  // After it, the finds of the scanner: F3 for screens, F4 for fonts.
+  // After it, the finds of the scanner: F3 for screens, F4 for fonts, F5
+  // for sprite sets.
   ASSERT_NE(bar[3]->menu(), nullptr);
   EXPECT_EQ(bar[3]->text(), QStringLiteral("Find"));
   const QList<QAction*> find = bar[3]->menu()->actions();
-  ASSERT_EQ(find.size(), 4);
+  ASSERT_EQ(find.size(), 6);
   EXPECT_EQ(find[0]->text(), QStringLiteral("Next screen"));
   EXPECT_EQ(find[0]->shortcut(), QKeySequence(Qt::Key_F3));
   EXPECT_EQ(find[1]->text(), QStringLiteral("Previous screen"));
@@ -138,6 +139,10 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_EQ(find[2]->shortcut(), QKeySequence(Qt::Key_F4));
   EXPECT_EQ(find[3]->text(), QStringLiteral("Previous font"));
   EXPECT_EQ(find[3]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+  EXPECT_EQ(find[4]->text(), QStringLiteral("Next sprites"));
+  EXPECT_EQ(find[4]->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(find[5]->text(), QStringLiteral("Previous sprites"));
+  EXPECT_EQ(find[5]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
 
   // Then the typed places and sizes, their shortcuts with Ctrl.
   ASSERT_GE(bar.size(), 5);

@@ -72,6 +72,49 @@ TEST(CandidateLength, CoversTheBytesTheFindIsMadeOf) {
   EXPECT_EQ(CandidateLength(kFont), 768);
 }
 
+Candidate SpriteSet(std::int64_t offset, unsigned width, unsigned height, SpriteViewOptions view, int count) {
+  Candidate set{CandidateKind::Sprites, offset, 0.7f, 0};
+  set.spriteWidth = static_cast<std::uint8_t>(width);
+  set.spriteHeight = static_cast<std::uint8_t>(height);
+  set.layout = view.layout;
+  set.mask = view.mask;
+  set.attributes = view.attributes;
+  set.count = count;
+  return set;
+}
+
+TEST(CandidateLength, SpriteSetCoversEverySpriteWithItsMaskAndColours) {
+  struct LengthCase {
+    Candidate set;
+    std::int64_t length;
+  };
+  const LengthCase cases[] = {
+      {SpriteSet(0, 3, 32, {SpriteLayout::Rows, SpriteMask::None, SpriteAttributes::None}, 4), 384},
+      {SpriteSet(0, 1, 8, {SpriteLayout::Columns, SpriteMask::Pairs, SpriteAttributes::None}, 1), 16},
+      // Cells pad a sprite of 12 rows to two cell rows, with a colour each.
+      {SpriteSet(0, 1, 12, {SpriteLayout::Cells, SpriteMask::None, SpriteAttributes::Cells}, 3), 3 * (16 + 2)},
+      {SpriteSet(0, 2, 16, {SpriteLayout::Rows, SpriteMask::After, SpriteAttributes::One}, 2), 2 * (32 + 32 + 1)},
+  };
+  for (const LengthCase& c : cases) {
+    EXPECT_EQ(CandidateLength(c.set), c.length) << int(c.set.spriteWidth) << "x" << int(c.set.spriteHeight);
+  }
+}
+
+TEST(CandidateStep, SpritesStopOnlyAtSpriteSets) {
+  const std::vector<Candidate> finds = {
+      {kColor, 0, 0.8f},
+      SpriteSet(7000, 2, 16, {}, 4),
+      {kFont, 8000, 0.9f},
+      SpriteSet(9000, 1, 8, {}, 2),
+  };
+  EXPECT_EQ(NextCandidate(finds, CandidateFilter::Sprites, 0)->offset, 7000);
+  EXPECT_EQ(NextCandidate(finds, CandidateFilter::Sprites, 7000)->offset, 9000);
+  EXPECT_EQ(PreviousCandidate(finds, CandidateFilter::Sprites, 9000)->offset, 7000);
+  EXPECT_FALSE(NextCandidate(finds, CandidateFilter::Sprites, 9000));
+  EXPECT_EQ(NextCandidate(finds, CandidateFilter::Screens, 0), std::nullopt);
+  EXPECT_EQ(NextCandidate(finds, CandidateFilter::Fonts, 7000)->offset, 8000);
+}
+
 TEST(MergeOverlapping, KeepsTheBestOfOverlappingAndAllOfTheRest) {
   const std::vector<Candidate> merged = MergeOverlapping({
       {kColor, 5000, 0.5f},

@@ -64,12 +64,19 @@ std::string RealName(const ::testing::TestParamInfo<RealFile>& info) {
   return name;
 }
 
+std::vector<Candidate> ScreensAndFonts(std::vector<Candidate> finds) {
+  std::erase_if(finds, [](const Candidate& c) { return c.kind == CandidateKind::Sprites; });
+  return finds;
+}
+
 class RealFileFinds : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(RealFileFinds, AreWhatTheFileHolds) {
   const Bytes bytes = ReadReal(GetParam().name);
   if (bytes.empty()) GTEST_SKIP() << "no real data next to the project";
-  const std::vector<Candidate> found = ScanFile(bytes).candidates;
+  // Sprite sets have a table of their own (sprite_finder_test.cpp); this one
+  // holds the screens and fonts.
+  const std::vector<Candidate> found = ScreensAndFonts(ScanFile(bytes).candidates);
   ASSERT_EQ(found.size(), GetParam().finds.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const Truth& truth = GetParam().finds[i];
@@ -98,7 +105,7 @@ TEST(RealFinds, InATapeBlockStartAfterTheFlag) {
     const auto at = static_cast<std::int64_t>(tape.size()) + 3;
     testing::AppendTapBlock(tape, 0xFF, bytes);
     testing::AppendTapBlock(tape, 0xFF, testing::CodeBytes(9000, 5));
-    const std::vector<Candidate> found = ScanFile(tape).candidates;
+    const std::vector<Candidate> found = ScreensAndFonts(ScanFile(tape).candidates);
     ASSERT_EQ(found.size(), 1u) << file.name;
     EXPECT_EQ(found[0].offset, at) << file.name;
     EXPECT_EQ(found[0].kind, file.finds[0].kind) << file.name;

@@ -58,9 +58,16 @@ struct Tally {
 // else may be found. A find of the wrong kind and a false find always fail;
 // one placed off or missed fails only where strict (the surroundings the
 // scanner is exact in today; the others are measured, see the tallies).
+// Sprite sets count as false finds unless the data may hold sets nobody
+// listed (a game's own graphics), where sprites is SpriteSets::Unjudged; the
+// sprite finder's own tests judge them.
+enum class SpriteSets : std::uint8_t { Judged, Unjudged };
 void Judge(const Bytes& data, const std::vector<Expected>& expected, Tally& tally, const std::string& label,
-           bool strict = true) {
-  const std::vector<Candidate> found = ScanFile(data).candidates;
+           bool strict = true, SpriteSets sprites = SpriteSets::Judged) {
+  std::vector<Candidate> found = ScanFile(data).candidates;
+  if (sprites == SpriteSets::Unjudged) {
+    std::erase_if(found, [](const Candidate& c) { return c.kind == CandidateKind::Sprites; });
+  }
   std::vector<bool> used(found.size(), false);
   for (const Expected& e : expected) {
     const std::int64_t length = CandidateLength(Candidate{e.kind, e.offset, 0.0f, e.glyphs});
@@ -234,7 +241,9 @@ TEST(ScanAccuracy, ScreensEndToEnd) {
     data.insert(data.end(), screen.begin(), screen.end());
   }
   Tally tally;
-  Judge(data, expected, tally, "end to end", false);
+  // The figures of a screen lost that way may be read as sprite sets; what
+  // is measured here is the screens.
+  Judge(data, expected, tally, "end to end", false, SpriteSets::Unjudged);
   tally.Print("made-up, end to end");
   EXPECT_LE(24 * tally.missed, tally.Total());
   EXPECT_LE(24 * tally.placedOff, tally.Total());
@@ -280,7 +289,10 @@ TEST(ScanAccuracy, RealTapeHasItsLoadingScreenAndFont) {
   Tally tally;
   // The loading screen lies right after its block's flag byte; the font of
   // the last block is one of 96.
-  Judge(tape, {{240, CandidateKind::ColorScreen}, {46063, CandidateKind::Font, 96}}, tally, "kub-en.tap");
+  // The game's code block holds its own sprites, which the truth does not
+  // list.
+  Judge(tape, {{240, CandidateKind::ColorScreen}, {46063, CandidateKind::Font, 96}}, tally, "kub-en.tap", true,
+        SpriteSets::Unjudged);
   tally.Print("real, kub-en.tap");
 }
 

@@ -1,0 +1,701 @@
+#include "scan/sprite_finder.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "core/sprite_layout.h"
+
+namespace bytemosaic {
+namespace {
+
+constexpr std::int64_t kBlock = SpriteFinder::kBlockBytes;
+// Blank or solid bytes a block needs to be looked at: random bytes have
+// about a quarter of one in a block, text none.
+constexpr int kMinFlatBytes = 6;
+// A set's bytes are at least one in this many blank.
+constexpr std::int64_t kBlankShare = 64;
+// Or bytes that come again within kRepeatReach: random bytes have about half
+// of one in a block.
+constexpr std::int64_t kRepeatReach = 4;
+constexpr int kMinRepeats = 8;
+// Blocks a region bridges: the blank rows between frames, and frames whose
+// bytes are seldom blank or solid.
+constexpr int kBridgedBlocks = 2;
+// The largest sprite a set is read with, in bytes across and rows down.
+constexpr unsigned kMaxRowsWidth = 8;
+constexpr unsigned kMaxStackedWidth = 4;
+constexpr unsigned kMaxHeight = 64;
+// Shorter runs of alike rows are as often tables or code as pictures.
+constexpr unsigned kMinHeight = 8;
+// The most starts a row apart a set is tried at from either end.
+constexpr std::int64_t kMaxStartSteps = 16;
+
+// The least score a reading needs to be reported.
+constexpr float kMinScore = 0.4f;
+// The least share of alike neighbours at the set's stride.
+constexpr float kMinContinuity = 0.45f;
+// What a reading gains whose masks or attributes explain their bytes.
+constexpr float kExplainedBonus = 1.1f;
+// The fewest attribute bytes a set is read with.
+constexpr int kMinAttributes = 4;
+// The fewest sprites of a set with no mask.
+constexpr std::int32_t kMinUnmaskedCount = 3;
+
+enum class BlockClass : std::uint8_t { Noise, Empty, Flat };
+
+// size: the bytes from the block's start to the end of the file.
+BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
+  // Blank or solid bytes, and bytes that come again within four: the rows of
+  // a narrow picture repeat their edges.
+  if (size < kBlock + kRepeatReach) {
+    int flat = 0;
+    int repeats = 0;
+    bool empty = true;
+    for (std::int64_t i = 0; i < std::min(size, kBlock); ++i) {
+      flat += block[i] == 0 || block[i] == 0xFF;
+      empty = empty && block[i] == 0;
+      bool again = false;
+      for (std::int64_t d = 1; d <= kRepeatReach && i + d < size; ++d) again = again || block[i] == block[i + d];
+      repeats += again;
+    }
+    if (empty) return BlockClass::Empty;
+    return flat >= kMinFlatBytes || (flat > 0 && repeats >= kMinRepeats) ? BlockClass::Flat : BlockClass::Noise;
+  }
+  // Two sixteen-byte halves, compared with 0x00 and 0xFF and with the bytes
+  // one to four further on.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi8(-1);
+  const auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  const __m128i a = load(block);
+  const __m128i b = load(block + 16);
+  const __m128i za = _mm_cmpeq_epi8(a, zero);
+  const __m128i zb = _mm_cmpeq_epi8(b, zero);
+  const auto zeros =
+      static_cast<unsigned>(_mm_movemask_epi8(za)) | (static_cast<unsigned>(_mm_movemask_epi8(zb)) << 16);
+  if (zeros == 0xFFFFFFFFu) return BlockClass::Empty;
+  const auto solid = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ones))) |
+                     (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ones))) << 16);
+  const int flat = std::popcount(zeros | solid);
+  if (flat >= kMinFlatBytes) return BlockClass::Flat;
+  // Repeats alone are text's too (spaces, double letters): a picture's
+  // block holds a blank or solid byte as well.
+  if (flat == 0) return BlockClass::Noise;
+  __m128i againA = _mm_setzero_si128();
+  __m128i againB = _mm_setzero_si128();
+  for (int d = 1; d <= static_cast<int>(kRepeatReach); ++d) {
+    againA = _mm_or_si128(againA, _mm_cmpeq_epi8(a, load(block + d)));
+    againB = _mm_or_si128(againB, _mm_cmpeq_epi8(b, load(block + 16 + d)));
+  }
+  const auto again =
+      static_cast<unsigned>(_mm_movemask_epi8(againA)) | (static_cast<unsigned>(_mm_movemask_epi8(againB)) << 16);
+  return std::popcount(again) >= kMinRepeats ? BlockClass::Flat : BlockClass::Noise;
+}
+
+BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
+  const std::int64_t at = block * kBlock;
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size()) - at;
+  if (size <= 0) return BlockClass::Empty;
+  return ClassOf(bytes.data() + at, size);
+}
+
+// Two bytes of neighbouring rows belong to one picture when they differ in
+// at most two pixels or in fewer than half of those either has set. Random
+// bytes are that alike about one pair in five.
+bool Alike(std::uint8_t a, std::uint8_t b) {
+  const int differ = std::popcount(static_cast<unsigned>(a ^ b));
+  return differ <= 2 || differ * 2 < std::popcount(static_cast<unsigned>(a | b));
+}
+
+// Reads a region with zeros past the end of the file.
+class RegionBytes {
+ public:
+  RegionBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint8_t At(std::int64_t i) const {
+    return i >= 0 && i < static_cast<std::int64_t>(bytes_.size()) ? bytes_[static_cast<std::size_t>(i)] : 0;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+struct Reading {
+  SpriteViewOptions view;
+  unsigned width = 0;
+  unsigned height = 0;
+  std::int64_t start = 0;
+  std::int32_t count = 0;
+  float score = 0.0f;
+};
+
+// How well one reading explains the bytes: the share of neighbouring rows
+// within a sprite that are alike, times the share of seams between sprites
+// that are not (a frame ends where its picture does), times how well the
+// masks cover the graphics, the attributes look like colours and the frames
+// look like each other.
+float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_t drawnFrom, std::int64_t drawnTo) {
+  const SpriteGeometry geometry(reading.width, reading.height, 0, reading.view);
+  const std::int64_t spriteBytes = geometry.SpriteBytes();
+  const std::int64_t end = reading.start + spriteBytes * reading.count;
+  // Every drawn byte must lie in the set.
+  if (reading.start > drawnFrom || end < drawnTo) return 0.0f;
+  int pairs = 0;
+  int alike = 0;
+  int seams = 0;
+  int seamsAlike = 0;
+  int maskPairs = 0;
+  int covered = 0;
+  int blankPairs = 0;
+  int blankMaskBits = 0;
+  int attributes = 0;
+  int colours = 0;
+  int repeats = 0;
+  int framePairs = 0;
+  int framesAlike = 0;
+  int drawn = 0;
+  int bottomsDrawn = 0;
+  int topsDrawn = 0;
+  int blankEdges = 0;
+  int innerBlankRows = 0;
+  std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
+  for (unsigned r = 0; r < reading.height; ++r) rows[r] = geometry.RowBytes(r);
+  const auto graphicAt = [&](std::int64_t base, unsigned r, unsigned c) {
+    return bytes.At(base + rows[r].graphic + c * rows[r].graphicStep);
+  };
+  const unsigned last = reading.height - 1;
+  for (std::int32_t k = 0; k < reading.count; ++k) {
+    const std::int64_t base = reading.start + spriteBytes * k;
+    bool bottomDrawn = false;
+    bool topDrawn = false;
+    for (unsigned c = 0; c < reading.width; ++c) {
+      bottomDrawn = bottomDrawn || graphicAt(base, last, c) != 0;
+      topDrawn = topDrawn || graphicAt(base, 0, c) != 0;
+      if (k + 1 < reading.count) {
+        const std::uint8_t a = graphicAt(base, last, c);
+        const std::uint8_t b = graphicAt(base + spriteBytes, 0, c);
+        ++seams;
+        // A blank row against a drawn one is where a frame ends.
+        seamsAlike += a != 0 && b != 0 && Alike(a, b);
+      }
+    }
+    bottomsDrawn += bottomDrawn;
+    topsDrawn += topDrawn;
+    blankEdges += !bottomDrawn || !topDrawn;
+    // Blank rows with drawing above and below them inside one sprite: a
+    // seam between two frames read as one, or a figure split in two.
+    {
+      int firstDrawn = -1;
+      int lastDrawn = -1;
+      int blankRows = 0;
+      for (unsigned r = 0; r < reading.height; ++r) {
+        bool rowDrawn = false;
+        for (unsigned c = 0; c < reading.width; ++c) rowDrawn = rowDrawn || graphicAt(base, r, c) != 0;
+        if (rowDrawn) {
+          if (firstDrawn < 0) firstDrawn = static_cast<int>(r);
+          lastDrawn = static_cast<int>(r);
+        } else {
+          ++blankRows;
+        }
+      }
+      if (firstDrawn >= 0) {
+        innerBlankRows += blankRows - firstDrawn - (static_cast<int>(reading.height) - 1 - lastDrawn);
+      }
+    }
+    for (unsigned r = 0; r < reading.height; ++r) {
+      const SpriteRowBytes& row = rows[r];
+      bool rowBlank = true;
+      for (unsigned c = 0; c < reading.width; ++c) rowBlank = rowBlank && graphicAt(base, r, c) == 0;
+      for (unsigned c = 0; c < reading.width; ++c) {
+        const std::uint8_t g = graphicAt(base, r, c);
+        drawn += g != 0;
+        if (r < last) {
+          const std::uint8_t below = graphicAt(base, r + 1, c);
+          if ((g | below) != 0) {
+            ++pairs;
+            alike += Alike(g, below);
+          }
+        }
+        if (k + 1 < reading.count) {
+          const std::uint8_t later = graphicAt(base + spriteBytes, r, c);
+          if ((g | later) != 0) {
+            ++framePairs;
+            framesAlike += Alike(g, later);
+          }
+        }
+        if (row.mask >= 0) {
+          const std::uint8_t m = bytes.At(base + row.mask + c * row.maskStep);
+          ++maskPairs;
+          covered += (g & m) == 0;
+          if (rowBlank) {
+            ++blankPairs;
+            blankMaskBits += std::popcount(static_cast<unsigned>(m));
+          }
+        }
+      }
+    }
+    // Colours repeat: a sprite's cells share theirs, or each frame of a set
+    // has the same ones. A colour must show its ink, and seldom flashes.
+    const std::int64_t attributesAt = base + geometry.BitmapBytes() + geometry.MaskBytes();
+    const std::int64_t attributeBytes = geometry.AttributeBytes();
+    for (std::int64_t a = 0; a < attributeBytes; ++a) {
+      const std::uint8_t attribute = bytes.At(attributesAt + a);
+      ++attributes;
+      colours += (attribute & 0x80) == 0 && (attribute & 7) != ((attribute >> 3) & 7);
+      bool repeated = false;
+      for (std::int64_t other = 0; other < attributeBytes && !repeated; ++other) {
+        repeated = other != a && bytes.At(attributesAt + other) == attribute;
+      }
+      if (k > 0) repeated = repeated || bytes.At(attributesAt - spriteBytes + a) == attribute;
+      if (k + 1 < reading.count) repeated = repeated || bytes.At(attributesAt + spriteBytes + a) == attribute;
+      repeats += repeated;
+    }
+  }
+  if (pairs < 6 || drawn < 6) return 0.0f;
+  // A sprite fills a good part of its frame; a few bytes scattered over
+  // blank ones are a table's or a program's.
+  if (drawn * 4 < std::int64_t{reading.count} * reading.height * reading.width) return 0.0f;
+  float score = static_cast<float>(alike) / static_cast<float>(pairs);
+  if (seams > 0) score *= 1.0f - 0.5f * static_cast<float>(seamsAlike) / static_cast<float>(seams);
+  // Clean cuts between sprites are evidence of their own: a reading that
+  // finds more of them (not one sprite, nor two frames taken as one) is
+  // likelier.
+  score *= 0.95f + 0.05f * static_cast<float>(seams - seamsAlike) /
+                       static_cast<float>(std::int64_t{reading.count} * reading.width);
+  bool explained = false;
+  if (maskPairs > 0) {
+    // A mask is set where the picture is see-through, which is most of it;
+    // its graphic lies where it is clear.
+    // Libraries let a few graphic bits fall on the mask (drawn over
+    // whatever lies behind); random bytes keep clear of it one pair in ten.
+    const float share = static_cast<float>(covered) / static_cast<float>(maskPairs);
+    if (share < 0.8f) return 0.0f;
+    // Along the blank rows around a picture the mask is mostly set, as the
+    // sprite is see-through there; sparse bytes keep clear of each other
+    // without being a mask.
+    if (blankPairs == 0 || blankMaskBits < 6 * blankPairs) return 0.0f;
+    explained = share >= 0.85f;
+    score *= share * (explained ? kExplainedBonus : 1.0f);
+  }
+  if (attributes > 0) {
+    // A colour or two says little: random bytes pass for one nearly half
+    // the time.
+    if (attributes < kMinAttributes) return 0.0f;
+    const float share = static_cast<float>(colours) / static_cast<float>(attributes);
+    if (share < 0.9f || repeats * 2 < attributes) return 0.0f;
+    explained = explained || share >= 0.95f;
+    score *= share * (share >= 0.95f ? kExplainedBonus : 1.0f);
+  }
+  // Without a mask to vouch for them, every sprite must show the blank rows
+  // that lie around a frame; tables, code and text seldom have them, and
+  // text and tables of small numbers pass for colours.
+  if (maskPairs == 0 && blankEdges < reading.count) return 0.0f;
+  // A picture or two with no mask are as likely a table's few rows: a set
+  // without masks shows at least three frames.
+  if (maskPairs == 0 && reading.count < kMinUnmaskedCount) return 0.0f;
+  if (framePairs > 0) {
+    score *= 0.95f + 0.05f * static_cast<float>(framesAlike) / static_cast<float>(framePairs);
+  } else {
+    score *= 0.95f;
+  }
+  // Frames have blank rows around them: a reading that puts them at its
+  // edges and not inside its sprites is the one that cuts between frames.
+  score *= 0.85f + 0.15f * static_cast<float>(blankEdges) / static_cast<float>(reading.count);
+  score *= 1.0f - 0.5f * static_cast<float>(innerBlankRows) /
+                      static_cast<float>(static_cast<std::int64_t>(reading.height) * reading.count);
+  // A file that begins with a set's blank rows begins with the set.
+  if (reading.start == 0) score *= 1.02f;
+  // Of readings a blank row apart, figures stand on the ground: their last
+  // row is drawn, and blank rows lie above them.
+  if (reading.view.layout == SpriteLayout::Rows) {
+    score *= 0.98f + 0.02f * static_cast<float>(bottomsDrawn) / static_cast<float>(reading.count);
+  } else {
+    score *= 0.98f + 0.01f * static_cast<float>(bottomsDrawn + topsDrawn) / static_cast<float>(reading.count);
+  }
+  return score;
+}
+
+// The share of neighbouring bytes at this stride that are alike, of those
+// that are not both blank; the stream is every step-th byte from first.
+// Strict, a blank byte is never like a drawn one.
+float StrideContinuity(const RegionBytes& bytes, std::int64_t first, std::int64_t length, std::int64_t step,
+                       std::int64_t stride, bool strict) {
+  int pairs = 0;
+  int alike = 0;
+  for (std::int64_t i = first; i + stride * step < first + length; i += step) {
+    const std::uint8_t a = bytes.At(i);
+    const std::uint8_t b = bytes.At(i + stride * step);
+    if ((a | b) == 0) continue;
+    ++pairs;
+    alike += (!strict || (a != 0 && b != 0)) && Alike(a, b);
+  }
+  return pairs < 4 ? 0.0f : static_cast<float>(alike) / static_cast<float>(pairs);
+}
+
+// The share of pairs from `from` whose second byte's bits fall where the
+// first byte's are clear, or the other way round.
+float Coverage(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  int pairs = 0;
+  int covered = 0;
+  for (std::int64_t i = from; i + 1 < to; i += 2) {
+    ++pairs;
+    covered += (bytes.At(i) & bytes.At(i + 1)) == 0;
+  }
+  return pairs == 0 ? 0.0f : static_cast<float>(covered) / static_cast<float>(pairs);
+}
+
+// Which byte of each pair is the mask. Rows outside the picture are a set
+// mask over a blank graphic (0xFF, 0x00), which tells the order at once;
+// without such rows the mask is the byte with more set bits, as a mask is
+// set wherever the picture is see-through.
+SpriteMask PairedMask(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  int maskFirst = 0;
+  int graphicFirst = 0;
+  long evenBits = 0;
+  long oddBits = 0;
+  for (std::int64_t i = from; i + 1 < to; i += 2) {
+    const std::uint8_t even = bytes.At(i);
+    const std::uint8_t odd = bytes.At(i + 1);
+    maskFirst += even == 0xFF && odd == 0;
+    graphicFirst += even == 0 && odd == 0xFF;
+    evenBits += std::popcount(static_cast<unsigned>(even));
+    oddBits += std::popcount(static_cast<unsigned>(odd));
+  }
+  if (maskFirst != graphicFirst) return maskFirst > graphicFirst ? SpriteMask::Pairs : SpriteMask::PairsGraphicFirst;
+  if (evenBits == oddBits) return SpriteMask::None;
+  return evenBits > oddBits ? SpriteMask::Pairs : SpriteMask::PairsGraphicFirst;
+}
+
+// Whether the bytes read as a character set: dozens of 8-byte glyphs in a
+// row, nearly all with the blank row and blank column a font keeps between
+// its letters. Those are the font search's to judge.
+bool LooksLikeFont(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  constexpr int kMinGlyphs = 8;
+  if (to - from < 8 * kMinGlyphs) return false;
+  for (std::int64_t phase = 0; phase < 8; ++phase) {
+    int drawn = 0;
+    int spaced = 0;
+    for (std::int64_t g = from - phase; g + 8 <= to; g += 8) {
+      std::uint8_t any = 0;
+      for (int r = 0; r < 8; ++r) any = static_cast<std::uint8_t>(any | bytes.At(g + r));
+      if (any == 0) continue;
+      ++drawn;
+      const bool blankRow = bytes.At(g) == 0 || bytes.At(g + 7) == 0;
+      const bool blankColumn = (any & 0x01) == 0 || (any & 0x80) == 0;
+      spaced += blankRow && blankColumn;
+    }
+    if (drawn >= kMinGlyphs && spaced * 10 >= drawn * 7) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
+  const RegionBytes bytes(fileBytes);
+  Candidate none{CandidateKind::Sprites, offset, 0.0f, 0};
+  // The drawn part: the region less its blank ends.
+  std::int64_t from = offset;
+  std::int64_t to = offset + length;
+  while (from < to && bytes.At(from) == 0) ++from;
+  while (to > from && bytes.At(to - 1) == 0) --to;
+  if (to - from < 16) return none;
+  {
+    // Frames have blank bytes around and inside them (a masked one in its
+    // graphic); text has none.
+    std::int64_t blank = 0;
+    for (std::int64_t i = from; i < to; ++i) blank += bytes.At(i) == 0;
+    if (blank * kBlankShare < to - from) return none;
+  }
+
+  // Masks in pairs: the graphic's bits fall where the mask is clear, which
+  // random bytes do in only about one pair in ten. Three such pairs in a row
+  // mark where the set begins and ends among noise; of the two ways to pair
+  // the bytes the right one covers best (the other pairs a graphic with the
+  // next row's mask, which mostly covers too).
+  const auto covers = [&](std::int64_t p) {
+    for (std::int64_t q = p; q < p + 6; q += 2) {
+      if ((bytes.At(q) & bytes.At(q + 1)) != 0) return false;
+    }
+    return true;
+  };
+  SpriteMask paired = SpriteMask::None;
+  {
+    std::int64_t pairsFrom = from;
+    while (pairsFrom + 6 <= to && !covers(pairsFrom)) ++pairsFrom;
+    // The trim took a leading blank graphic byte of a graphic-first pair.
+    float best = 0.0f;
+    std::int64_t bestFrom = pairsFrom;
+    for (const std::int64_t p : {pairsFrom, pairsFrom - 1}) {
+      if (p < offset - 1) continue;
+      std::int64_t pairsTo = p;
+      for (std::int64_t q = p; q + 6 <= to + 1; q += 2) {
+        if (covers(q)) pairsTo = q + 6;
+      }
+      const float coverage = pairsTo - p >= 16 ? Coverage(bytes, p, pairsTo) : 0.0f;
+      if (coverage > best) {
+        best = coverage;
+        bestFrom = p;
+      }
+    }
+    if (best >= 0.9f) {
+      std::int64_t pairsTo = bestFrom;
+      for (std::int64_t q = bestFrom; q + 6 <= to + 1; q += 2) {
+        if (covers(q)) pairsTo = q + 6;
+      }
+      // The order is told over the whole region, blank rows and all.
+      const std::int64_t phase = ((bestFrom - offset) % 2 + 2) % 2;
+      paired = PairedMask(bytes, offset + phase, offset + length);
+      if (paired != SpriteMask::None) {
+        const bool maskFirst = paired == SpriteMask::Pairs;
+        const auto blank = [&](std::int64_t pair) {
+          return bytes.At(pair + (maskFirst ? 1 : 0)) == 0 && bytes.At(pair + (maskFirst ? 0 : 1)) == 0xFF;
+        };
+        while (bestFrom < pairsTo && blank(bestFrom)) bestFrom += 2;
+        while (pairsTo > bestFrom && blank(pairsTo - 2)) pairsTo -= 2;
+        if (pairsTo - bestFrom < 8) return none;
+        from = bestFrom;
+        to = pairsTo;
+      }
+    }
+  }
+  const bool masked = paired != SpriteMask::None;
+  const std::int64_t step = masked ? 2 : 1;
+  const std::int64_t graphicOffset = paired == SpriteMask::Pairs ? 1 : 0;
+
+  // Rows of a picture follow on from each other at the stride of its width;
+  // a stride of 1 is a column (columns, cells, or one byte across).
+  const auto bestStride = [&](float& bestContinuity) {
+    std::array<float, kMaxRowsWidth + 1> continuity{};
+    unsigned stride = 1;
+    for (unsigned s = 1; s <= kMaxRowsWidth; ++s) {
+      // A blank byte against a drawn one is an edge at any stride; the
+      // stride is told by the drawn bytes that carry on.
+      continuity[s] = StrideContinuity(bytes, from + graphicOffset, to - from, step, s, true);
+      if (continuity[s] > continuity[stride]) stride = s;
+    }
+    // Rows two apart are still alike: a stride whose divisor does nearly as
+    // well is that divisor's.
+    for (unsigned d = 1; d < stride; ++d) {
+      if (stride % d == 0 && continuity[d] >= 0.85f * continuity[stride]) {
+        stride = d;
+        break;
+      }
+    }
+    // How well the rows follow on at it counts a drawn byte with few bits
+    // next to a blank one as following on, as a picture's thin edges do.
+    bestContinuity = StrideContinuity(bytes, from + graphicOffset, to - from, step, stride, false);
+    return stride;
+  };
+  float bestContinuity = 0.0f;
+  unsigned stride = bestStride(bestContinuity);
+  if (!masked) {
+    // Noise around the set: bytes unlike the row below them (at the start)
+    // or above them (at the end); a run of bytes like them, which random
+    // bytes seldom make, is where the picture begins.
+    const std::int64_t s = stride;
+    const std::int64_t run = std::max<std::int64_t>(4, 2 * s);
+    const auto fits = [&](std::int64_t i, std::int64_t by) {
+      for (std::int64_t j = i; j < i + run; ++j) {
+        if (!Alike(bytes.At(j), bytes.At(j + by))) return false;
+      }
+      return true;
+    };
+    // Only where noise touches the set: after blank bytes, or at the file's
+    // ends, the set starts where its drawing does.
+    if (from > 0 && bytes.At(from - 1) != 0) {
+      while (from + 2 * run < to && !fits(from, s)) ++from;
+    }
+    if (to < static_cast<std::int64_t>(fileBytes.size()) && bytes.At(to) != 0) {
+      while (to - 2 * run > from && !fits(to - run, -s)) --to;
+    }
+    while (from < to && bytes.At(from) == 0) ++from;
+    while (to > from && bytes.At(to - 1) == 0) --to;
+    if (to - from < 16) return none;
+    stride = bestStride(bestContinuity);
+  }
+  if (bestContinuity < kMinContinuity) return none;
+  const std::int64_t drawnBytes = to - from;
+  if (!masked && LooksLikeFont(bytes, from, to)) return none;
+
+  std::vector<std::pair<SpriteLayout, unsigned>> shapes;
+  if (stride > 1) {
+    // Its divisors too: the rows of a narrower sprite, taken two at a time,
+    // follow on as well.
+    for (unsigned d = 2; d <= stride; ++d) {
+      if (stride % d == 0) shapes.emplace_back(SpriteLayout::Rows, d);
+    }
+  } else {
+    for (unsigned w = 1; w <= kMaxStackedWidth; ++w) {
+      // Columns side by side with no mask to tell them apart are any run of
+      // bytes that follow on; a library's unmasked sprites are one column.
+      if (masked || w == 1) shapes.emplace_back(SpriteLayout::Columns, w);
+      if (w > 1) shapes.emplace_back(SpriteLayout::Cells, w);
+    }
+  }
+  std::vector<SpriteMask> masks;
+  if (masked) {
+    // Both orders: a figure that fills its frame has as many solid graphic
+    // bytes over a clear mask as blank ones under a set mask, and then only
+    // the rows around it tell which byte is the mask.
+    masks.push_back(paired);
+    masks.push_back(paired == SpriteMask::Pairs ? SpriteMask::PairsGraphicFirst : SpriteMask::Pairs);
+  } else {
+    masks.push_back(SpriteMask::None);
+    masks.push_back(SpriteMask::After);
+  }
+
+  Reading best;
+  std::vector<std::int64_t> startsScratch;
+  for (const auto& [layout, width] : shapes) {
+    for (const SpriteMask mask : masks) {
+      for (const SpriteAttributes attributes :
+           {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One}) {
+        if (attributes == SpriteAttributes::Cells && layout == SpriteLayout::Columns && width > 1) continue;
+        for (unsigned height = kMinHeight; height <= kMaxHeight; ++height) {
+          if (layout == SpriteLayout::Cells && height % 8 != 0) continue;
+          if (attributes == SpriteAttributes::Cells && height % 8 != 0) continue;
+          Reading reading;
+          reading.view = SpriteViewOptions{layout, mask, attributes};
+          reading.width = width;
+          reading.height = height;
+          const std::int64_t spriteBytes = SpriteGeometry(width, height, 0, reading.view).SpriteBytes();
+          // Frames may start or end with blank rows that the trim took
+          // away, and a library's column may leave some of its character
+          // rows blank.
+          const std::int64_t count = (drawnBytes + spriteBytes - 1) / spriteBytes;
+          if (count < 1) continue;
+          const std::int64_t spare = count * spriteBytes - drawnBytes;
+          if (spare * 4 > spriteBytes) continue;
+          reading.count = static_cast<std::int32_t>(count);
+          const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
+          // A library's column centres its picture in whole character
+          // rows; every other start a whole row apart is tried.
+          const std::int64_t centred = spare / unit / 2 * unit;
+          // Every start that keeps the drawing inside the set: the blank
+          // rows trimmed may lie at either end.
+          std::vector<std::int64_t>& starts = startsScratch;
+          starts.clear();
+          if (layout == SpriteLayout::Columns && width == 1) {
+            starts.push_back(from - centred);
+          } else {
+            // Whole rows before the drawing's first byte or after its last
+            // (the trimmed blank or noisy rows), or the region's start.
+            const std::int64_t by = layout == SpriteLayout::Rows ? unit : 1;
+            for (std::int64_t top = 0; top <= spare && top <= kMaxStartSteps * by; top += by) {
+              starts.push_back(from - top);
+              starts.push_back(to + top - count * spriteBytes);
+            }
+            starts.push_back(offset);
+            // Of readings that explain the bytes as well, the earliest.
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+          }
+          for (const std::int64_t start : starts) {
+            if (start < 0 || start > from || start + count * spriteBytes < to) continue;
+            reading.start = start;
+            const float score = ScoreReading(bytes, reading, from, to);
+            if (score > best.score * 1.005f) {
+              best = reading;
+              best.score = score;
+            }
+          }
+        }
+      }
+    }
+  }
+  if (best.score < kMinScore) return none;
+  // One byte across and eight rows, with no colours of its own, and dozens of
+  // them: a character set's shape, which the font search judges.
+  if (best.width == 1 && best.height == 8 && best.view.attributes == SpriteAttributes::None && !masked &&
+      best.count >= 32) {
+    return none;
+  }
+  Candidate found{CandidateKind::Sprites, best.start, std::min(1.0f, best.score), 0};
+  found.spriteWidth = static_cast<std::uint8_t>(best.width);
+  found.spriteHeight = static_cast<std::uint8_t>(best.height);
+  found.layout = best.view.layout;
+  found.mask = best.view.mask;
+  found.attributes = best.view.attributes;
+  found.count = best.count;
+  // One byte across, columns and cells are the same bytes: a set with a
+  // colour per cell is a tileset.
+  if (found.spriteWidth == 1 && found.attributes == SpriteAttributes::Cells) found.layout = SpriteLayout::Cells;
+  return found;
+}
+
+void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
+                        std::vector<SpriteRegion>& out) {
+  const std::int64_t length = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t firstBlock = start / kBlock;
+  const std::int64_t endBlock = std::min((start + count + kBlock - 1) / kBlock, (length + kBlock - 1) / kBlock);
+  const std::int64_t lastBlock = (length + kBlock - 1) / kBlock;
+  // Whether the region of a Flat block goes on from before it: another
+  // Flat block within the bridged gap behind it.
+  const auto continues = [&](std::int64_t block) {
+    for (std::int64_t b = block - 1; b >= 0 && b >= block - 1 - kBridgedBlocks; --b) {
+      if (ClassAt(bytes, b) == BlockClass::Flat) return true;
+    }
+    return false;
+  };
+  std::int64_t block = firstBlock;
+  while (block < endBlock) {
+    if (ClassAt(bytes, block) != BlockClass::Flat) {
+      ++block;
+      continue;
+    }
+    if (continues(block)) {
+      // A region that began before: its start found it.
+      ++block;
+      continue;
+    }
+    // A region starts here: it runs over Flat blocks and short gaps.
+    const std::int64_t regionStart = block;
+    std::int64_t regionEnd = block + 1;
+    std::int64_t b = block + 1;
+    while (b < lastBlock && (b - regionStart) * kBlock < kMaxRegionBytes) {
+      const BlockClass c = ClassAt(bytes, b);
+      if (c == BlockClass::Flat) {
+        regionEnd = ++b;
+      } else if (b - regionEnd < kBridgedBlocks) {
+        ++b;
+      } else {
+        break;
+      }
+    }
+    // The noise just around a region may hold its first or last rows.
+    const std::int64_t from = std::max<std::int64_t>(0, regionStart - 1) * kBlock;
+    const std::int64_t to = std::min(length, (regionEnd + 1) * kBlock);
+    // Frames have blank bytes around and inside them; text has none. Judged
+    // here, on the scanning threads, so such regions are never kept.
+    const auto zeros = std::count(bytes.begin() + from, bytes.begin() + to, std::uint8_t{0});
+    if (zeros * kBlankShare >= to - from) out.push_back({from, to});
+    block = regionEnd;
+    // Anything Flat close after a region that was cut at the longest is the
+    // same region going on.
+    while (block < endBlock && continues(block)) ++block;
+  }
+}
+
+std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vector<Candidate> pictures,
+                                  const std::vector<SpriteRegion>& regions) {
+  const std::size_t placed = pictures.size();
+  const auto inPicture = [&](std::int64_t from, std::int64_t to) {
+    return std::any_of(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(placed),
+                       [&](const Candidate& p) { return p.offset < to && from < p.offset + CandidateLength(p); });
+  };
+  for (const SpriteRegion& region : regions) {
+    // A region inside a screen or a font is part of it: reading it would
+    // cost time and find nothing to report.
+    if (inPicture(region.from + SpriteFinder::kBlockBytes, region.to - SpriteFinder::kBlockBytes)) continue;
+    const Candidate found = ReadSpriteRegion(bytes, region.from, region.to - region.from);
+    if (found.count == 0 || inPicture(found.offset, found.offset + CandidateLength(found))) continue;
+    pictures.push_back(found);
+  }
+  std::stable_sort(pictures.begin(), pictures.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
+  return pictures;
+}
+
+}  // namespace bytemosaic

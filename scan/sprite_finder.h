@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "scan/candidate.h"
+
+namespace bytemosaic {
+
+// Finds sets of sprites: runs of pictures of one size stored one after
+// another (animation frames, a tileset, a sprite library's columns), with
+// their size, layout, mask and attributes.
+//
+// A cheap look at every 32-byte block keeps those with a share of blank
+// (0x00) or solid (0xFF) bytes, or with one of them and bytes that come
+// again within four (the edges of a narrow picture), which random,
+// compressed and text bytes almost never have; runs of such blocks, over
+// gaps of up to two other blocks, with a share of blank bytes, are regions.
+// Each region is then read as every likely set (once the scan's screens and
+// fonts are known, and only outside them), and the reading that explains it
+// best is kept when its rows follow on from each other as a picture's do
+// (vertical continuity), its seams fall between frames with blank rows
+// around them, its masks cover its graphics and are set around them, and
+// its attributes look like colours that repeat.
+class SpriteFinder;
+
+// A stretch of bytes the finder reads as a sprite set: from .. to - 1.
+struct SpriteRegion {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+
+class SpriteFinder {
+ public:
+  // Regions longer than this are read over their first kMaxRegionBytes only.
+  static constexpr std::int64_t kMaxRegionBytes = 16384;
+  static constexpr std::int64_t kBlockBytes = 32;
+
+  // Appends the regions that start at an offset in start ..
+  // start + count - 1 of bytes, in rising offset order, with their offsets in
+  // the file. Reads anywhere in bytes (before start to see whether a region
+  // goes on from the stretch before, after it to the region's end), so a
+  // region is found once, by the stretch it starts in, however the file is
+  // split. start must be a multiple of kBlockBytes.
+  void Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
+            std::vector<SpriteRegion>& out);
+};
+
+// The best reading of one region of bytes as a sprite set, or a candidate
+// with count 0 when no reading is good enough. offset is the region's first
+// byte; exposed for tests.
+Candidate ReadSpriteRegion(std::span<const std::uint8_t> bytes, std::int64_t offset, std::int64_t length);
+
+// The placed screens and fonts with the sprite sets read from the regions
+// that overlap none of them: a screen or a font is reported as what it is,
+// not also as sprites. Regions are read only here, once the pictures are
+// known, so the bytes of screens are never read as sets. Sorted by offset.
+std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vector<Candidate> pictures,
+                                  const std::vector<SpriteRegion>& regions);
+
+}  // namespace bytemosaic

@@ -1,0 +1,193 @@
+// The sprite finder on sets drawn here for every layout, mask and attribute
+// choice, hidden in random bytes and in zeros; on data that holds no
+// sprites; and on the shared sample of real sets.
+#include "scan/sprite_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "realistic_data.h"
+#include "scan/file_scanner.h"
+#include "tests/support/sprite_sets.h"
+
+namespace bytemosaic {
+namespace {
+
+using testing::Bytes;
+using testing::DrawSet;
+using testing::kSets;
+using testing::SetCase;
+
+enum class Around { Zeros, Random };
+
+struct HiddenCase {
+  SetCase set;
+  Around around;
+};
+
+// The sets the finder gives back whole, in each surrounding.
+std::vector<HiddenCase> HiddenCases() {
+  const std::pair<const char*, Around> found[] = {
+      {"rows_2x16", Around::Zeros},
+      {"rows_2x16", Around::Random},
+      {"rows_3x24", Around::Zeros},
+      {"rows_3x24", Around::Random},
+      {"rows_2x16_graphic_first", Around::Zeros},
+      {"rows_2x16_one", Around::Zeros},
+      {"rows_2x16_one", Around::Random},
+      {"rows_2x16_cells", Around::Zeros},
+
+      {"columns_2x24_pairs", Around::Zeros},
+      {"columns_2x24_pairs", Around::Random},
+      {"cells_2x16", Around::Zeros},
+      {"cells_2x16", Around::Random},
+      {"cells_2x16_cells", Around::Zeros},
+  };
+  std::vector<HiddenCase> cases;
+  for (const auto& [name, around] : found) {
+    for (const SetCase& set : kSets) {
+      if (std::string_view(set.name) == name) cases.push_back({set, around});
+    }
+  }
+  return cases;
+}
+
+std::string Describe(const Candidate& c) {
+  return std::to_string(c.offset) + " " + std::to_string(c.spriteWidth) + "x" + std::to_string(c.spriteHeight) + " " +
+         std::string(LayoutWord(c.layout)) + " " + std::string(MaskWord(c.mask)) + " " +
+         std::string(AttributesWord(c.attributes)) + " " + std::to_string(c.count);
+}
+
+std::vector<Candidate> SpritesOf(const Bytes& bytes) {
+  std::vector<Candidate> sprites;
+  for (const Candidate& c : ScanFile(bytes).candidates) {
+    if (c.kind == CandidateKind::Sprites) sprites.push_back(c);
+  }
+  return sprites;
+}
+
+class HiddenSet : public ::testing::TestWithParam<HiddenCase> {};
+
+TEST_P(HiddenSet, IsFoundWithEveryField) {
+  const HiddenCase& hidden = GetParam();
+  const Bytes set = DrawSet(hidden.set);
+  constexpr std::size_t kAt = 3000;
+  Bytes file(kAt + set.size() + 3000, 0);
+  if (hidden.around == Around::Random) {
+    std::mt19937 random(77);
+    for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+  }
+  std::copy(set.begin(), set.end(), file.begin() + kAt);
+
+  Candidate expected{CandidateKind::Sprites, static_cast<std::int64_t>(kAt), 0.0f, 0};
+  expected.spriteWidth = static_cast<std::uint8_t>(hidden.set.width);
+  expected.spriteHeight = static_cast<std::uint8_t>(hidden.set.height);
+  expected.layout = hidden.set.layout;
+  expected.mask = hidden.set.mask;
+  expected.attributes = hidden.set.attributes;
+  expected.count = hidden.set.count;
+
+  const std::vector<Candidate> sprites = SpritesOf(file);
+  std::string found;
+  for (const Candidate& c : sprites) found += Describe(c) + "; ";
+  ASSERT_EQ(sprites.size(), 1u) << "found: " << found;
+  EXPECT_EQ(Describe(sprites[0]), Describe(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, HiddenSet, ::testing::ValuesIn(HiddenCases()),
+                         [](const ::testing::TestParamInfo<HiddenCase>& param) {
+                           return std::string(param.param.set.name) +
+                                  (param.param.around == Around::Zeros ? "_in_zeros" : "_in_random");
+                         });
+
+TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
+  struct Negative {
+    const char* name;
+    Bytes bytes;
+  };
+  std::mt19937 random(5);
+  Bytes noise(1 << 20);
+  for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+  const Negative negatives[] = {
+      {"random", noise},
+      {"zeros", Bytes(1 << 20, 0)},
+      {"text", testing::TextBytes(1 << 18, 3)},
+      {"code", testing::CodeBytes(1 << 18, 4)},
+      {"pointer table", testing::PointerTable(1 << 16, 6)},
+      {"samples", testing::SampleData(1 << 16, 7, 2)},
+  };
+  for (const Negative& negative : negatives) {
+    const std::vector<Candidate> sprites = SpritesOf(negative.bytes);
+    std::string found;
+    for (const Candidate& c : sprites) found += Describe(c) + "; ";
+    EXPECT_TRUE(sprites.empty()) << negative.name << ": " << found;
+  }
+}
+
+struct RealSet {
+  const char* file;
+  // The sprite sets the file holds, as Describe writes them.
+  const char* expected;
+};
+
+TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
+  const std::filesystem::path folder = BYTEMOSAIC_REAL_DATA;
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no real data at " << folder;
+  const RealSet sets[] = {
+      {"ianna-barbaro_corre.bin", "0 3x32 rows none none 4"},
+      {"sp1breakout-ball.bin", "14 1x8 columns pairs none 1"},
+  };
+  for (const RealSet& set : sets) {
+    const Bytes bytes = testing::ReadWholeFile((folder / set.file).string());
+    ASSERT_FALSE(bytes.empty()) << set.file;
+    std::string found;
+    for (const Candidate& c : SpritesOf(bytes)) found += (found.empty() ? "" : "; ") + Describe(c);
+    EXPECT_EQ(found, set.expected) << set.file;
+  }
+}
+
+// A screen or a font is reported as that alone: no sprite set overlaps the
+// bytes of one in the real files.
+TEST(SpriteFinder, LeavesTheRealScreensAndFontsAlone) {
+  const std::filesystem::path folder = BYTEMOSAIC_REAL_DATA;
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no real data at " << folder;
+  struct Picture {
+    const char* file;
+    std::int64_t offset;
+    std::int64_t length;
+  };
+  const Picture pictures[] = {
+      {"desolate.scr", 0, 6912},
+      {"hansolo.scr", 0, 6912},
+      {"eyes.scr", 0, 6912},
+      {"kub.scr", 0, 6912},
+      {"genesis-loading.scr", 0, 6912},
+      {"scopa-title.scr", 0, 6912},
+      {"bunnytown-title.scr", 0, 6912},
+      {"retrosalchicha-title.scr", 0, 6912},
+      {"retrosalchicha-marco.scr", 0, 6912},
+      {"redplanet-title.scr", 0, 6912},
+      {"ianna-charset.bin", 0, 768},
+      {"mk2-gimmick-font.bin", 0, 512},
+      {"kub-en.tap", 240, 6912},
+      {"kub-en.tap", 46063, 768},
+  };
+  for (const Picture& picture : pictures) {
+    const Bytes bytes = testing::ReadWholeFile((folder / picture.file).string());
+    ASSERT_FALSE(bytes.empty()) << picture.file;
+    for (const Candidate& c : SpritesOf(bytes)) {
+      const bool overlaps =
+          c.offset < picture.offset + picture.length && picture.offset < c.offset + CandidateLength(c);
+      EXPECT_FALSE(overlaps) << picture.file << ": " << Describe(c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bytemosaic
