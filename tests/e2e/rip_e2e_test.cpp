@@ -113,7 +113,8 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   std::vector<std::string> lines = Split(index, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,bank,member,member_offset,name,"
+  EXPECT_EQ(lines[0],
+            "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,bank,member,member_offset,name,"
             "raw_offset,width,height,layout,mask,count");
 
   const std::vector<std::string> header = Split(lines[0], ',');
