@@ -78,7 +78,7 @@ TsanStage() {
   local status=0
   TsanShards app_tests 2 || status=1
   TsanShards scan_tests 4 || status=1
-  TsanShards core_tests 1 'WorkPool*' || status=1
+  TsanShards base_tests 1 'WorkPool*' || status=1
   return "$status"
 }
 

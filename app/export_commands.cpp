@@ -5,7 +5,7 @@
 #include "app/dialog_preset.h"
 #include "app/memory_view.h"
 #include "app/replace_question.h"
-#include "core/atomic_write.h"
+#include "base/atomic_write.h"
 #include "output/screen_export.h"
 
 namespace bytemosaic {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/background_job.h"
-#include "core/file_reader.h"
+#include "base/file_reader.h"
 
 namespace bytemosaic {
 

@@ -5,7 +5,7 @@
 
 #include "app/find.h"
 #include "app/view_menu.h"
-#include "core/file_reader.h"
+#include "base/file_reader.h"
 #include "core/sprite_layout.h"
 #include "spectrum/spectrum_reader.h"
 

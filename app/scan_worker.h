@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "app/background_job.h"
+#include "base/work_pool.h"
 #include "core/file_block.h"
-#include "core/work_pool.h"
 #include "scan/file_scanner.h"
 
 namespace bytemosaic {

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_line.h"
-#include "core/atomic_write.h"
+#include "base/atomic_write.h"
+#include "cli/command_line.h"
 #include "headless/headless_commands.h"
 #include "scan/file_scanner.h"
 #include "spectrum/spectrum_reader.h"

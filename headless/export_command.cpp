@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/atomic_write.h"
-#include "core/file_reader.h"
+#include "base/atomic_write.h"
+#include "base/file_reader.h"
 #include "headless/find_record.h"
 #include "headless/headless_commands.h"
 #include "headless/memory_place.h"

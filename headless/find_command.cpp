@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/work_pool.h"
+#include "base/work_pool.h"
 #include "headless/finds.h"
 #include "headless/headless_commands.h"
 #include "headless/inputs.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <system_error>
 
-#include "core/file_reader.h"
+#include "base/file_reader.h"
 #include "headless/zip_members.h"
 #include "spectrum/spectrum_reader.h"
 

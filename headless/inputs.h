@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mapped_file.h"
+#include "base/mapped_file.h"
 #include "spectrum/spectrum_memory.h"
 
 namespace bytemosaic {

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/atomic_write.h"
-#include "core/work_pool.h"
+#include "base/atomic_write.h"
+#include "base/work_pool.h"
 #include "headless/finds.h"
 #include "headless/headless_commands.h"
 #include "headless/rip_files.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/atomic_write.h"
+#include "base/atomic_write.h"
+#include "base/sha1.h"
 #include "core/attribute.h"
-#include "core/sha1.h"
 #include "core/sprite_layout.h"
 #include "output/picture.h"
 #include "output/png_writer.h"

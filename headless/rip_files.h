@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/atomic_write.h"
+#include "base/atomic_write.h"
 #include "headless/find_record.h"
 #include "headless/inputs.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/atomic_write.h"
+#include "base/atomic_write.h"
 
 namespace bytemosaic {
 

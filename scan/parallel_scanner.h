@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "core/work_pool.h"
+#include "base/work_pool.h"
 #include "scan/file_scanner.h"
 
 namespace bytemosaic {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/work_pool.h"
+#include "base/work_pool.h"
 #include "scan/candidate_merger.h"
 #include "scan/screen_scorer.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <new>
 
-#include "core/atomic_write.h"
-#include "core/file_reader.h"
+#include "base/atomic_write.h"
+#include "base/file_reader.h"
 
 namespace bytemosaic {
 

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_reader.h"
+#include "base/file_reader.h"
 #include "core/viewer_state.h"
 #include "spectrum/container_check.h"
 #include "spectrum/disk_image.h"

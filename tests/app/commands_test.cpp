@@ -7,7 +7,7 @@
 #include "app/dialog_preset.h"
 #include "app/memory_view.h"
 #include "app/refresh.h"
-#include "core/atomic_write.h"
+#include "base/atomic_write.h"
 #include "tests/app/app_fixture.h"
 #include "tests/settings/special_files.h"
 

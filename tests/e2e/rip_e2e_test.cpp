@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "base/sha1.h"
 #include "core/screen_renderer.h"
-#include "core/sha1.h"
 #include "output/picture.h"
 #include "tests/e2e/child_run.h"
 #include "tests/e2e/viewer_session.h"

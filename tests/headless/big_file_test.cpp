@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "core/work_pool.h"
+#include "base/work_pool.h"
+#include "cli/command_line.h"
 #include "headless/find_record.h"
 #include "headless/headless_commands.h"
 #include "headless/inputs.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/atomic_write.h"
+#include "base/atomic_write.h"
 #include "tests/support/temp_folder.h"
 
 namespace bytemosaic {

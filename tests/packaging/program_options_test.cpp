@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "tests/support/temp_folder.h"
 
 namespace bytemosaic {

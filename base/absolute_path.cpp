@@ -1,4 +1,4 @@
-#include "core/absolute_path.h"
+#include "base/absolute_path.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "core/mapped_file.h"
+#include "base/mapped_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "headless/headless_commands.h"
 #include "platform/qt_platform.h"
 
