@@ -5,10 +5,10 @@
 #include "base/file_reader.h"
 #include "headless/find_record.h"
 #include "headless/headless_commands.h"
-#include "headless/memory_place.h"
 #include "output/png_writer.h"
 #include "output/sprite_sheet.h"
 #include "output/view_export.h"
+#include "spectrum/spectrum_memory.h"
 #include "spectrum/spectrum_reader.h"
 
 namespace bytemosaic {

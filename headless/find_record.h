@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "headless/memory_place.h"
 #include "scan/candidate.h"
+#include "spectrum/spectrum_memory.h"
 
 namespace bytemosaic {
 

@@ -1,4 +1,4 @@
-#include "headless/memory_place.h"
+#include "spectrum/spectrum_memory.h"
 
 #include <gtest/gtest.h>
 
