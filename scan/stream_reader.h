@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "scan/packer.h"
+
+namespace bytemosaic {
+
+// The byte and bit source the decoders share. The packers mix whole bytes
+// (literals, offsets) and single bits in one stream: bits come from the most
+// significant end of a byte fetched whenever the last one is used up. A read
+// past the end gives 0 and marks the stream failed, so a decoder tests the
+// mark once per token rather than at every read.
+class StreamReader {
+ public:
+  explicit StreamReader(std::span<const std::uint8_t> in) : in_(in) {}
+
+  std::uint32_t Byte() {
+    if (position_ >= in_.size()) {
+      failed_ = true;
+      return 0;
+    }
+    last_ = in_[position_++];
+    return last_;
+  }
+
+  std::uint32_t Bit() {
+    if (backtrack_) {
+      backtrack_ = false;
+      return last_ & 1u;
+    }
+    if (mask_ == 0) {
+      mask_ = 0x80;
+      bits_ = Byte();
+    }
+    const std::uint32_t bit = (bits_ & mask_) != 0 ? 1u : 0u;
+    mask_ >>= 1;
+    return bit;
+  }
+
+  // ZX0 stores the first bit after an offset in that offset's low bit: the
+  // next Bit() gives the low bit of the byte read last.
+  void Backtrack() { backtrack_ = true; }
+
+  bool Failed() const { return failed_; }
+  std::size_t Position() const { return position_; }
+
+ private:
+  std::span<const std::uint8_t> in_;
+  std::size_t position_ = 0;
+  std::uint32_t bits_ = 0;
+  std::uint32_t mask_ = 0;
+  std::uint32_t last_ = 0;
+  bool backtrack_ = false;
+  bool failed_ = false;
+};
+
+// The output side: a bounded buffer that refuses a copy from before its
+// first byte or past its end.
+class StreamWriter {
+ public:
+  explicit StreamWriter(std::span<std::uint8_t> out) : out_(out) {}
+
+  bool Room(std::size_t count) const { return count <= out_.size() - written_; }
+
+  bool Literals(StreamReader& reader, std::size_t count) {
+    if (!Room(count)) return false;
+    for (std::size_t i = 0; i < count; ++i) out_[written_ + i] = static_cast<std::uint8_t>(reader.Byte());
+    written_ += count;
+    return !reader.Failed();
+  }
+
+  bool Put(std::uint8_t byte) {
+    if (!Room(1)) return false;
+    out_[written_++] = byte;
+    return true;
+  }
+
+  // Copies count bytes from offset bytes back; the two may overlap, which
+  // repeats the last offset bytes.
+  bool Copy(std::size_t offset, std::size_t count) {
+    if (offset == 0 || offset > written_ || !Room(count)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      out_[written_] = out_[written_ - offset];
+      ++written_;
+    }
+    return true;
+  }
+
+  std::size_t Written() const { return written_; }
+
+ private:
+  std::span<std::uint8_t> out_;
+  std::size_t written_ = 0;
+};
+
+inline UnpackResult Finished(const StreamReader& reader, const StreamWriter& writer, bool complete) {
+  return UnpackResult{complete && !reader.Failed(), reader.Position(), writer.Written()};
+}
+
+}  // namespace bytemosaic
