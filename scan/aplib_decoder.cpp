@@ -26,7 +26,7 @@ constexpr std::uint32_t kShortOffset = 128;
 
 }  // namespace
 
-UnpackResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+StreamResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   StreamReader reader(in);
   StreamWriter writer(out);
   if (!writer.Literals(reader, 1)) return Finished(reader, writer, false);

@@ -12,6 +12,6 @@ namespace bytemosaic {
 // with a gamma-coded offset and length, a repeat of the last offset, a short
 // match of 2 or 3 bytes with a 7-bit offset (offset 0 ends the stream), or a
 // single byte from up to 15 bytes back (or a zero).
-UnpackResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+StreamResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
 }  // namespace bytemosaic

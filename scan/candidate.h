@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 
+#include "scan/packer.h"
+
 namespace bytemosaic {
 
 // What a stretch of a file looks like: a screen with its attributes, a bare
@@ -21,6 +23,10 @@ struct Candidate {
   // Fonts: how many glyphs of 8 bytes the character set holds (64, 96 or
   // 256); 0 for screens.
   std::int32_t glyphs = 0;
+  // Packed finds: the packer whose stream starts at offset, and the stream's
+  // length in the file; the find's picture is what the stream unpacks to.
+  Packer packer = Packer::None;
+  std::int32_t packedLength = 0;
 
   friend bool operator==(const Candidate&, const Candidate&) = default;
 };

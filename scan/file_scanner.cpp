@@ -39,14 +39,24 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
   // The screen scorer counted each block's non-zero bytes on its way; the
   // font scorer takes them instead of reading the bytes again.
   fonts_.Score(window, count, fileBytes, out, screens_.DrawnByBlock());
+  // Streams are read where they lie, up to the file's true end.
+  packed_.Find(bytes, start, count, out);
 }
 
 void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
                    LikenessProfile& profile) {
   for (const ScoredOffset& s : scored) {
+    if (s.packer != Packer::None) continue;
     const Candidate candidate{s.kind, start + s.offset, s.score, s.glyphs};
     merger.Add(candidate);
     RecordLikeness(profile, candidate.offset, candidate.score);
+  }
+}
+
+void GatherPacked(std::int64_t start, const std::vector<ScoredOffset>& scored, std::vector<Candidate>& packed) {
+  for (const ScoredOffset& s : scored) {
+    if (s.packer == Packer::None) continue;
+    packed.push_back(Candidate{s.kind, start + s.offset, s.score, s.glyphs, s.packer, s.packedLength});
   }
 }
 
@@ -59,6 +69,7 @@ void FileScanner::Step() {
   scored_.clear();
   ThreadScorer().Score(bytes_, next_, count, scored_);
   GatherStretch(next_, scored_, merger_, profile_);
+  GatherPacked(next_, scored_, packed_);
   next_ += count;
 }
 

@@ -10,6 +10,7 @@
 #include "scan/candidate_merger.h"
 #include "scan/font_scorer.h"
 #include "scan/likeness_profile.h"
+#include "scan/packed_finder.h"
 #include "scan/screen_placement.h"
 #include "scan/screen_scorer.h"
 
@@ -24,8 +25,8 @@ class StretchScorer {
  public:
   StretchScorer();
   // Appends what scores in offsets start .. start + count - 1 of bytes, each
-  // offset counted from start; screens come first, then fonts, each family
-  // in rising offset order.
+  // offset counted from start; screens come first, then fonts, then packed
+  // screens, each family in rising offset order.
   void Score(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
              std::vector<ScoredOffset>& out);
 
@@ -33,6 +34,7 @@ class StretchScorer {
   std::vector<std::uint8_t> window_;
   ScreenScorer screens_;
   FontScorer fonts_;
+  PackedFinder packed_;
 };
 
 // Finds screens and fonts anywhere in a file's bytes.
@@ -65,7 +67,7 @@ class FileScanner {
   // The candidates found so far, merged, each screen placed at its first
   // byte (PlaceFinds), sorted by offset. Candidates near the scanned end may
   // still give way to better ones further on.
-  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
+  std::vector<Candidate> Candidates() const { return WithPackedFinds(PlaceFinds(bytes_, merger_.Kept()), packed_); }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:
@@ -75,6 +77,7 @@ class FileScanner {
   std::vector<ScoredOffset> scored_;
   CandidateMerger merger_;
   LikenessProfile profile_;
+  std::vector<Candidate> packed_;
 };
 
 // Takes one stretch's scores into the merger and the profile. Fed stretch by
@@ -82,6 +85,9 @@ class FileScanner {
 // were scored.
 void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
                    LikenessProfile& profile);
+// Takes one stretch's packed screens, which GatherStretch passes over: they
+// are merged with nothing, each is its own stream.
+void GatherPacked(std::int64_t start, const std::vector<ScoredOffset>& scored, std::vector<Candidate>& packed);
 
 // How a caller follows and stops a scan from another thread. Both pointers
 // may be null.

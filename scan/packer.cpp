@@ -38,7 +38,7 @@ std::string_view PackerTitle(Packer packer) {
   return {};
 }
 
-UnpackResult Unpack(Packer packer, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+StreamResult Unpack(Packer packer, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   switch (packer) {
     case Packer::None:
       return {};

@@ -21,7 +21,7 @@ std::string_view PackerName(Packer packer);
 std::string_view PackerTitle(Packer packer);
 
 // What one attempt to unpack a stream came to.
-struct UnpackResult {
+struct StreamResult {
   // True when the stream ended with its end marker inside the input and
   // every byte it made fitted into the output.
   bool complete = false;
@@ -35,6 +35,6 @@ struct UnpackResult {
 // Unpacks the stream that starts at in's first byte into out. A decoder never
 // reads past in nor writes past out: a stream that wants more of either,
 // or refers back before the first byte it made, is no stream.
-UnpackResult Unpack(Packer packer, std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+StreamResult Unpack(Packer packer, std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
 }  // namespace bytemosaic

@@ -46,6 +46,7 @@ void ParallelScanner::Step() {
   // in the order the one-thread scan would have fed them.
   for (std::size_t i = 0; i < stretches; ++i) {
     GatherStretch(first + static_cast<std::int64_t>(i) * kStretch, scored_[i], merger_, profile_);
+    GatherPacked(first + static_cast<std::int64_t>(i) * kStretch, scored_[i], packed_);
   }
   next_ = std::min(length_, first + static_cast<std::int64_t>(stretches) * kStretch);
 }

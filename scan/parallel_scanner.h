@@ -39,7 +39,7 @@ class ParallelScanner {
   // worker, so that a cancel between steps is seen within milliseconds.
   void Step();
 
-  std::vector<Candidate> Candidates() const { return PlaceFinds(bytes_, merger_.Kept()); }
+  std::vector<Candidate> Candidates() const { return WithPackedFinds(PlaceFinds(bytes_, merger_.Kept()), packed_); }
   const LikenessProfile& Profile() const { return profile_; }
 
  private:
@@ -58,6 +58,7 @@ class ParallelScanner {
   std::vector<std::unique_ptr<StretchScorer>> scorers_;  // guarded by scorersMutex_
   CandidateMerger merger_;
   LikenessProfile profile_;
+  std::vector<Candidate> packed_;
 };
 
 // Scans the whole file on the pool, or until cancelled, as ScanFile does on

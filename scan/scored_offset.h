@@ -17,6 +17,9 @@ struct ScoredOffset {
   // Screens scored for placement: how many of the bytes around it the
   // reading explains, less those it leaves unexplained; 0 otherwise.
   std::int32_t placement = 0;
+  // Packed screens: the packer and the length of its stream.
+  Packer packer = Packer::None;
+  std::int32_t packedLength = 0;
 };
 
 }  // namespace bytemosaic

@@ -96,8 +96,8 @@ class StreamWriter {
   std::size_t written_ = 0;
 };
 
-inline UnpackResult Finished(const StreamReader& reader, const StreamWriter& writer, bool complete) {
-  return UnpackResult{complete && !reader.Failed(), reader.Position(), writer.Written()};
+inline StreamResult Finished(const StreamReader& reader, const StreamWriter& writer, bool complete) {
+  return StreamResult{complete && !reader.Failed(), reader.Position(), writer.Written()};
 }
 
 }  // namespace bytemosaic

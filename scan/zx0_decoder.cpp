@@ -25,7 +25,7 @@ constexpr std::uint32_t kEndMarker = 256;
 
 }  // namespace
 
-UnpackResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool classic) {
+StreamResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool classic) {
   StreamReader reader(in);
   StreamWriter writer(out);
   const std::uint32_t inverted = classic ? 0u : 1u;

@@ -12,6 +12,6 @@ namespace bytemosaic {
 // count: a stream is a literal run, then any mix of matches at a new offset,
 // repeats of the last offset, and further literal runs, up to the end marker
 // (an offset of 256 in its high part).
-UnpackResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool classic);
+StreamResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool classic);
 
 }  // namespace bytemosaic

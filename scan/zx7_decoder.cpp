@@ -9,7 +9,7 @@ constexpr int kEndZeros = 16;
 
 }  // namespace
 
-UnpackResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+StreamResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   StreamReader reader(in);
   StreamWriter writer(out);
   if (!writer.Literals(reader, 1)) return Finished(reader, writer, false);

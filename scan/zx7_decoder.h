@@ -11,6 +11,6 @@ namespace bytemosaic {
 // each literal byte or match. A match has an Elias gamma length and an
 // offset of 7 bits, or 11 bits when the offset byte's top bit is set (up to
 // 2176 bytes back); sixteen zero bits where a length begins end the stream.
-UnpackResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+StreamResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
 }  // namespace bytemosaic

@@ -61,7 +61,7 @@ TEST(PackedDecoders, GiveBackWhatTheTestPackersPutIn) {
       const std::size_t streamLength = stream.size();
       stream.push_back(0x5A);
       Bytes out(original.size());
-      const UnpackResult result = Unpack(encoder.packer, stream, out);
+      const StreamResult result = Unpack(encoder.packer, stream, out);
       EXPECT_TRUE(result.complete);
       EXPECT_EQ(result.read, streamLength);
       EXPECT_EQ(result.written, original.size());
@@ -81,12 +81,12 @@ TEST(PackedDecoders, StayInsideTheirInputAndOutput) {
     Bytes out(original.size());
     for (std::size_t cut = 0; cut < stream.size(); ++cut) {
       const Bytes shorter(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
-      const UnpackResult result = Unpack(encoder.packer, shorter, out);
+      const StreamResult result = Unpack(encoder.packer, shorter, out);
       ASSERT_FALSE(result.complete) << "cut at " << cut;
       ASSERT_LE(result.read, cut);
     }
     Bytes small(original.size() - 1);
-    const UnpackResult result = Unpack(encoder.packer, stream, small);
+    const StreamResult result = Unpack(encoder.packer, stream, small);
     EXPECT_FALSE(result.complete);
     EXPECT_LE(result.written, small.size());
   }
@@ -112,7 +112,7 @@ TEST(PackedDecoders, GiveUpEarlyOnBytesThatAreNoStream) {
       std::size_t screens = 0;
       constexpr std::size_t kTries = 20000;
       for (std::size_t at = 0; at < kTries; ++at) {
-        const UnpackResult result = Unpack(packer, std::span(c.bytes).subspan(at), out);
+        const StreamResult result = Unpack(packer, std::span(c.bytes).subspan(at), out);
         read += result.read;
         if (result.complete && result.written == out.size()) ++screens;
       }
@@ -130,7 +130,7 @@ TEST(PackedDecoders, AllOnesAndAllZerosEndWithoutRunningOn) {
     for (const Packer packer : kPackers) {
       SCOPED_TRACE(PackerName(packer));
       Bytes out(6912);
-      const UnpackResult result = Unpack(packer, bytes, out);
+      const StreamResult result = Unpack(packer, bytes, out);
       EXPECT_LE(result.written, out.size());
       EXPECT_FALSE(result.complete);
       EXPECT_LT(result.read, 2 * out.size());
@@ -162,7 +162,7 @@ TEST(PackedDecoders, UnpackStreamsFromReleasedGames) {
     const Bytes picture = testing::ReadWholeFile(dir + "/" + pictureName);
     if (file.empty() || picture.empty()) GTEST_SKIP() << "no real data next to the project";
     Bytes out(6912);
-    const UnpackResult result = Unpack(c.packer, std::span(file).subspan(c.at), out);
+    const StreamResult result = Unpack(c.packer, std::span(file).subspan(c.at), out);
     EXPECT_TRUE(result.complete);
     EXPECT_EQ(result.written, 6912u);
     EXPECT_EQ(out, picture);
@@ -171,7 +171,7 @@ TEST(PackedDecoders, UnpackStreamsFromReleasedGames) {
     }
     for (const Packer other : kPackers) {
       if (other == c.packer) continue;
-      const UnpackResult wrong = Unpack(other, std::span(file).subspan(c.at), out);
+      const StreamResult wrong = Unpack(other, std::span(file).subspan(c.at), out);
       EXPECT_FALSE(wrong.complete && wrong.written == 6912u) << PackerName(other);
     }
   }
