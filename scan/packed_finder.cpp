@@ -28,7 +28,9 @@ bool Overlap(const Candidate& a, const Candidate& b) {
 
 }  // namespace
 
-PackedFinder::PackedFinder() : unpacked_(kWindowBytes, 0) {}
+PackedFinder::PackedFinder() : unpacked_(kWindowBytes, 0) {
+  for (const Packer packer : kPackers) checks_.emplace_back(packer);
+}
 
 void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
                         std::vector<ScoredOffset>& out) {
@@ -37,7 +39,12 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
     const auto at = static_cast<std::size_t>(start + i);
     if (StartsWithZeros(bytes, at)) continue;
     const std::span<const std::uint8_t> stream = bytes.subspan(at);
-    for (const Packer packer : kPackers) {
+    // The last few offsets of a file go to the decoders unchecked: the
+    // check reads a fixed reach ahead.
+    const bool checkable = at + FirstTokenCheck::kReach < bytes.size();
+    for (std::size_t p = 0; p < std::size(kPackers); ++p) {
+      const Packer packer = kPackers[p];
+      if (checkable && !checks_[p].MayStart(stream.data())) continue;
       const StreamResult result = Unpack(packer, stream, screen);
       ++attempts_;
       bytesRead_ += static_cast<std::int64_t>(result.read);

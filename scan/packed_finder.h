@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scan/candidate.h"
+#include "scan/first_token_check.h"
 #include "scan/packer.h"
 #include "scan/scored_offset.h"
 #include "scan/screen_scorer.h"
@@ -37,6 +38,7 @@ class PackedFinder {
   std::int64_t BytesRead() const { return bytesRead_; }
 
  private:
+  std::vector<FirstTokenCheck> checks_;  // one per packer of kPackers
   std::vector<std::uint8_t> unpacked_;
   std::vector<ScoredOffset> scored_;
   ScreenScorer scorer_;
