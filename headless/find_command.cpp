@@ -20,6 +20,8 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
     record.kind = candidate.kind;
     record.score = candidate.score;
     record.glyphs = candidate.glyphs;
+    record.packer = candidate.packer;
+    record.packedLength = candidate.packedLength;
     if (subject.memory != nullptr) record.place = PlaceInMemory(*subject.memory, candidate.offset);
     records.push_back(std::move(record));
   }

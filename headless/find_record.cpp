@@ -71,6 +71,10 @@ std::string FindLine(const FindRecord& record) {
   } else if (place.block) {
     line += "\tblock " + std::to_string(*place.block);
   }
+  if (record.packer != Packer::None) {
+    if (!place.address && !place.bank && !place.block) line += '\t';
+    line += '\t' + std::string(PackerName(record.packer)) + ':' + std::to_string(record.packedLength);
+  }
   return line + '\n';
 }
 
@@ -81,17 +85,22 @@ std::string FindJson(const FindRecord& record) {
   if (record.place.address) line += ",\"address\":" + std::to_string(*record.place.address);
   if (record.place.bank) line += ",\"bank\":" + std::to_string(*record.place.bank);
   if (record.place.block) line += ",\"block\":" + std::to_string(*record.place.block);
+  if (record.packer != Packer::None) {
+    line += ",\"packed\":\"" + std::string(PackerName(record.packer)) +
+            "\",\"packed_length\":" + std::to_string(record.packedLength);
+  }
   return line + "}\n";
 }
 
-std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes\n"; }
+std::string_view IndexHeader() { return "file,offset,kind,score,address,block,png,bytes,packed,packed_length\n"; }
 
 std::string IndexLine(const FindRecord& record) {
   const MemoryPlace& place = record.place;
   return CsvField(record.file) + ',' + std::to_string(record.offset) + ',' + std::string(KindWord(record.kind)) + ',' +
          Score(record.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
-         CsvField(record.bytes) + '\n';
+         CsvField(record.bytes) + ',' + std::string(PackerName(record.packer)) + ',' +
+         (record.packer != Packer::None ? std::to_string(record.packedLength) : std::string()) + '\n';
 }
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {

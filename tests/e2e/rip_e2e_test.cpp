@@ -112,7 +112,7 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   std::vector<std::string> lines = Split(index, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes");
+  EXPECT_EQ(lines[0], "file,offset,kind,score,address,block,png,bytes,packed,packed_length");
 
   const auto subjects = Subjects();
   std::set<std::string> listed{"index.csv"};
@@ -122,7 +122,10 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const std::vector<std::string> f = Split(lines[i], ',');
-    ASSERT_EQ(f.size(), 8u);
+    ASSERT_EQ(f.size(), 10u);
+    // Raw finds only here: the packing columns stay empty.
+    EXPECT_EQ(f[8], "");
+    EXPECT_EQ(f[9], "");
     const auto subject = subjects.find(f[0]);
     ASSERT_NE(subject, subjects.end()) << "a find in a file that is not there";
     filesWithFinds.insert(f[0]);
