@@ -41,10 +41,10 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
     const std::span<const std::uint8_t> stream = bytes.subspan(at);
     // The last few offsets of a file go to the decoders unchecked: the
     // check reads a fixed reach ahead.
-    const bool checkable = at + FirstTokenCheck::kReach < bytes.size();
+    const bool checkable = at + FirstTokenCheck::kTableReach < bytes.size();
     for (std::size_t p = 0; p < std::size(kPackers); ++p) {
       const Packer packer = kPackers[p];
-      if (checkable && !checks_[p].MayStart(stream.data())) continue;
+      if (checkable && !checks_[p].MayStart(stream.data(), stream.size())) continue;
       const StreamResult result = Unpack(packer, stream, screen);
       ++attempts_;
       bytesRead_ += static_cast<std::int64_t>(result.read);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,19 @@ class StreamReader {
     }
     last_ = in_[position_++];
     return last_;
+  }
+
+  // The next count bytes, or null (and the stream failed) when the input
+  // holds fewer.
+  const std::uint8_t* Take(std::size_t count) {
+    if (count > in_.size() - position_) {
+      failed_ = true;
+      return nullptr;
+    }
+    const std::uint8_t* bytes = in_.data() + position_;
+    position_ += count;
+    if (count > 0) last_ = bytes[count - 1];
+    return bytes;
   }
 
   std::uint32_t Bit() {
@@ -67,9 +81,11 @@ class StreamWriter {
 
   bool Literals(StreamReader& reader, std::size_t count) {
     if (!Room(count)) return false;
-    for (std::size_t i = 0; i < count; ++i) out_[written_ + i] = static_cast<std::uint8_t>(reader.Byte());
+    const std::uint8_t* bytes = reader.Take(count);
+    if (bytes == nullptr) return false;
+    std::copy_n(bytes, count, out_.begin() + static_cast<std::ptrdiff_t>(written_));
     written_ += count;
-    return !reader.Failed();
+    return true;
   }
 
   bool Put(std::uint8_t byte) {
