@@ -148,6 +148,12 @@ void HandleMenuCommand(App& app, int id) {
     case MenuPreviousFont:
       FindCandidate(app, CandidateFilter::Fonts, false);
       break;
+    case MenuUnpackHere:
+      UnpackHereCommand(app);
+      break;
+    case MenuBackToFile:
+      BackToFileCommand(app);
+      break;
     default:
       if (const ViewCommandRow* row = ViewCommandForMenu(id)) {
         ApplyViewCommand(app.state, row->command, CommandSource::Menu);

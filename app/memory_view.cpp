@@ -109,14 +109,18 @@ std::string LocationLine(App& app) {
     const auto y = static_cast<unsigned>(pointer->second / kBlock);
     if (const auto offset = PixelFileOffset(state, x, y)) {
       line += "\nPointer " + OffsetText(*offset);
-      if (app.memory) {
+      if (app.memory && !app.packed) {
         const std::string place = MemoryPlace(*app.memory, *offset);
         if (!place.empty()) line += " " + place;
       }
       return line;
     }
   }
-  if (app.memory) line += "\n" + LocationText(*app.memory, state.Position);
+  if (app.packed) {
+    line += "\n" + PackedLocationText(*app.packed);
+  } else if (app.memory) {
+    line += "\n" + LocationText(*app.memory, state.Position);
+  }
   return line;
 }
 

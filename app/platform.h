@@ -98,7 +98,7 @@ struct SaveDialogAnswer {
 };
 
 // What the overview strip shows of the whole file.
-enum class OverviewMarkKind { ColorScreen, MonoScreen, Font };
+enum class OverviewMarkKind { ColorScreen, MonoScreen, Font, Packed };
 
 struct OverviewMark {
   OverviewMarkKind kind = OverviewMarkKind::ColorScreen;

@@ -30,6 +30,8 @@ enum MenuId : int {
   MenuPreviousScreen = 11,
   MenuNextFont = 12,
   MenuPreviousFont = 13,
+  MenuUnpackHere = 14,
+  MenuBackToFile = 15,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
   // The "View" menu: typed places and sizes.

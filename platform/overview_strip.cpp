@@ -19,6 +19,8 @@ QColor MarkColour(OverviewMarkKind kind) {
       return {0x00, 0xFE, 0xFC};
     case OverviewMarkKind::Font:
       return {0xFC, 0xFE, 0x00};
+    case OverviewMarkKind::Packed:
+      return {0x00, 0xFE, 0x00};
   }
   return Qt::white;
 }
@@ -30,7 +32,8 @@ OverviewStrip::OverviewStrip(QWidget* parent, std::function<void()> clicked)
   setCursor(Qt::PointingHandCursor);
   setToolTip(
       QStringLiteral("The whole file: brighter where it looks like a picture. "
-                     "Magenta: screens, cyan: bitmaps without colour, yellow: fonts. Click to go there."));
+                     "Magenta: screens, cyan: bitmaps without colour, yellow: fonts, green: packed screens. "
+                     "Click to go there."));
 }
 
 void OverviewStrip::SetData(const OverviewData& next) {
