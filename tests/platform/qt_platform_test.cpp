@@ -128,7 +128,7 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   ASSERT_NE(bar[3]->menu(), nullptr);
   EXPECT_EQ(bar[3]->text(), QStringLiteral("Find"));
   const QList<QAction*> find = bar[3]->menu()->actions();
-  ASSERT_EQ(find.size(), 4);
+  ASSERT_EQ(find.size(), 7);
   EXPECT_EQ(find[0]->text(), QStringLiteral("Next screen"));
   EXPECT_EQ(find[0]->shortcut(), QKeySequence(Qt::Key_F3));
   EXPECT_EQ(find[1]->text(), QStringLiteral("Previous screen"));
@@ -137,6 +137,12 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_EQ(find[2]->shortcut(), QKeySequence(Qt::Key_F4));
   EXPECT_EQ(find[3]->text(), QStringLiteral("Previous font"));
   EXPECT_EQ(find[3]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+  // And, apart, the streams of the packers: unpack one, and back.
+  EXPECT_TRUE(find[4]->isSeparator());
+  EXPECT_EQ(find[5]->text(), QStringLiteral("Unpack here"));
+  EXPECT_EQ(find[5]->shortcut(), QKeySequence(Qt::Key_U));
+  EXPECT_EQ(find[6]->text(), QStringLiteral("Back to the file"));
+  EXPECT_EQ(find[6]->shortcut(), QKeySequence(Qt::Key_Backspace));
 
   // Then the typed places and sizes, their shortcuts with Ctrl.
   ASSERT_GE(bar.size(), 5);
