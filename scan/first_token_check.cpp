@@ -9,21 +9,32 @@ namespace {
 using Entry = FirstTokenCheck::Entry;
 using Verdict = FirstTokenCheck::Verdict;
 
-// The eight bits of one flag byte, most significant first, and nothing after
-// them: the walk that fills the table.
+// The bits of the first one or two flag bytes, most significant first, and
+// nothing after them: the walks that fill the tables. The second is taken
+// where the decoder would take it, and that place is kept.
 class FlagBits {
  public:
-  FlagBits(std::uint8_t flags, unsigned position) : flags_(flags), position_(position) {}
+  FlagBits(std::uint8_t first, std::optional<std::uint8_t> second, unsigned position)
+      : first_(first), second_(second), position_(position) {}
   std::optional<unsigned> Bit() {
-    if (used_ == 8) return std::nullopt;
-    return (flags_ >> (7 - used_++)) & 1u;
+    if (used_ < 8) return (first_ >> (7 - used_++)) & 1u;
+    if (used_ == 8) {
+      if (!secondAt_) secondAt_ = position_++;
+      if (!second_) return std::nullopt;
+    }
+    if (used_ == 16) return std::nullopt;
+    const int bit = used_++ - 8;
+    return (*second_ >> (7 - bit)) & 1u;
   }
   void Skip(unsigned count) { position_ += count; }
   unsigned Position() const { return position_; }
+  std::optional<unsigned> SecondAt() const { return secondAt_; }
 
  private:
-  std::uint8_t flags_;
+  std::uint8_t first_;
+  std::optional<std::uint8_t> second_;
   unsigned position_;
+  std::optional<unsigned> secondAt_;
   int used_ = 0;
 };
 
@@ -81,12 +92,19 @@ std::optional<unsigned> AplibGamma(Bits& bits) {
   }
 }
 
+// A packed screen unpacks to at least a mono screen's bytes.
+constexpr unsigned kFewestScreenBytes = 6144;
+
 constexpr Entry kPass{};
 constexpr Entry kReject{Verdict::Reject};
 
-Entry Check(unsigned position, std::uint8_t shift, unsigned low, unsigned high) {
-  return Entry{Verdict::Check, static_cast<std::uint16_t>(position), shift, static_cast<std::uint8_t>(low),
-               static_cast<std::uint8_t>(high)};
+// A check of the byte at position, or of its upper seven bits (shift 1).
+// The tables hold positions below 256; a walk's check further on than that
+// lets the offset through.
+Entry Check(unsigned position, unsigned shift, unsigned low, unsigned high) {
+  if (position > 255) return kPass;
+  return Entry{shift == 0 ? Verdict::Check : Verdict::CheckHalf, static_cast<std::uint8_t>(position),
+               static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
 }
 
 template <typename Bits>
@@ -106,10 +124,12 @@ Entry WalkZx0(Bits& bits, unsigned inverted) {
     literals = !literals;
   }
   // A match at a new offset: high * 128 - (low byte >> 1) must not reach
-  // before the first byte made, and the end marker (256) would end a stream
-  // far shorter than a screen.
+  // before the first byte made, and the end marker (256) must not end the
+  // stream short of a screen. A long repeat makes a screen of zeros in a few
+  // bits, so the end can come early in the stream.
   const std::optional<unsigned> high = InterlacedGamma(bits, inverted);
   if (!high) return kPass;
+  if (*high == 256 && made >= kFewestScreenBytes) return kPass;
   if (*high >= 256 || *high * 128 > made + 127) return kReject;
   return Check(bits.Position(), 1, made >= *high * 128 ? 0 : *high * 128 - made, 127);
 }
@@ -130,7 +150,8 @@ Entry WalkZx7(Bits& bits) {
       const std::optional<unsigned> bit = bits.Bit();
       if (!bit) return kPass;
       if (*bit == 1) break;
-      if (++zeros >= 16) return kReject;  // the end marker, long before a screen is made
+      // The end marker, which must not end the stream short of a screen.
+      if (++zeros >= 16) return made >= kFewestScreenBytes ? kPass : kReject;
     }
     for (int i = 0; i < zeros; ++i) {
       if (!bits.Bit()) return kPass;
@@ -200,24 +221,55 @@ Entry Walk(Packer packer, Bits& bits) {
 
 int FlagAt(Packer packer) { return packer == Packer::Zx0 || packer == Packer::Zx0Classic ? 0 : 1; }
 
+// Both tables of a packer, from walks of every first and second flag byte.
+FirstTokenCheck::Tables BuildTables(Packer packer) {
+  FirstTokenCheck::Tables tables;
+  const auto start = static_cast<unsigned>(FlagAt(packer)) + 1;
+  for (unsigned first = 0; first < 256; ++first) {
+    FlagBits bits(static_cast<std::uint8_t>(first), std::nullopt, start);
+    Entry entry = Walk(packer, bits);
+    if (entry.verdict == Verdict::Pass && bits.SecondAt() && *bits.SecondAt() < FirstTokenCheck::kTableReach) {
+      // The eight bits ran out: the second flag byte decides.
+      entry = Entry{Verdict::Second, static_cast<std::uint8_t>(*bits.SecondAt())};
+      for (unsigned second = 0; second < 256; ++second) {
+        FlagBits both(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second), start);
+        tables.second[(first << 8) | second] = Walk(packer, both);
+      }
+    }
+    tables.first[first] = entry;
+  }
+  return tables;
+}
+
 }  // namespace
 
 FirstTokenCheck::FirstTokenCheck(Packer packer) : packer_(packer), flagAt_(FlagAt(packer)) {
-  for (unsigned flags = 0; flags < 256; ++flags) {
-    FlagBits bits(static_cast<std::uint8_t>(flags), static_cast<unsigned>(flagAt_) + 1);
-    Entry entry = Walk(packer, bits);
-    // A check further on than the table may read is left to the walk.
-    if (entry.verdict == Verdict::Check && entry.position >= kTableReach) entry = kPass;
-    entries_[flags] = entry;
-  }
+  // The tables are constants of the format, the same for every scan and
+  // thread; they are worked out once, on first use, and only read after.
+  static const std::array<Tables, 5> kTables = [] {
+    std::array<Tables, 5> all{};
+    for (const Packer each : kPackers) all[static_cast<std::size_t>(each)] = BuildTables(each);
+    return all;
+  }();
+  tables_ = &kTables[static_cast<std::size_t>(packer)];
 }
 
 bool FirstTokenCheck::WalkStream(const std::uint8_t* bytes, std::size_t available) const {
   const auto reach = static_cast<unsigned>(std::min(available, kWalkReach));
   StreamBits bits(bytes, static_cast<unsigned>(flagAt_), reach);
   const Entry entry = Walk(packer_, bits);
-  if (entry.verdict == Verdict::Check) return entry.position >= reach || Passes(entry, bytes);
-  return entry.verdict == Verdict::Pass;
+  switch (entry.verdict) {
+    case Verdict::Reject:
+      return false;
+    case Verdict::Check:
+      return entry.position >= reach || Passes(entry, bytes[entry.position]);
+    case Verdict::CheckHalf:
+      return entry.position >= reach || Passes(entry, bytes[entry.position] >> 1);
+    case Verdict::Pass:
+    case Verdict::Second:
+      break;
+  }
+  return true;
 }
 
 }  // namespace bytemosaic

@@ -30,42 +30,57 @@ class FirstTokenCheck {
   // Whether a stream of this packer may start at bytes[0]; available bytes
   // are readable from there, at least kTableReach of them.
   bool MayStart(const std::uint8_t* bytes, std::size_t available) const {
-    const Entry& entry = entries_[bytes[flagAt_]];
-    if (entry.verdict == Verdict::Check) return Passes(entry, bytes);
-    if (entry.verdict == Verdict::Reject) return false;
+    const std::uint8_t first = bytes[flagAt_];
+    Entry entry = tables_->first[first];
+    if (entry.verdict == Verdict::Second) {
+      entry = tables_->second[(std::size_t{first} << 8) | bytes[entry.position]];
+    }
+    switch (entry.verdict) {
+      case Verdict::Reject:
+        return false;
+      case Verdict::Check:
+        return Passes(entry, bytes[entry.position]);
+      case Verdict::CheckHalf:
+        return Passes(entry, bytes[entry.position] >> 1);
+      case Verdict::Pass:
+      case Verdict::Second:
+        break;
+    }
     return WalkStream(bytes, available);
   }
 
-  // How far into the stream the table's checks read: the first flag byte's
-  // tokens never take more.
-  static constexpr std::size_t kTableReach = 40;
+  // How far into the stream the tables' checks read: two flag bytes' tokens
+  // never take more.
+  static constexpr std::size_t kTableReach = 256;
   // How far a walk through the stream goes before it lets the offset
   // through: the decoder has as much to read, and little else reaches so
   // far without an offset.
   static constexpr std::size_t kWalkReach = 1024;
 
-  enum class Verdict : std::uint8_t { Reject, Pass, Check };
   // What a walk of the first tokens comes to: a stream it rejects, one it
-  // cannot tell (Pass), or the range the byte at position must fall in,
-  // shifted right by shift.
+  // cannot tell (Pass), the range the byte at position must fall in (Check;
+  // CheckHalf for the byte shifted right by one), or, in the first table,
+  // that the second flag byte lies at position and the second table tells.
+  enum class Verdict : std::uint8_t { Reject, Pass, Check, CheckHalf, Second };
   struct Entry {
     Verdict verdict = Verdict::Pass;
-    std::uint16_t position = 0;
-    std::uint8_t shift = 0;
+    std::uint8_t position = 0;
     std::uint8_t low = 0;
     std::uint8_t high = 255;
   };
+  // By the first flag byte, and by the first and second.
+  struct Tables {
+    std::array<Entry, 256> first{};
+    std::array<Entry, 65536> second{};
+  };
 
  private:
-  static bool Passes(const Entry& entry, const std::uint8_t* bytes) {
-    const unsigned value = static_cast<unsigned>(bytes[entry.position]) >> entry.shift;
-    return value >= entry.low && value <= entry.high;
-  }
+  static bool Passes(const Entry& entry, unsigned value) { return value >= entry.low && value <= entry.high; }
   bool WalkStream(const std::uint8_t* bytes, std::size_t available) const;
 
   Packer packer_;
   int flagAt_ = 0;
-  std::array<Entry, 256> entries_{};
+  const Tables* tables_ = nullptr;
 };
 
 }  // namespace bytemosaic
