@@ -52,7 +52,7 @@ Match LongestMatch(std::span<const std::uint8_t> bytes, std::size_t at, std::siz
 // The bits of value after its leading 1, most significant first.
 std::vector<unsigned> BitsAfterLead(std::uint32_t value) {
   std::vector<unsigned> bits;
-  for (int i = std::bit_width(value) - 2; i >= 0; --i) bits.push_back((value >> i) & 1u);
+  for (int i = static_cast<int>(std::bit_width(value)) - 2; i >= 0; --i) bits.push_back((value >> i) & 1u);
   return bits;
 }
 
