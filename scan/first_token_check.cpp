@@ -107,31 +107,45 @@ Entry Check(unsigned position, unsigned shift, unsigned low, unsigned high) {
                static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
 }
 
+// The tokens before the first match at a new offset, the same in both ZX0
+// formats: literal runs and repeats of the last offset (1 at first, always
+// inside what is made). Gives the bytes made by then, or nothing where the
+// bits run out first.
 template <typename Bits>
-Entry WalkZx0(Bits& bits, unsigned inverted) {
+std::optional<unsigned> WalkZx0Prefix(Bits& bits) {
   unsigned made = 0;
   bool literals = true;
   for (;;) {
-    // A literal run, or a repeat of the last offset (1 at first, always
-    // inside what is made); then the flag for what follows.
     const std::optional<unsigned> length = InterlacedGamma(bits, 0);
-    if (!length) return kPass;
+    if (!length) return std::nullopt;
     made += *length;
     if (literals) bits.Skip(*length);
     const std::optional<unsigned> flag = bits.Bit();
-    if (!flag) return kPass;
-    if (*flag == 1) break;
+    if (!flag) return std::nullopt;
+    if (*flag == 1) return made;
     literals = !literals;
   }
-  // A match at a new offset: high * 128 - (low byte >> 1) must not reach
-  // before the first byte made, and the end marker (256) must not end the
-  // stream short of a screen. A long repeat makes a screen of zeros in a few
-  // bits, so the end can come early in the stream.
+}
+
+// The first match at a new offset: high * 128 - (low byte >> 1) must not
+// reach before the first byte made, and the end marker (256) must not end
+// the stream short of a screen. A long repeat makes a screen of zeros in a
+// few bits, so the end can come early in the stream. The formats differ
+// here only, in whether the high part's bits are inverted.
+template <typename Bits>
+Entry WalkZx0Offset(Bits& bits, unsigned made, unsigned inverted) {
   const std::optional<unsigned> high = InterlacedGamma(bits, inverted);
   if (!high) return kPass;
   if (*high == 256 && made >= kFewestScreenBytes) return kPass;
   if (*high >= 256 || *high * 128 > made + 127) return kReject;
   return Check(bits.Position(), 1, made >= *high * 128 ? 0 : *high * 128 - made, 127);
+}
+
+template <typename Bits>
+Entry WalkZx0(Bits& bits, unsigned inverted) {
+  const std::optional<unsigned> made = WalkZx0Prefix(bits);
+  if (!made) return kPass;
+  return WalkZx0Offset(bits, *made, inverted);
 }
 
 template <typename Bits>
@@ -254,10 +268,7 @@ FirstTokenCheck::FirstTokenCheck(Packer packer) : packer_(packer), flagAt_(FlagA
   tables_ = &kTables[static_cast<std::size_t>(packer)];
 }
 
-bool FirstTokenCheck::WalkStream(const std::uint8_t* bytes, std::size_t available) const {
-  const auto reach = static_cast<unsigned>(std::min(available, kWalkReach));
-  StreamBits bits(bytes, static_cast<unsigned>(flagAt_), reach);
-  const Entry entry = Walk(packer_, bits);
+bool FirstTokenCheck::Allows(const Entry& entry, const std::uint8_t* bytes, unsigned reach) {
   switch (entry.verdict) {
     case Verdict::Reject:
       return false;
@@ -270,6 +281,23 @@ bool FirstTokenCheck::WalkStream(const std::uint8_t* bytes, std::size_t availabl
       break;
   }
   return true;
+}
+
+bool FirstTokenCheck::WalkStream(const std::uint8_t* bytes, std::size_t available) const {
+  const auto reach = static_cast<unsigned>(std::min(available, kWalkReach));
+  StreamBits bits(bytes, static_cast<unsigned>(flagAt_), reach);
+  return Allows(Walk(packer_, bits), bytes, reach);
+}
+
+FirstTokenCheck::Zx0Starts FirstTokenCheck::WalkStreamZx0(const std::uint8_t* bytes, std::size_t available) {
+  const auto reach = static_cast<unsigned>(std::min(available, kWalkReach));
+  StreamBits bits(bytes, 0, reach);
+  const std::optional<unsigned> made = WalkZx0Prefix(bits);
+  if (!made) return Zx0Starts{true, true};
+  StreamBits classicBits = bits;
+  const bool current = Allows(WalkZx0Offset(bits, *made, 1), bytes, reach);
+  const bool classic = Allows(WalkZx0Offset(classicBits, *made, 0), bytes, reach);
+  return Zx0Starts{current, classic};
 }
 
 }  // namespace bytemosaic

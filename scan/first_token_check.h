@@ -57,6 +57,27 @@ class FirstTokenCheck {
   // far without an offset.
   static constexpr std::size_t kWalkReach = 1024;
 
+  // Both ZX0 formats at once, on a check made for either. Their tokens are
+  // the same up to the high part of the first new offset, where only the
+  // bits after its leading one are inverted; and the tables are the same
+  // too: a high part above 1 needs more than 128 bytes made, which takes
+  // more than the sixteen bits the tables hold, and every high part above 1
+  // is turned away before that.
+  struct Zx0Starts {
+    bool current = false;
+    bool classic = false;
+  };
+  Zx0Starts MayStartZx0(const std::uint8_t* bytes, std::size_t available) const {
+    const std::uint8_t first = bytes[0];
+    Entry entry = tables_->first[first];
+    if (entry.verdict == Verdict::Second) {
+      entry = tables_->second[(std::size_t{first} << 8) | bytes[entry.position]];
+    }
+    if (entry.verdict == Verdict::Pass) return WalkStreamZx0(bytes, available);
+    const bool may = Allows(entry, bytes, kTableReach);
+    return Zx0Starts{may, may};
+  }
+
   // What a walk of the first tokens comes to: a stream it rejects, one it
   // cannot tell (Pass), the range the byte at position must fall in (Check;
   // CheckHalf for the byte shifted right by one), or, in the first table,
@@ -77,6 +98,10 @@ class FirstTokenCheck {
  private:
   static bool Passes(const Entry& entry, unsigned value) { return value >= entry.low && value <= entry.high; }
   bool WalkStream(const std::uint8_t* bytes, std::size_t available) const;
+  static Zx0Starts WalkStreamZx0(const std::uint8_t* bytes, std::size_t available);
+  // Whether a walk's verdict lets the stream through, with its check read
+  // where the walk's reach holds it.
+  static bool Allows(const Entry& entry, const std::uint8_t* bytes, unsigned reach);
 
   Packer packer_;
   int flagAt_ = 0;

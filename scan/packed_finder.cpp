@@ -28,7 +28,7 @@ bool Overlap(const Candidate& a, const Candidate& b) {
 
 }  // namespace
 
-PackedFinder::PackedFinder() : unpacked_(kWindowBytes, 0) {
+PackedFinder::PackedFinder() : zx0Check_(Packer::Zx0), unpacked_(kWindowBytes, 0) {
   for (const Packer packer : kPackers) checks_.emplace_back(packer);
 }
 
@@ -42,9 +42,18 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
     // The last few offsets of a file go to the decoders unchecked: the
     // check reads a fixed reach ahead.
     const bool checkable = at + FirstTokenCheck::kTableReach < bytes.size();
+    // Both ZX0 formats take one check between them.
+    FirstTokenCheck::Zx0Starts zx0{true, true};
+    if (checkable) zx0 = zx0Check_.MayStartZx0(stream.data(), stream.size());
     for (std::size_t p = 0; p < std::size(kPackers); ++p) {
       const Packer packer = kPackers[p];
-      if (checkable && !checks_[p].MayStart(stream.data(), stream.size())) continue;
+      if (packer == Packer::Zx0) {
+        if (!zx0.current) continue;
+      } else if (packer == Packer::Zx0Classic) {
+        if (!zx0.classic) continue;
+      } else if (checkable && !checks_[p].MayStart(stream.data(), stream.size())) {
+        continue;
+      }
       const StreamResult result = Unpack(packer, stream, screen);
       ++attempts_;
       bytesRead_ += static_cast<std::int64_t>(result.read);

@@ -39,6 +39,7 @@ class PackedFinder {
 
  private:
   std::vector<FirstTokenCheck> checks_;  // one per packer of kPackers
+  FirstTokenCheck zx0Check_;             // both ZX0 formats at once
   std::vector<std::uint8_t> unpacked_;
   std::vector<ScoredOffset> scored_;
   ScreenScorer scorer_;

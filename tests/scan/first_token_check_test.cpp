@@ -87,5 +87,41 @@ TEST(FirstTokenCheck, TurnsAwayAlmostEveryOffsetOfRandomBytes) {
   }
 }
 
+// The one check for both ZX0 formats says what each format's own check says,
+// at every offset of bytes of several kinds, streams of both formats among
+// them.
+TEST(FirstTokenCheck, OneCheckForBothZx0FormatsAgreesWithEach) {
+  const FirstTokenCheck current(Packer::Zx0);
+  const FirstTokenCheck classic(Packer::Zx0Classic);
+  const Bytes picture = testing::kMadeScreens[0].draw(3);
+  std::vector<Bytes> contents = {Noise(1 << 16, 91), testing::TextBytes(1 << 14, 92), Bytes(4096, 0)};
+  Bytes streams;
+  for (const bool classicFormat : {false, true}) {
+    const Bytes stream = test::PackZx0(picture, classicFormat);
+    streams.insert(streams.end(), stream.begin(), stream.end());
+    const Bytes noise = Noise(300, classicFormat ? 93 : 94);
+    streams.insert(streams.end(), noise.begin(), noise.end());
+  }
+  contents.push_back(streams);
+  std::size_t currentPassed = 0;
+  std::size_t classicPassed = 0;
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    Bytes bytes = contents[i];
+    const Bytes tail = Noise(FirstTokenCheck::kWalkReach, static_cast<std::uint32_t>(i + 100));
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    for (std::size_t at = 0; at + FirstTokenCheck::kTableReach < bytes.size(); ++at) {
+      const FirstTokenCheck::Zx0Starts both = current.MayStartZx0(bytes.data() + at, bytes.size() - at);
+      ASSERT_EQ(both.current, current.MayStart(bytes.data() + at, bytes.size() - at))
+          << "content " << i << " at " << at;
+      ASSERT_EQ(both.classic, classic.MayStart(bytes.data() + at, bytes.size() - at))
+          << "content " << i << " at " << at;
+      currentPassed += both.current ? 1 : 0;
+      classicPassed += both.classic ? 1 : 0;
+    }
+  }
+  // The walks past the tables, where the formats part, are reached too.
+  EXPECT_NE(currentPassed, classicPassed);
+}
+
 }  // namespace
 }  // namespace bytemosaic
