@@ -181,7 +181,7 @@ void BM_PackedSearchRandom(benchmark::State& bench) {
     read = 0;
     for (std::size_t at = 0; at < offsets; ++at) {
       if (!check.MayStart(data.data() + at, data.size() - at)) continue;
-      const StreamResult result = Unpack(packer, std::span(data).subspan(at), out);
+      const StreamResult result = Measure(packer, std::span(data).subspan(at), out.size());
       ++attempts;
       read += static_cast<std::int64_t>(result.read);
     }

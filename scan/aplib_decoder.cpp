@@ -24,11 +24,9 @@ constexpr std::uint32_t kLongOffset = 32000;
 constexpr std::uint32_t kMiddleOffset = 1280;
 constexpr std::uint32_t kShortOffset = 128;
 
-}  // namespace
-
-StreamResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+template <typename Writer>
+StreamResult DecodeAplib(std::span<const std::uint8_t> in, Writer writer) {
   StreamReader reader(in);
-  StreamWriter writer(out);
   if (!writer.Literals(reader, 1)) return Finished(reader, writer, false);
   // Whether the last token was a match: straight after one, a repeat of the
   // last offset cannot follow, so its code means a new offset instead.
@@ -72,6 +70,16 @@ StreamResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_
     }
     if (!ok || reader.Failed()) return Finished(reader, writer, false);
   }
+}
+
+}  // namespace
+
+StreamResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  return DecodeAplib(in, StreamWriter(out));
+}
+
+StreamResult MeasureAplib(std::span<const std::uint8_t> in, std::size_t outBytes) {
+  return DecodeAplib(in, StreamCounter(outBytes));
 }
 
 }  // namespace bytemosaic

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -13,5 +14,7 @@ namespace bytemosaic {
 // match of 2 or 3 bytes with a 7-bit offset (offset 0 ends the stream), or a
 // single byte from up to 15 bytes back (or a zero).
 StreamResult UnpackAplib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+// As UnpackAplib into an output of outBytes, without writing it.
+StreamResult MeasureAplib(std::span<const std::uint8_t> in, std::size_t outBytes);
 
 }  // namespace bytemosaic

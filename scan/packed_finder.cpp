@@ -54,12 +54,14 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
       } else if (checkable && !checks_[p].MayStart(stream.data(), stream.size())) {
         continue;
       }
-      const StreamResult result = Unpack(packer, stream, screen);
+      // Only a stream that makes a screen's bytes is unpacked.
+      const StreamResult measured = Measure(packer, stream, kPackedScreenBytes);
       ++attempts_;
-      bytesRead_ += static_cast<std::int64_t>(result.read);
-      if (!result.complete || (result.written != kPackedScreenBytes && result.written != kPackedBitmapBytes)) {
+      bytesRead_ += static_cast<std::int64_t>(measured.read);
+      if (!measured.complete || (measured.written != kPackedScreenBytes && measured.written != kPackedBitmapBytes)) {
         continue;
       }
+      const StreamResult result = Unpack(packer, stream, screen);
       std::fill(unpacked_.begin() + static_cast<std::ptrdiff_t>(result.written), unpacked_.end(), std::uint8_t{0});
       scored_.clear();
       scorer_.Score(unpacked_, 1, static_cast<std::int64_t>(result.written), scored_);

@@ -54,4 +54,20 @@ StreamResult Unpack(Packer packer, std::span<const std::uint8_t> in, std::span<s
   return {};
 }
 
+StreamResult Measure(Packer packer, std::span<const std::uint8_t> in, std::size_t outBytes) {
+  switch (packer) {
+    case Packer::None:
+      return {};
+    case Packer::Zx0:
+      return MeasureZx0(in, outBytes, false);
+    case Packer::Zx0Classic:
+      return MeasureZx0(in, outBytes, true);
+    case Packer::Zx7:
+      return MeasureZx7(in, outBytes);
+    case Packer::Aplib:
+      return MeasureAplib(in, outBytes);
+  }
+  return {};
+}
+
 }  // namespace bytemosaic

@@ -37,4 +37,9 @@ struct StreamResult {
 // or refers back before the first byte it made, is no stream.
 StreamResult Unpack(Packer packer, std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
+// What Unpack into an output of outBytes would report, without the output:
+// a decoder's way through a stream depends only on the stream, so this is
+// the cheap first go at bytes that are most likely no stream.
+StreamResult Measure(Packer packer, std::span<const std::uint8_t> in, std::size_t outBytes);
+
 }  // namespace bytemosaic

@@ -112,7 +112,43 @@ class StreamWriter {
   std::size_t written_ = 0;
 };
 
-inline StreamResult Finished(const StreamReader& reader, const StreamWriter& writer, bool complete) {
+// The output side that only counts: no decoder's way through a stream
+// depends on the bytes it makes, only on how many there are, so a stream
+// can be measured without them, and bytes that are no stream, which fail
+// after a few hundred bytes, cost no copying.
+class StreamCounter {
+ public:
+  explicit StreamCounter(std::size_t size) : size_(size) {}
+
+  bool Room(std::size_t count) const { return count <= size_ - written_; }
+
+  bool Literals(StreamReader& reader, std::size_t count) {
+    if (!Room(count) || reader.Take(count) == nullptr) return false;
+    written_ += count;
+    return true;
+  }
+
+  bool Put(std::uint8_t /*byte*/) {
+    if (!Room(1)) return false;
+    ++written_;
+    return true;
+  }
+
+  bool Copy(std::size_t offset, std::size_t count) {
+    if (offset == 0 || offset > written_ || !Room(count)) return false;
+    written_ += count;
+    return true;
+  }
+
+  std::size_t Written() const { return written_; }
+
+ private:
+  std::size_t size_;
+  std::size_t written_ = 0;
+};
+
+template <typename Writer>
+StreamResult Finished(const StreamReader& reader, const Writer& writer, bool complete) {
   return StreamResult{complete && !reader.Failed(), reader.Position(), writer.Written()};
 }
 

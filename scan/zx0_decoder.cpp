@@ -23,11 +23,9 @@ bool ReadGamma(StreamReader& reader, std::uint32_t inverted, std::uint32_t& valu
 // in the 32 KB a Spectrum stream can refer to.
 constexpr std::uint32_t kEndMarker = 256;
 
-}  // namespace
-
-StreamResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool classic) {
+template <typename Writer>
+StreamResult DecodeZx0(std::span<const std::uint8_t> in, Writer writer, bool classic) {
   StreamReader reader(in);
-  StreamWriter writer(out);
   const std::uint32_t inverted = classic ? 0u : 1u;
   std::uint32_t lastOffset = 1;
   std::uint32_t length = 0;
@@ -58,6 +56,16 @@ StreamResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t>
     }
     if (reader.Failed()) return Finished(reader, writer, false);
   }
+}
+
+}  // namespace
+
+StreamResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool classic) {
+  return DecodeZx0(in, StreamWriter(out), classic);
+}
+
+StreamResult MeasureZx0(std::span<const std::uint8_t> in, std::size_t outBytes, bool classic) {
+  return DecodeZx0(in, StreamCounter(outBytes), classic);
 }
 
 }  // namespace bytemosaic

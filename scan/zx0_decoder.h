@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -13,5 +14,7 @@ namespace bytemosaic {
 // repeats of the last offset, and further literal runs, up to the end marker
 // (an offset of 256 in its high part).
 StreamResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool classic);
+// As UnpackZx0 into an output of outBytes, without writing it.
+StreamResult MeasureZx0(std::span<const std::uint8_t> in, std::size_t outBytes, bool classic);
 
 }  // namespace bytemosaic

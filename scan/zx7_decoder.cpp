@@ -7,11 +7,9 @@ namespace {
 
 constexpr int kEndZeros = 16;
 
-}  // namespace
-
-StreamResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+template <typename Writer>
+StreamResult DecodeZx7(std::span<const std::uint8_t> in, Writer writer) {
   StreamReader reader(in);
-  StreamWriter writer(out);
   if (!writer.Literals(reader, 1)) return Finished(reader, writer, false);
   for (;;) {
     if (reader.Bit() == 0) {
@@ -33,6 +31,16 @@ StreamResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t>
     }
     if (reader.Failed() || !writer.Copy(offset + 1, length + 1)) return Finished(reader, writer, false);
   }
+}
+
+}  // namespace
+
+StreamResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  return DecodeZx7(in, StreamWriter(out));
+}
+
+StreamResult MeasureZx7(std::span<const std::uint8_t> in, std::size_t outBytes) {
+  return DecodeZx7(in, StreamCounter(outBytes));
 }
 
 }  // namespace bytemosaic

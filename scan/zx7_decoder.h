@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,5 +13,7 @@ namespace bytemosaic {
 // offset of 7 bits, or 11 bits when the offset byte's top bit is set (up to
 // 2176 bytes back); sixteen zero bits where a length begins end the stream.
 StreamResult UnpackZx7(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+// As UnpackZx7 into an output of outBytes, without writing it.
+StreamResult MeasureZx7(std::span<const std::uint8_t> in, std::size_t outBytes);
 
 }  // namespace bytemosaic

@@ -70,6 +70,45 @@ TEST(PackedDecoders, GiveBackWhatTheTestPackersPutIn) {
   }
 }
 
+// Measuring a stream comes to what unpacking it does, for every packer, on
+// streams, cut streams, outputs too small, and bytes that are no stream at
+// many offsets, where the decoders fail every way they can.
+TEST(PackedDecoders, MeasureAgreesWithUnpack) {
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::size_t outBytes;
+  };
+  std::vector<Case> cases;
+  const Bytes picture = testing::OutlineScreen(4);
+  for (const EncodedPacker& encoder : kEncoders) {
+    const Bytes stream = encoder.pack(picture);
+    cases.push_back({"whole stream", stream, picture.size()});
+    cases.push_back({"cut stream",
+                     Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2)),
+                     picture.size()});
+    cases.push_back({"output too small", stream, picture.size() - 1});
+  }
+  const Bytes noise = RandomBytes(1 << 14, 21);
+  const Bytes text = testing::TextBytes(1 << 12, 22);
+  for (std::size_t at = 0; at < 2000; ++at) {
+    cases.push_back(
+        {"noise at " + std::to_string(at), Bytes(noise.begin() + static_cast<std::ptrdiff_t>(at), noise.end()), 6912});
+    cases.push_back(
+        {"text at " + std::to_string(at), Bytes(text.begin() + static_cast<std::ptrdiff_t>(at), text.end()), 6912});
+  }
+  for (const Packer packer : kPackers) {
+    for (const Case& each : cases) {
+      Bytes out(each.outBytes);
+      const StreamResult unpacked = Unpack(packer, each.bytes, out);
+      const StreamResult measured = Measure(packer, each.bytes, each.outBytes);
+      ASSERT_EQ(measured.complete, unpacked.complete) << PackerName(packer) << " " << each.name;
+      ASSERT_EQ(measured.read, unpacked.read) << PackerName(packer) << " " << each.name;
+      ASSERT_EQ(measured.written, unpacked.written) << PackerName(packer) << " " << each.name;
+    }
+  }
+}
+
 // Every shortened stream and every output one byte too small must fail
 // without reading or writing outside (the sanitizer build watches the
 // edges: the buffers are exactly as long as allowed).
