@@ -40,23 +40,25 @@ class StreamReader {
     return bytes;
   }
 
+  // The bits not yet used sit at the top of bits_, count_ of them.
   std::uint32_t Bit() {
-    if (backtrack_) {
-      backtrack_ = false;
-      return last_ & 1u;
+    if (count_ == 0) {
+      bits_ = Byte() << 24;
+      count_ = 8;
     }
-    if (mask_ == 0) {
-      mask_ = 0x80;
-      bits_ = Byte();
-    }
-    const std::uint32_t bit = (bits_ & mask_) != 0 ? 1u : 0u;
-    mask_ >>= 1;
+    const std::uint32_t bit = bits_ >> 31;
+    bits_ <<= 1;
+    --count_;
     return bit;
   }
 
   // ZX0 stores the first bit after an offset in that offset's low bit: the
-  // next Bit() gives the low bit of the byte read last.
-  void Backtrack() { backtrack_ = true; }
+  // next Bit() gives the low bit of the byte read last. It goes in front of
+  // the unused bits, so Bit() needs no test for it.
+  void Backtrack() {
+    bits_ = (bits_ >> 1) | ((last_ & 1u) << 31);
+    ++count_;
+  }
 
   bool Failed() const { return failed_; }
   std::size_t Position() const { return position_; }
@@ -65,9 +67,8 @@ class StreamReader {
   std::span<const std::uint8_t> in_;
   std::size_t position_ = 0;
   std::uint32_t bits_ = 0;
-  std::uint32_t mask_ = 0;
+  std::uint32_t count_ = 0;
   std::uint32_t last_ = 0;
-  bool backtrack_ = false;
   bool failed_ = false;
 };
 
