@@ -227,6 +227,8 @@ void RunPass(App& app) {
 
 void ShutDown(App& app) {
   CancelLoad(app);
+  // The settings keep the place in the file, not in the unpacked bytes.
+  if (app.packed) BackToFile(app);
   app.scanner.Stop();
   app.platform.StopTimer(kClockTimer);
   SaveSettings(app.state, app.homeFolder);

@@ -8,6 +8,7 @@
 #include "core/frame_buffer.h"
 #include "core/keyboard.h"
 #include "core/viewer_state.h"
+#include "scan/packer.h"
 #include "spectrum/spectrum_memory.h"
 
 namespace bytemosaic {
@@ -33,6 +34,18 @@ struct PendingLoad {
   // An Esc that stopped a load, until it is let go: it must not go on to
   // end the program.
   bool escTaken = false;
+};
+
+// What a packed stream of the file unpacks to, while the view shows it in
+// place of the file's bytes; the file's bytes and finds wait here for the
+// way back.
+struct PackedView {
+  Packer packer = Packer::None;
+  std::int64_t offset = 0;        // the stream's first byte in the file's bytes
+  std::int64_t streamLength = 0;  // its length there
+  SharedBlock fileBuffer;
+  std::int64_t fileLength = 0;
+  FoundGraphics found;
 };
 
 // Everything one run of the viewer owns. There is exactly one, made by
@@ -61,6 +74,8 @@ struct App {
   // Set while the bytes shown are a snapshot's memory or a tape's data
   // rather than the file's raw bytes; its block has gone to the state.
   std::optional<SpectrumMemory> memory;
+  // Set while the bytes shown are what a packed stream unpacks to.
+  std::optional<PackedView> packed;
   // The worker threads the scan spreads over; the UI thread never waits on
   // them, only the scan's own thread does.
   WorkPool pool;

@@ -160,6 +160,12 @@ void HandleMenuCommand(App& app, int id) {
     case MenuPreviousSprites:
       FindCandidate(app, CandidateFilter::Sprites, false);
       break;
+    case MenuUnpackHere:
+      UnpackHereCommand(app);
+      break;
+    case MenuBackToFile:
+      BackToFileCommand(app);
+      break;
     default:
       if (const ViewCommandRow* row = ViewCommandForMenu(id)) {
         ApplyViewCommand(app.state, row->command, CommandSource::Menu);

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "core/sprite_layout.h"
+#include "scan/packed_finder.h"
 
 namespace bytemosaic {
 
 namespace {
 
-OverviewMarkKind MarkKind(CandidateKind kind) {
-  switch (kind) {
+OverviewMarkKind MarkKind(const Candidate& candidate) {
+  if (candidate.packer != Packer::None) return OverviewMarkKind::Packed;
+  switch (candidate.kind) {
     case CandidateKind::ColorScreen:
       return OverviewMarkKind::ColorScreen;
     case CandidateKind::MonoScreen:
@@ -26,14 +30,15 @@ OverviewMarkKind MarkKind(CandidateKind kind) {
 void SendOverviewData(App& app) {
   OverviewData data;
   data.fileLength = app.state.FileLength;
-  if (app.found.complete) {
+  // Unpacked bytes were never scanned: the strip shows them bare.
+  if (app.found.complete && !app.packed) {
     data.rows = OverviewProfile(app.found.profile, app.platform.OverviewRows());
     data.marks.reserve(app.found.candidates.size());
     for (const Candidate& candidate : app.found.candidates) {
-      data.marks.push_back({MarkKind(candidate.kind), candidate.offset});
+      data.marks.push_back({MarkKind(candidate), candidate.offset});
     }
   }
-  if (app.memory) {
+  if (app.memory && !app.packed) {
     for (const MemorySegment& segment : app.memory->segments) {
       if (segment.offset > 0) data.boundaries.push_back(segment.offset);
     }
@@ -41,7 +46,93 @@ void SendOverviewData(App& app) {
   app.platform.SetOverviewData(data);
 }
 
+// Puts unpacked bytes in place of the file's, which wait in app.packed.
+// False when there is no memory for them; nothing changes then.
+bool ShowUnpacked(App& app, Packer packer, std::int64_t offset, std::int64_t streamLength,
+                  std::span<const std::uint8_t> bytes) {
+  std::optional<FileBlock> block = FileBlock::Allocate(bytes.size() + static_cast<std::size_t>(kSlack));
+  if (!block) return false;
+  std::copy(bytes.begin(), bytes.end(), block->data());
+  ViewerState& state = app.state;
+  PackedView view;
+  view.packer = packer;
+  view.offset = offset;
+  view.streamLength = streamLength;
+  view.fileBuffer = std::move(state.FileBuffer);
+  view.fileLength = state.FileLength;
+  view.found = std::move(app.found);
+  app.found = FoundGraphics{};
+  app.packed = std::move(view);
+  state.FileBuffer = std::move(*block);
+  state.FileLength = static_cast<std::int64_t>(bytes.size());
+  state.Position = 0;
+  state.RedrawPending = true;
+  SendOverviewData(app);
+  return true;
+}
+
+// The stream of a packed find, unpacked again from the file's bytes.
+bool ShowPackedFind(App& app, const Candidate& find) {
+  const ViewerState& state = app.state;
+  if (find.offset < 0 || find.offset >= state.FileLength) return false;
+  const std::span<const std::uint8_t> stream(state.FileBuffer.data() + find.offset,
+                                             static_cast<std::size_t>(state.FileLength - find.offset));
+  std::vector<std::uint8_t> bytes(CandidateLength(find.kind));
+  const StreamResult result = Unpack(find.packer, stream, bytes);
+  if (!result.complete || result.written != bytes.size()) return false;
+  return ShowUnpacked(app, find.packer, find.offset, static_cast<std::int64_t>(result.read), bytes);
+}
+
+// The largest unpacked block "Unpack here" takes: all of a 128K machine's
+// memory; a stream that wants more is no Spectrum stream.
+constexpr std::size_t kMaxUnpacked = std::size_t{128} << 10;
+// Fewer bytes than this are no picture worth a view: streams that end so
+// soon are mostly chance.
+constexpr std::size_t kMinUnpacked = 8;
+
 }  // namespace
+
+std::string PackedLocationText(const PackedView& view) {
+  return std::string(PackerTitle(view.packer)) + " at " + std::to_string(view.offset) + ", " +
+         std::to_string(view.streamLength) + " bytes, unpacked";
+}
+
+void BackToFile(App& app) {
+  if (!app.packed) return;
+  PackedView view = std::move(*app.packed);
+  app.packed.reset();
+  ViewerState& state = app.state;
+  state.FileBuffer = std::move(view.fileBuffer);
+  state.FileLength = view.fileLength;
+  state.Position = std::clamp<std::int64_t>(view.offset, 0, state.FileLength);
+  state.RedrawPending = true;
+  app.found = std::move(view.found);
+  SendOverviewData(app);
+}
+
+void BackToFileCommand(App& app) {
+  if (!app.packed) {
+    app.platform.ShowStatusMessage("The view shows the file itself");
+    return;
+  }
+  BackToFile(app);
+}
+
+void UnpackHereCommand(App& app) {
+  if (app.packed) {
+    app.platform.ShowStatusMessage("Already unpacked: Backspace goes back to the file");
+    return;
+  }
+  const ViewerState& state = app.state;
+  const std::int64_t position = std::clamp<std::int64_t>(state.Position, 0, state.FileLength);
+  const std::span<const std::uint8_t> bytes(state.FileBuffer.data() + position,
+                                            static_cast<std::size_t>(state.FileLength - position));
+  const UnpackedStream unpacked = UnpackAny(bytes, kMaxUnpacked);
+  if (unpacked.packer == Packer::None || unpacked.bytes.size() < kMinUnpacked ||
+      !ShowUnpacked(app, unpacked.packer, position, static_cast<std::int64_t>(unpacked.streamLength), unpacked.bytes)) {
+    app.platform.ShowStatusMessage("Nothing unpacks here");
+  }
+}
 
 void RestartScan(App& app) {
   app.found = FoundGraphics{};
@@ -50,6 +141,8 @@ void RestartScan(App& app) {
 }
 
 void ReplaceFileBuffer(App& app, SharedBlock block, std::int64_t length) {
+  // New bytes end any unpacked view; the file it came from is gone.
+  app.packed.reset();
   // The scan of the old bytes may still be winding down; it holds its own
   // share of them, and nothing it finds from here on is taken.
   app.scanner.Stop();
@@ -61,9 +154,11 @@ void ReplaceFileBuffer(App& app, SharedBlock block, std::int64_t length) {
 
 void RefreshOverview(App& app) {
   if (auto result = app.scanner.TakeResult()) {
-    app.found.candidates = std::move(result->candidates);
-    app.found.profile = std::move(result->profile);
-    app.found.complete = true;
+    // A scan that ends while unpacked bytes are shown is the file's.
+    FoundGraphics& found = app.packed ? app.packed->found : app.found;
+    found.candidates = std::move(result->candidates);
+    found.profile = std::move(result->profile);
+    found.complete = true;
     SendOverviewData(app);
   }
   const ViewerState& state = app.state;
@@ -73,6 +168,8 @@ void RefreshOverview(App& app) {
 }
 
 void FindCandidate(App& app, CandidateFilter filter, bool forward) {
+  // From unpacked bytes the search goes on in the file, from the stream.
+  BackToFile(app);
   ViewerState& state = app.state;
   std::optional<Candidate> found = forward ? NextCandidate(app.found.candidates, filter, state.Position)
                                            : PreviousCandidate(app.found.candidates, filter, state.Position);
@@ -124,6 +221,10 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
   }
   state.Flag = flag;
   state.RedrawPending = true;
+  // A packed find is seen as the bytes its stream unpacks to.
+  if (found->packer != Packer::None && !ShowPackedFind(app, *found)) {
+    app.platform.ShowStatusMessage("The stream here no longer unpacks");
+  }
 }
 
 void GoToOverviewClick(App& app, std::int64_t offset) {

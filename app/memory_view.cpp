@@ -148,14 +148,18 @@ std::string LocationLine(App& app) {
     const auto y = static_cast<unsigned>(pointer->second / kBlock);
     if (const auto offset = PixelFileOffset(state, x, y)) {
       line += "\nPointer " + OffsetText(*offset);
-      if (app.memory) {
+      if (app.memory && !app.packed) {
         const std::string place = ShortPlaceText(*app.memory, *offset);
         if (!place.empty()) line += " " + place;
       }
       return line + SaveNoteLine(app);
     }
   }
-  if (app.memory) line += "\n" + LocationText(*app.memory, state.Position);
+  if (app.packed) {
+    line += "\n" + PackedLocationText(*app.packed);
+  } else if (app.memory) {
+    line += "\n" + LocationText(*app.memory, state.Position);
+  }
   return line + SaveNoteLine(app);
 }
 

@@ -105,7 +105,7 @@ struct SaveDialogAnswer {
 };
 
 // What the overview strip shows of the whole file.
-enum class OverviewMarkKind { ColorScreen, MonoScreen, Font, Sprites };
+enum class OverviewMarkKind { ColorScreen, MonoScreen, Font, Sprites, Packed };
 
 struct OverviewMark {
   OverviewMarkKind kind = OverviewMarkKind::ColorScreen;

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/screen_renderer.h"
 #include "scan/file_scanner.h"
+#include "scan/first_token_check.h"
+#include "scan/packer.h"
 #include "scan/parallel_scanner.h"
 #include "tests/support/random_bytes.h"
 
@@ -143,6 +147,44 @@ void BM_ScanText(benchmark::State& bench) {
   RunScan(bench, data);
 }
 BENCHMARK(BM_ScanText)->Unit(benchmark::kMillisecond);
+
+// One packer's search on random bytes, the case that costs most: the first
+// token check at every offset, and the decoder where the check lets the
+// offset through. The counters say what share of offsets reach the decoder
+// and how many bytes it reads, on average, before it gives up; the time per
+// byte is the time per offset.
+void BM_PackedSearchRandom(benchmark::State& bench) {
+  static const std::vector<std::uint8_t> data = [] {
+    std::vector<std::uint8_t> bytes(kKindBytes / 4);
+    Random random(kSeed);
+    FillRandom(bytes, 0, bytes.size(), random);
+    return bytes;
+  }();
+  const Packer packer = kPackers[static_cast<std::size_t>(bench.range(0))];
+  bench.SetLabel(std::string(PackerName(packer)));
+  const FirstTokenCheck check(packer);
+  std::vector<std::uint8_t> out(6912);
+  const std::size_t offsets = data.size() - FirstTokenCheck::kWalkReach;
+  std::int64_t attempts = 0;
+  std::int64_t read = 0;
+  for (auto _ : bench) {
+    attempts = 0;
+    read = 0;
+    for (std::size_t at = 0; at < offsets; ++at) {
+      if (!check.MayStart(data.data() + at, data.size() - at)) continue;
+      const StreamResult result = Measure(packer, std::span(data).subspan(at), out.size());
+      ++attempts;
+      read += static_cast<std::int64_t>(result.read);
+    }
+    benchmark::DoNotOptimize(read);
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(offsets));
+  bench.counters["reach_share"] = static_cast<double>(attempts) / static_cast<double>(offsets);
+  bench.counters["bytes_read"] = attempts == 0 ? 0.0 : static_cast<double>(read) / static_cast<double>(attempts);
+}
+BENCHMARK(BM_PackedSearchRandom)
+    ->DenseRange(0, static_cast<int>(std::size(kPackers)) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bytemosaic

@@ -32,6 +32,8 @@ enum MenuId : int {
   MenuPreviousFont = 13,
   MenuNextSprites = 14,
   MenuPreviousSprites = 15,
+  MenuUnpackHere = 16,
+  MenuBackToFile = 17,
   // The "Spectrum" menu.
   MenuOpenMemory = 20,
   MenuBlocksAndFiles = 21,

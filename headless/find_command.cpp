@@ -67,8 +67,11 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
     } else {
       record.place.rawOffset = candidate.offset;
     }
-    // Bytes from inside an archive lie nowhere in the file as they are.
-    if (!subject.inFile) record.place.rawOffset.reset();
+    // Bytes from inside an archive lie nowhere in the file as they are, nor
+    // do the bytes a stream unpacks to.
+    if (!subject.inFile || candidate.packer != Packer::None) record.place.rawOffset.reset();
+    record.packer = candidate.packer;
+    record.packedLength = candidate.packedLength;
     records.push_back(std::move(record));
   }
   return records;

@@ -146,7 +146,10 @@ std::string FindLine(const FindRecord& record) {
   }
   // The columns after the score keep their places, each empty where it
   // does not apply; empty ones at the end are left off.
-  std::vector<std::string> columns{where, place.rawOffset ? std::to_string(*place.rawOffset) : std::string(),
+  const std::string packing = record.packer != Packer::None
+                                  ? std::string(PackerName(record.packer)) + ':' + std::to_string(record.packedLength)
+                                  : std::string();
+  std::vector<std::string> columns{where, packing, place.rawOffset ? std::to_string(*place.rawOffset) : std::string(),
                                    record.kind == CandidateKind::Sprites ? SpriteFields(record) : std::string()};
   while (!columns.empty() && columns.back().empty()) columns.pop_back();
   for (const std::string& column : columns) line += '\t' + column;
@@ -174,6 +177,10 @@ std::string FindJson(const FindRecord& record) {
             std::string(AttributesWord(record.attributes)) + "\",\"count\":" + std::to_string(record.count) +
             ",\"length\":" + std::to_string(CandidateLength(CandidateOf(record)));
   }
+  if (record.packer != Packer::None) {
+    line += ",\"packed\":\"" + std::string(PackerName(record.packer)) +
+            "\",\"packed_length\":" + std::to_string(record.packedLength);
+  }
   return line + "}\n";
 }
 
@@ -192,7 +199,7 @@ std::string SpriteColumns(const FindRecord& record) {
 std::string_view IndexHeader() {
   return "file,offset,kind,score,address,block,png,bytes"
          ",sha1,duplicate_of,glyphs"
-         ",bank,member,member_offset,name,raw_offset"
+         ",bank,packed,packed_length,member,member_offset,name,raw_offset"
          ",width,height,layout,mask,count\n";
 }
 
@@ -203,7 +210,9 @@ std::string IndexLine(const FindRecord& record) {
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
          CsvField(record.bytes) + ',' + record.sha1 + ',' + CsvField(record.duplicateOf) + ',' +
          (record.kind == CandidateKind::Font ? std::to_string(record.glyphs) : std::string()) + ',' +
-         (place.bank ? std::to_string(*place.bank) : std::string()) + ',' + CsvField(place.member.value_or("")) + ',' +
+         (place.bank ? std::to_string(*place.bank) : std::string()) + ',' + std::string(PackerName(record.packer)) +
+         ',' + (record.packer != Packer::None ? std::to_string(record.packedLength) : std::string()) + ',' +
+         CsvField(place.member.value_or("")) + ',' +
          (place.memberOffset ? std::to_string(*place.memberOffset) : std::string()) + ',' +
          CsvField(place.name.value_or("")) + ',' +
          (place.rawOffset ? std::to_string(*place.rawOffset) : std::string()) + ',' + SpriteColumns(record) + '\n';

@@ -37,6 +37,10 @@ struct FindRecord {
   SpriteMask mask = SpriteMask::None;
   SpriteAttributes attributes = SpriteAttributes::None;
   std::int32_t count = 0;
+  // Packed finds: the packer and its stream's length; the picture and the
+  // bytes are what the stream unpacks to.
+  Packer packer = Packer::None;
+  std::int32_t packedLength = 0;
 };
 
 // The candidate a record stands for, with every field that sizes it.
@@ -50,14 +54,20 @@ std::string_view KindWord(CandidateKind kind);
 // a sprite set then "3x32 rows none 4" (size, layout, mask, count);
 // tab-separated, with the newline.
 std::string FindLine(const FindRecord& record);
+// A packed find's line has one more column after the where column (empty
+// when the find has no place in memory): "zx0:2978", the packer and its
+// stream's length.
+//
 // --find --json: one object on one line, with the newline; a font's tells
-// its glyphs.
+// its glyphs, a packed find its "packed" packer and "packed_length".
 std::string FindJson(const FindRecord& record);
 
 // index.csv: the header and one line per find, with the newline. Fields
 // holding a comma, a quote or a line break are quoted as RFC 4180 has it.
-// A sprite set fills the width, height, layout, mask and count columns after
-// the first eight.
+// After the first eight columns come sha1, duplicate_of and glyphs, the
+// places (bank, packed and packed_length, member, member_offset, name,
+// raw_offset), and a sprite set's width, height, layout, mask and count;
+// each empty where it does not apply.
 std::string_view IndexHeader();
 std::string IndexLine(const FindRecord& record);
 

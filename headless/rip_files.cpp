@@ -16,6 +16,21 @@
 namespace bytemosaic {
 namespace {
 
+// The picture of a packed find: its stream unpacked again from the bytes
+// scanned, and the stream itself.
+bool UnpackFind(const ScanSubject& subject, const FindRecord& record, std::vector<std::uint8_t>& bytes,
+                std::vector<std::uint8_t>& stream) {
+  if (record.offset < 0 || record.offset >= static_cast<std::int64_t>(subject.bytes.size())) return false;
+  const auto from = subject.bytes.begin() + record.offset;
+  const StreamResult result = Unpack(record.packer, std::span(from, subject.bytes.end()), bytes);
+  if (!result.complete || result.written != bytes.size() ||
+      result.read != static_cast<std::size_t>(record.packedLength)) {
+    return false;
+  }
+  stream.assign(from, from + static_cast<std::ptrdiff_t>(result.read));
+  return true;
+}
+
 // A sheet of a set's sprites at 1x, side by side and wrapping at the width
 // of a screen, cropped to them: ink and paper from each sprite's colours
 // (white on black without), and see-through where the mask is set over a
@@ -136,7 +151,13 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   // A find is whole by the scanner's rules; zeros stand for anything past the
   // end all the same, so the files always have their full size.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length), 0);
-  std::copy_n(subject.bytes.begin() + record.offset, available, bytes.begin());
+  std::vector<std::uint8_t> stream;
+  if (record.packer == Packer::None) {
+    std::copy_n(subject.bytes.begin() + record.offset, available, bytes.begin());
+  } else if (!UnpackFind(subject, record, bytes, stream)) {
+    problem = subject.file + ": the stream at " + std::to_string(record.offset) + " no longer unpacks";
+    return false;
+  }
   record.sha1 = Sha1Hex(bytes);
   const std::string base = RipBaseName(subject.name, record, nameMax);
   record.png = base + ".png";
@@ -159,8 +180,12 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
     return false;
   }
 
-  const std::pair<const std::string*, const std::vector<std::uint8_t>*> files[] = {{&record.png, &png},
-                                                                                   {&record.bytes, &bytes}};
+  // A packed find keeps its stream beside the picture, named after its
+  // packer: NAME-OFFSET-screen.zx0, .aplib and so on.
+  const std::string streamFile = base + '.' + std::string(PackerName(record.packer));
+  std::vector<std::pair<const std::string*, const std::vector<std::uint8_t>*>> files = {{&record.png, &png},
+                                                                                        {&record.bytes, &bytes}};
+  if (record.packer != Packer::None) files.emplace_back(&streamFile, &stream);
   for (const auto& [file, content] : files) {
     const std::string path = outDir + '/' + *file;
     const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later, behind, LinkRule::Refuse);

@@ -21,6 +21,8 @@ QColor MarkColour(OverviewMarkKind kind) {
       return {0xFC, 0xFE, 0x00};
     case OverviewMarkKind::Sprites:
       return {0x00, 0xFE, 0x00};
+    case OverviewMarkKind::Packed:
+      return {0xFC, 0x00, 0x00};
   }
   return Qt::white;
 }
@@ -30,9 +32,10 @@ QColor MarkColour(OverviewMarkKind kind) {
 OverviewStrip::OverviewStrip(QWidget* parent, std::function<void()> clicked)
     : QWidget(parent), clicked_(std::move(clicked)) {
   setCursor(Qt::PointingHandCursor);
-  setToolTip(
-      QStringLiteral("The whole file: brighter where it looks like a picture. "
-                     "Magenta: screens, cyan: bitmaps without colour, yellow: fonts. Click to go there."));
+  setToolTip(QStringLiteral(
+      "The whole file: brighter where it looks like a picture. "
+      "Magenta: screens, cyan: bitmaps without colour, yellow: fonts, green: sprite sets, red: packed screens. "
+      "Click to go there."));
 }
 
 void OverviewStrip::SetData(const OverviewData& next) {

@@ -330,6 +330,11 @@ void QtPlatform::BuildMenuBar() {
   addFind("Previous font", MenuPreviousFont, QKeySequence(Qt::SHIFT | Qt::Key_F4));
   addFind("Next sprites", MenuNextSprites, QKeySequence(Qt::Key_F5));
   addFind("Previous sprites", MenuPreviousSprites, QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  // Streams of the Spectrum packers, unpacked in place of the file's bytes.
+  // Neither key is one of the viewer's polled keys.
+  find->addSeparator();
+  addFind("Unpack here", MenuUnpackHere, QKeySequence(Qt::Key_U));
+  addFind("Back to the file", MenuBackToFile, QKeySequence(Qt::Key_Backspace));
 
   CreateViewMenu(bar->addMenu(QStringLiteral("View")));
 

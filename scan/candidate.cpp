@@ -19,6 +19,8 @@ std::int64_t CandidateLength(CandidateKind kind) {
 }
 
 std::int64_t CandidateLength(const Candidate& candidate) {
+  // A packed find covers its stream in the file, not the picture it makes.
+  if (candidate.packer != Packer::None) return candidate.packedLength;
   if (candidate.kind == CandidateKind::Font && candidate.glyphs > 0) return std::int64_t{8} * candidate.glyphs;
   if (candidate.kind == CandidateKind::Sprites) {
     const SpriteViewOptions view{candidate.layout, candidate.mask, candidate.attributes};

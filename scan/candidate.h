@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/sprite_layout.h"
+#include "scan/packer.h"
 
 namespace bytemosaic {
 
@@ -35,6 +36,10 @@ struct Candidate {
   SpriteMask mask = SpriteMask::None;
   SpriteAttributes attributes = SpriteAttributes::None;
   std::int32_t count = 0;
+  // Packed finds: the packer whose stream starts at offset, and the stream's
+  // length in the file; the find's picture is what the stream unpacks to.
+  Packer packer = Packer::None;
+  std::int32_t packedLength = 0;
 
   friend bool operator==(const Candidate&, const Candidate&) = default;
 };

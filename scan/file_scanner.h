@@ -10,6 +10,7 @@
 #include "scan/candidate_merger.h"
 #include "scan/font_scorer.h"
 #include "scan/likeness_profile.h"
+#include "scan/packed_finder.h"
 #include "scan/screen_placement.h"
 #include "scan/screen_scorer.h"
 #include "scan/sprite_finder.h"
@@ -21,12 +22,15 @@ namespace bytemosaic {
 // stretches whose lookahead runs past it. Stretches are independent of each
 // other, so any number of these may score different stretches of the same
 // bytes at once.
+// Files up to this size are searched for packed screens too.
+inline constexpr std::int64_t kPackedSearchBytes = std::int64_t{16} << 20;
+
 class StretchScorer {
  public:
   StretchScorer();
   // Appends what scores in offsets start .. start + count - 1 of bytes, each
-  // offset counted from start; screens come first, then fonts, each family
-  // in rising offset order.
+  // offset counted from start; screens come first, then fonts, then packed
+  // screens, each family in rising offset order.
   void Score(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
              std::vector<ScoredOffset>& out);
   // Appends the regions that may hold sprite sets and start in the same
@@ -41,6 +45,7 @@ class StretchScorer {
   std::vector<std::uint8_t> window_;
   ScreenScorer screens_;
   FontScorer fonts_;
+  PackedFinder packed_;
 };
 
 // The scorer of the calling thread, kept from scan to scan.
@@ -77,7 +82,8 @@ class FileScanner {
   // byte (PlaceFinds), sorted by offset. Candidates near the scanned end may
   // still give way to better ones further on.
   std::vector<Candidate> Candidates(std::span<const std::int64_t> moreStarts = {}) const {
-    return AddSprites(bytes_, PlaceFinds(bytes_, merger_.Kept(), nullptr, moreStarts), sprites_);
+    return AddSprites(bytes_, WithPackedFinds(PlaceFinds(bytes_, merger_.Kept(), nullptr, moreStarts), packed_),
+                      sprites_);
   }
   const LikenessProfile& Profile() const { return profile_; }
 
@@ -89,6 +95,7 @@ class FileScanner {
   std::vector<ScoredOffset> scored_;
   CandidateMerger merger_;
   LikenessProfile profile_;
+  std::vector<Candidate> packed_;
 };
 
 // Takes one stretch's scores into the merger and the profile. Fed stretch by
@@ -96,6 +103,9 @@ class FileScanner {
 // were scored.
 void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
                    LikenessProfile& profile);
+// Takes one stretch's packed screens, which GatherStretch passes over: they
+// are merged with nothing, each is its own stream.
+void GatherPacked(std::int64_t start, const std::vector<ScoredOffset>& scored, std::vector<Candidate>& packed);
 
 // How a caller follows and stops a scan from another thread. Both pointers
 // may be null.

@@ -20,6 +20,9 @@ struct ScoredOffset {
   // Fonts: how many pixels wide a glyph is drawn (4 for a font printed 64
   // columns to the line, each glyph doubled in its byte).
   std::int32_t glyphWidth = 8;
+  // Packed screens: the packer and the length of its stream.
+  Packer packer = Packer::None;
+  std::int32_t packedLength = 0;
 };
 
 }  // namespace bytemosaic

@@ -114,8 +114,8 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0],
-            "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,bank,member,member_offset,name,"
-            "raw_offset,width,height,layout,mask,count");
+            "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,bank,packed,packed_length,"
+            "member,member_offset,name,raw_offset,width,height,layout,mask,count");
 
   const std::vector<std::string> header = Split(lines[0], ',');
   const auto column = [&header](std::string_view name) {
@@ -136,6 +136,9 @@ TEST_F(RipTest, WritesEveryFindAndTheIndexAndReportsTheDamagedTape) {
     EXPECT_EQ(f[bankColumn], "") << "no 128K bank in a 48K snapshot or a tape";
     // The sprite set's columns stay empty: these files hold screens and fonts.
     for (const char* name : {"width", "height", "layout", "mask", "count"}) EXPECT_EQ(f[column(name)], "");
+    // Raw finds only here: the packing columns stay empty.
+    EXPECT_EQ(f[column("packed")], "");
+    EXPECT_EQ(f[column("packed_length")], "");
     const auto subject = subjects.find(f[0]);
     ASSERT_NE(subject, subjects.end()) << "a find in a file that is not there";
     filesWithFinds.insert(f[0]);
@@ -377,16 +380,16 @@ TEST_F(RipTest, FindReadsContainersAsTheRipDoesAndScansPlainFilesAsTheyAre) {
   // The disk's find names its file, and the rip names its pictures after it.
   // The boot file's 10 bytes come first.
   const std::vector<std::string> f = Split(diskLine, ',');
-  ASSERT_GE(f.size(), 16u) << diskLine;
+  ASSERT_GE(f.size(), 18u) << diskLine;
   const long long inFile = std::stoll(f[1]) - 10;
   // The screen is saved from the first byte of its file.
   ASSERT_EQ(inFile, 0) << found.out;
   const std::string member = std::to_string(inFile);
   EXPECT_EQ(std::stoll(f[4], nullptr, 16), 0x6000 + inFile);
   EXPECT_EQ(f[6], "demo.trd_intro.C-" + member + "-screen.png");
-  EXPECT_EQ(f[12], "intro.C");
-  EXPECT_EQ(f[13], member);
-  EXPECT_EQ(f[15], std::to_string(17 * 256 + inFile));
+  EXPECT_EQ(f[14], "intro.C");
+  EXPECT_EQ(f[15], member);
+  EXPECT_EQ(f[17], std::to_string(17 * 256 + inFile));
   EXPECT_TRUE(fs::exists(fs::path(scratch_) / "out" / f[6]));
   const ChildResult json = RunChild({ViewerProgram(), "--find", "--json", "in/disks/demo.trd"}, scratch_);
   EXPECT_NE(json.out.find("\"member\":\"intro.C\",\"member_offset\":" + member +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace bytemosaic {
@@ -20,7 +21,7 @@ FindRecord Record(std::string file, std::int64_t offset, CandidateKind kind, flo
 TEST(IndexLine, HasTheHeadersColumnsInOrder) {
   EXPECT_EQ(IndexHeader(),
             "file,offset,kind,score,address,block,png,bytes,sha1,duplicate_of,glyphs,"
-            "bank,member,member_offset,name,raw_offset,width,height,layout,mask,count\n");
+            "bank,packed,packed_length,member,member_offset,name,raw_offset,width,height,layout,mask,count\n");
   FindRecord tape = Record("tapes/game.tap", 240, CandidateKind::ColorScreen, 0.9126f);
   tape.place.block = 5;
   tape.png = "game.tap-240-screen.png";
@@ -29,17 +30,17 @@ TEST(IndexLine, HasTheHeadersColumnsInOrder) {
   tape.duplicateOf = "a,b.png";
   EXPECT_EQ(IndexLine(tape),
             "tapes/game.tap,240,screen,0.913,,5,game.tap-240-screen.png,game.tap-240-screen.scr,"
-            "0123456789abcdef0123456789abcdef01234567,\"a,b.png\",,,,,,,,,,,\n");
+            "0123456789abcdef0123456789abcdef01234567,\"a,b.png\",,,,,,,,,,,,,\n");
   FindRecord snapshot = Record("a.z80", 0, CandidateKind::MonoScreen, 0.5f);
   snapshot.place.address = 0x4000;
-  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,,,,,,,,,\n");
+  EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,,,,,,,,,,,\n");
   FindRecord font = Record("f.bin", 7, CandidateKind::Font, 1.0f);
   font.glyphs = 96;
-  EXPECT_EQ(IndexLine(font), "f.bin,7,font,1.000,,,,,,,96,,,,,,,,,,\n");
+  EXPECT_EQ(IndexLine(font), "f.bin,7,font,1.000,,,,,,,96,,,,,,,,,,,,\n");
   // A 128K bank that was not paged in has no address, only its bank.
   FindRecord banked = Record("b.z80", 16384, CandidateKind::ColorScreen, 0.75f);
   banked.place.bank = 3;
-  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,,,,3,,,,,,,,,\n");
+  EXPECT_EQ(IndexLine(banked), "b.z80,16384,screen,0.750,,,,,,,,3,,,,,,,,,,,\n");
 }
 
 TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
@@ -48,19 +49,23 @@ TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
   disk.place.memberOffset = 300;
   disk.place.address = 24876;
   disk.place.rawOffset = 4396;
-  EXPECT_EQ(IndexLine(disk), "games/demo.trd,6912,screen,0.500,0x612C,,,,,,,,\"intro,1.C\",300,,4396,,,,,\n");
+  EXPECT_EQ(IndexLine(disk), "games/demo.trd,6912,screen,0.500,0x612C,,,,,,,,,,\"intro,1.C\",300,,4396,,,,,\n");
   FindRecord tape = Record("game.tap", 17, CandidateKind::ColorScreen, 0.5f);
   tape.place.block = 2;
   tape.place.name = "screen";
   tape.place.address = 16384;
   tape.place.rawOffset = 41;
-  EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,,,,screen,41,,,,,\n");
+  EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,,,,,,screen,41,,,,,\n");
+  FindRecord packed = Record("title.zx0", 0, CandidateKind::ColorScreen, 0.8f);
+  packed.packer = Packer::Zx0;
+  packed.packedLength = 2978;
+  EXPECT_EQ(IndexLine(packed), "title.zx0,0,screen,0.800,,,,,,,,,zx0,2978,,,,,,,,,\n");
 }
 
 TEST(IndexLine, QuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
   FindRecord record = Record("a,b \"c\".zip/x\ny", 1, CandidateKind::Font, 0.0f);
   record.png = "p,q.png";
-  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,,,0,,,,,,,,,,\n");
+  EXPECT_EQ(IndexLine(record), "\"a,b \"\"c\"\".zip/x\ny\",1,font,0.000,,,\"p,q.png\",,,,0,,,,,,,,,,,,\n");
 }
 
 TEST(IndexOrder, SortsByFileThenOffset) {
@@ -123,9 +128,9 @@ TEST(FindLine, TheWhereColumnAndTheRawOffset) {
   MemoryPlace packed;
   packed.address = 0x5B00;
   const std::vector<Case> cases{
-      {"a named tape block", tape, "f\t6912\tfont\t0.250\tblock 4\t120\n"},
+      {"a named tape block", tape, "f\t6912\tfont\t0.250\tblock 4\t\t120\n"},
       {"a disk image's file, packed nowhere", disk, "f\t6912\tfont\t0.250\tfile intro.C\n"},
-      {"a plain file", plain, "f\t6912\tfont\t0.250\t\t6912\n"},
+      {"a plain file", plain, "f\t6912\tfont\t0.250\t\t\t6912\n"},
       {"a packed snapshot", packed, "f\t6912\tfont\t0.250\t@0x5B00\n"},
   };
   for (const Case& c : cases) {
@@ -150,6 +155,40 @@ TEST(FindJson, CarriesNameMemberAndRawOffset) {
   EXPECT_EQ(FindJson(record),
             "{\"file\":\"demo.trd\",\"offset\":7212,\"kind\":\"screen\",\"score\":0.500,\"address\":16384,"
             "\"block\":4,\"name\":\"screen\"}\n");
+}
+
+// The packing column comes after the where column, which stays as an empty
+// column when the find has no place in memory, so the packing is always the
+// sixth column.
+TEST(FindLine, APackedFindTellsItsPackerAndStreamLengthAfterTheWhere) {
+  struct Case {
+    Packer packer;
+    std::int32_t length;
+    std::optional<int> block;
+    const char* line;
+  };
+  const Case cases[] = {
+      {Packer::Zx0, 2978, std::nullopt, "t\t5\tscreen\t0.500\t\tzx0:2978\n"},
+      {Packer::Zx0Classic, 100, std::nullopt, "t\t5\tscreen\t0.500\t\tzx0-classic:100\n"},
+      {Packer::Zx7, 7, std::nullopt, "t\t5\tscreen\t0.500\t\tzx7:7\n"},
+      {Packer::Aplib, 2600, 3, "t\t5\tscreen\t0.500\tblock 3\taplib:2600\n"},
+  };
+  for (const Case& c : cases) {
+    FindRecord record = Record("t", 5, CandidateKind::ColorScreen, 0.5f);
+    record.packer = c.packer;
+    record.packedLength = c.length;
+    if (c.block) record.place.block = *c.block;
+    EXPECT_EQ(FindLine(record), c.line);
+  }
+}
+
+TEST(FindJson, APackedFindTellsItsPackerAndStreamLength) {
+  FindRecord record = Record("t.tap", 1070, CandidateKind::ColorScreen, 0.5f);
+  record.packer = Packer::Aplib;
+  record.packedLength = 2600;
+  EXPECT_EQ(FindJson(record),
+            "{\"file\":\"t.tap\",\"offset\":1070,\"kind\":\"screen\",\"score\":0.500,\"packed\":\"aplib\","
+            "\"packed_length\":2600}\n");
 }
 
 TEST(FindJson, OneObjectPerLineWithEscapedNames) {
@@ -202,15 +241,15 @@ TEST(SpriteRecord, EveryOutputTellsTheSetsFields) {
     std::string index;
   };
   const Case cases[] = {
-      {plain, "hero.bin\t96\tsprites\t0.600\t\t\t3x32 rows none 4\n",
+      {plain, "hero.bin\t96\tsprites\t0.600\t\t\t\t3x32 rows none 4\n",
        "{\"file\":\"hero.bin\",\"offset\":96,\"kind\":\"sprites\",\"score\":0.600,\"width\":3,\"height\":32,"
        "\"layout\":\"rows\",\"mask\":\"none\",\"attributes\":\"none\",\"count\":4,\"length\":384}\n",
-       "hero.bin,96,sprites,0.600,,,,,,,,,,,,,3,32,rows,none,4\n"},
+       "hero.bin,96,sprites,0.600,,,,,,,,,,,,,,,3,32,rows,none,4\n"},
       // Two bytes a row, and one attribute byte.
-      {masked, "hero.bin\t96\tsprites\t0.600\tblock 2\t\t1x8 columns pairs 1\n",
+      {masked, "hero.bin\t96\tsprites\t0.600\tblock 2\t\t\t1x8 columns pairs 1\n",
        "{\"file\":\"hero.bin\",\"offset\":96,\"kind\":\"sprites\",\"score\":0.600,\"block\":2,\"width\":1,"
        "\"height\":8,\"layout\":\"columns\",\"mask\":\"pairs\",\"attributes\":\"one\",\"count\":1,\"length\":17}\n",
-       "hero.bin,96,sprites,0.600,,2,,,,,,,,,,,1,8,columns,pairs,1\n"},
+       "hero.bin,96,sprites,0.600,,2,,,,,,,,,,,,,1,8,columns,pairs,1\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindLine(c.record), c.line);

@@ -45,6 +45,8 @@ const KeySet kKeys = {
     "Shift+F4",
     "F5",
     "Shift+F5",
+    "U",
+    "Backspace",
     "Ctrl+G",
     "Ctrl+R",
     "Ctrl+E",

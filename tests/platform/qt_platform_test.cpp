@@ -130,7 +130,7 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   ASSERT_NE(bar[3]->menu(), nullptr);
   EXPECT_EQ(bar[3]->text(), QStringLiteral("Find"));
   const QList<QAction*> find = bar[3]->menu()->actions();
-  ASSERT_EQ(find.size(), 6);
+  ASSERT_EQ(find.size(), 9);
   EXPECT_EQ(find[0]->text(), QStringLiteral("Next screen"));
   EXPECT_EQ(find[0]->shortcut(), QKeySequence(Qt::Key_F3));
   EXPECT_EQ(find[1]->text(), QStringLiteral("Previous screen"));
@@ -143,6 +143,12 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   EXPECT_EQ(find[4]->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_EQ(find[5]->text(), QStringLiteral("Previous sprites"));
   EXPECT_EQ(find[5]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  // And, apart, the streams of the packers: unpack one, and back.
+  EXPECT_TRUE(find[6]->isSeparator());
+  EXPECT_EQ(find[7]->text(), QStringLiteral("Unpack here"));
+  EXPECT_EQ(find[7]->shortcut(), QKeySequence(Qt::Key_U));
+  EXPECT_EQ(find[8]->text(), QStringLiteral("Back to the file"));
+  EXPECT_EQ(find[8]->shortcut(), QKeySequence(Qt::Key_Backspace));
 
   // Then the typed places and sizes, their shortcuts with Ctrl.
   ASSERT_GE(bar.size(), 5);

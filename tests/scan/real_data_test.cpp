@@ -64,8 +64,10 @@ std::string RealName(const ::testing::TestParamInfo<RealFile>& info) {
   return name;
 }
 
+// The raw screens and fonts: packed finds and sprite sets have tables of
+// their own (packed_finder_test.cpp, sprite_finder_test.cpp).
 std::vector<Candidate> ScreensAndFonts(std::vector<Candidate> finds) {
-  std::erase_if(finds, [](const Candidate& c) { return c.kind == CandidateKind::Sprites; });
+  std::erase_if(finds, [](const Candidate& c) { return c.kind == CandidateKind::Sprites || c.packer != Packer::None; });
   return finds;
 }
 
@@ -74,8 +76,6 @@ class RealFileFinds : public ::testing::TestWithParam<RealFile> {};
 TEST_P(RealFileFinds, AreWhatTheFileHolds) {
   const Bytes bytes = ReadReal(GetParam().name);
   if (bytes.empty()) GTEST_SKIP() << "no real data next to the project";
-  // Sprite sets have a table of their own (sprite_finder_test.cpp); this one
-  // holds the screens and fonts.
   const std::vector<Candidate> found = ScreensAndFonts(ScanFile(bytes).candidates);
   ASSERT_EQ(found.size(), GetParam().finds.size());
   for (std::size_t i = 0; i < found.size(); ++i) {

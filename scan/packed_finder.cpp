@@ -1,0 +1,110 @@
+#include "scan/packed_finder.h"
+
+#include <algorithm>
+
+namespace bytemosaic {
+namespace {
+
+// The scorer reads a screen's lookahead and pad past the one offset it
+// scores; past the unpacked bytes they stay zero, as past a file's end.
+constexpr std::size_t kWindowBytes = 1 + ScreenScorer::kLookahead + ScreenScorer::kPad;
+
+// No packer Spectrum games use writes a stream of a screen with eight zero
+// bytes in a row in its first few bytes: its first literals are a handful of
+// bytes, and zeros after them would be a match. Runs of zeros, common in
+// files, are passed over without a decoder's attempt.
+bool StartsWithZeros(std::span<const std::uint8_t> bytes, std::size_t at) {
+  constexpr std::size_t kLook = 8;
+  if (at + kLook > bytes.size()) return false;
+  for (std::size_t i = 0; i < kLook; ++i) {
+    if (bytes[at + i] != 0) return false;
+  }
+  return true;
+}
+
+bool Overlap(const Candidate& a, const Candidate& b) {
+  return a.offset < b.offset + CandidateLength(b) && b.offset < a.offset + CandidateLength(a);
+}
+
+}  // namespace
+
+PackedFinder::PackedFinder() : zx0Check_(Packer::Zx0), unpacked_(kWindowBytes, 0) {
+  for (const Packer packer : kPackers) checks_.emplace_back(packer);
+}
+
+void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
+                        std::vector<ScoredOffset>& out) {
+  const std::span<std::uint8_t> screen(unpacked_.data(), kPackedScreenBytes);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(start + i);
+    if (StartsWithZeros(bytes, at)) continue;
+    const std::span<const std::uint8_t> stream = bytes.subspan(at);
+    // The last few offsets of a file go to the decoders unchecked: the
+    // check reads a fixed reach ahead.
+    const bool checkable = at + FirstTokenCheck::kTableReach < bytes.size();
+    // Both ZX0 formats take one check between them.
+    FirstTokenCheck::Zx0Starts zx0{true, true};
+    if (checkable) zx0 = zx0Check_.MayStartZx0(stream.data(), stream.size());
+    for (std::size_t p = 0; p < std::size(kPackers); ++p) {
+      const Packer packer = kPackers[p];
+      if (packer == Packer::Zx0) {
+        if (!zx0.current) continue;
+      } else if (packer == Packer::Zx0Classic) {
+        if (!zx0.classic) continue;
+      } else if (checkable && !checks_[p].MayStart(stream.data(), stream.size())) {
+        continue;
+      }
+      // Only a stream that makes a screen's bytes is unpacked.
+      const StreamResult measured = Measure(packer, stream, kPackedScreenBytes);
+      ++attempts_;
+      bytesRead_ += static_cast<std::int64_t>(measured.read);
+      if (!measured.complete || (measured.written != kPackedScreenBytes && measured.written != kPackedBitmapBytes)) {
+        continue;
+      }
+      const StreamResult result = Unpack(packer, stream, screen);
+      std::fill(unpacked_.begin() + static_cast<std::ptrdiff_t>(result.written), unpacked_.end(), std::uint8_t{0});
+      scored_.clear();
+      scorer_.Score(unpacked_, 1, static_cast<std::int64_t>(result.written), scored_);
+      if (scored_.empty() || scored_.front().offset != 0) continue;
+      ScoredOffset find = scored_.front();
+      find.offset = i;
+      find.packer = packer;
+      find.packedLength = static_cast<std::int32_t>(result.read);
+      out.push_back(find);
+      break;
+    }
+  }
+}
+
+UnpackedStream UnpackAny(std::span<const std::uint8_t> bytes, std::size_t maxBytes) {
+  UnpackedStream found;
+  std::vector<std::uint8_t> out(maxBytes);
+  for (const Packer packer : kPackers) {
+    const StreamResult result = Unpack(packer, bytes, out);
+    if (!result.complete || result.written == 0) continue;
+    found.packer = packer;
+    found.streamLength = result.read;
+    out.resize(result.written);
+    found.bytes = std::move(out);
+    return found;
+  }
+  return found;
+}
+
+std::vector<Candidate> WithPackedFinds(std::vector<Candidate> raw, std::vector<Candidate> packed) {
+  std::sort(packed.begin(), packed.end(), [](const Candidate& a, const Candidate& b) {
+    return a.score != b.score ? a.score > b.score : a.offset < b.offset;
+  });
+  std::vector<Candidate> kept;
+  for (const Candidate& find : packed) {
+    const bool inRaw = std::any_of(
+        raw.begin(), raw.end(), [&](const Candidate& r) { return r.kind != CandidateKind::Font && Overlap(r, find); });
+    const bool beaten = std::any_of(kept.begin(), kept.end(), [&](const Candidate& k) { return Overlap(k, find); });
+    if (!inRaw && !beaten) kept.push_back(find);
+  }
+  raw.insert(raw.end(), kept.begin(), kept.end());
+  std::stable_sort(raw.begin(), raw.end(), [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
+  return raw;
+}
+
+}  // namespace bytemosaic

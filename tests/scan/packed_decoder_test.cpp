@@ -1,0 +1,220 @@
+// The decoders of the Spectrum packers: they give back what the packers put
+// in, on made-up pictures and on streams from released games, and on bytes
+// that are no stream, cut short or too long for their output they stop
+// inside the input and the output.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "packed_encoders.h"
+#include "realistic_data.h"
+#include "scan/packer.h"
+
+namespace bytemosaic {
+namespace {
+
+using testing::Bytes;
+
+Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+struct Content {
+  const char* name;
+  Bytes (*make)();
+};
+
+const Content kContents[] = {
+    {"TextScreen", [] { return testing::TextScreen(); }},
+    {"OutlineScreen", [] { return testing::OutlineScreen(3); }},
+    {"DitherScreen", [] { return testing::DitherScreen(5); }},
+    {"Zeros", [] { return Bytes(6912, 0); }},
+    {"Random", [] { return RandomBytes(3000, 7); }},
+    {"OneByte", [] { return Bytes{0x42}; }},
+    {"LongRun", [] { return Bytes(40000, 0xAA); }},
+};
+
+struct EncodedPacker {
+  Packer packer;
+  Bytes (*pack)(std::span<const std::uint8_t>);
+};
+
+const EncodedPacker kEncoders[] = {
+    {Packer::Zx0, [](std::span<const std::uint8_t> b) { return test::PackZx0(b, false); }},
+    {Packer::Zx0Classic, [](std::span<const std::uint8_t> b) { return test::PackZx0(b, true); }},
+    {Packer::Zx7, [](std::span<const std::uint8_t> b) { return test::PackZx7(b); }},
+};
+
+TEST(PackedDecoders, GiveBackWhatTheTestPackersPutIn) {
+  for (const EncodedPacker& encoder : kEncoders) {
+    for (const Content& content : kContents) {
+      SCOPED_TRACE(std::string(PackerName(encoder.packer)) + " " + content.name);
+      const Bytes original = content.make();
+      Bytes stream = encoder.pack(original);
+      // Bytes after the stream are none of its business.
+      const std::size_t streamLength = stream.size();
+      stream.push_back(0x5A);
+      Bytes out(original.size());
+      const StreamResult result = Unpack(encoder.packer, stream, out);
+      EXPECT_TRUE(result.complete);
+      EXPECT_EQ(result.read, streamLength);
+      EXPECT_EQ(result.written, original.size());
+      EXPECT_EQ(out, original);
+    }
+  }
+}
+
+// Measuring a stream comes to what unpacking it does, for every packer, on
+// streams, cut streams, outputs too small, and bytes that are no stream at
+// many offsets, where the decoders fail every way they can.
+TEST(PackedDecoders, MeasureAgreesWithUnpack) {
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::size_t outBytes;
+  };
+  std::vector<Case> cases;
+  const Bytes picture = testing::OutlineScreen(4);
+  for (const EncodedPacker& encoder : kEncoders) {
+    const Bytes stream = encoder.pack(picture);
+    cases.push_back({"whole stream", stream, picture.size()});
+    cases.push_back({"cut stream",
+                     Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2)),
+                     picture.size()});
+    cases.push_back({"output too small", stream, picture.size() - 1});
+  }
+  const Bytes noise = RandomBytes(1 << 14, 21);
+  const Bytes text = testing::TextBytes(1 << 12, 22);
+  for (std::size_t at = 0; at < 2000; ++at) {
+    cases.push_back(
+        {"noise at " + std::to_string(at), Bytes(noise.begin() + static_cast<std::ptrdiff_t>(at), noise.end()), 6912});
+    cases.push_back(
+        {"text at " + std::to_string(at), Bytes(text.begin() + static_cast<std::ptrdiff_t>(at), text.end()), 6912});
+  }
+  for (const Packer packer : kPackers) {
+    for (const Case& each : cases) {
+      Bytes out(each.outBytes);
+      const StreamResult unpacked = Unpack(packer, each.bytes, out);
+      const StreamResult measured = Measure(packer, each.bytes, each.outBytes);
+      ASSERT_EQ(measured.complete, unpacked.complete) << PackerName(packer) << " " << each.name;
+      ASSERT_EQ(measured.read, unpacked.read) << PackerName(packer) << " " << each.name;
+      ASSERT_EQ(measured.written, unpacked.written) << PackerName(packer) << " " << each.name;
+    }
+  }
+}
+
+// Every shortened stream and every output one byte too small must fail
+// without reading or writing outside (the sanitizer build watches the
+// edges: the buffers are exactly as long as allowed).
+TEST(PackedDecoders, StayInsideTheirInputAndOutput) {
+  const Bytes original = testing::OutlineScreen(11);
+  for (const EncodedPacker& encoder : kEncoders) {
+    SCOPED_TRACE(PackerName(encoder.packer));
+    const Bytes stream = encoder.pack(original);
+    Bytes out(original.size());
+    for (std::size_t cut = 0; cut < stream.size(); ++cut) {
+      const Bytes shorter(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+      const StreamResult result = Unpack(encoder.packer, shorter, out);
+      ASSERT_FALSE(result.complete) << "cut at " << cut;
+      ASSERT_LE(result.read, cut);
+    }
+    Bytes small(original.size() - 1);
+    const StreamResult result = Unpack(encoder.packer, stream, small);
+    EXPECT_FALSE(result.complete);
+    EXPECT_LE(result.written, small.size());
+  }
+}
+
+// Bytes that are no stream: each decoder gives up on them, and after a few
+// bytes, since the scanner tries all of them at every offset of a file.
+TEST(PackedDecoders, GiveUpEarlyOnBytesThatAreNoStream) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"random", RandomBytes(1 << 16, 99)},
+      {"text", testing::TextBytes(1 << 16, 4)},
+      {"code", testing::CodeBytes(1 << 16, 8)},
+  };
+  for (const Case& c : cases) {
+    for (const Packer packer : kPackers) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::string(PackerName(packer)));
+      Bytes out(6912);
+      std::size_t read = 0;
+      std::size_t screens = 0;
+      constexpr std::size_t kTries = 20000;
+      for (std::size_t at = 0; at < kTries; ++at) {
+        const StreamResult result = Unpack(packer, std::span(c.bytes).subspan(at), out);
+        read += result.read;
+        if (result.complete && result.written == out.size()) ++screens;
+      }
+      EXPECT_EQ(screens, 0u);
+      EXPECT_LT(static_cast<double>(read) / kTries, 64.0);
+    }
+  }
+}
+
+// Runs of one byte make some decoders copy on and on; the output's end stops
+// them, so what they read stays within a small multiple of the output.
+TEST(PackedDecoders, AllOnesAndAllZerosEndWithoutRunningOn) {
+  for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    const Bytes bytes(1 << 20, fill);
+    for (const Packer packer : kPackers) {
+      SCOPED_TRACE(PackerName(packer));
+      Bytes out(6912);
+      const StreamResult result = Unpack(packer, bytes, out);
+      EXPECT_LE(result.written, out.size());
+      EXPECT_FALSE(result.complete);
+      EXPECT_LT(result.read, 2 * out.size());
+    }
+  }
+}
+
+// Streams as released games ship them, with the pictures they unpack to.
+TEST(PackedDecoders, UnpackStreamsFromReleasedGames) {
+  const std::string dir = BYTEMOSAIC_REAL_DATA;
+  struct Case {
+    const char* file;
+    std::size_t at;
+    Packer packer;
+    std::size_t length;  // 0: to the end of the file
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"scopa-title.zx0", 0, Packer::Zx0, 0, "scopa-title.scr"},
+      {"redplanet-title.aplib", 0, Packer::Aplib, 0, "redplanet-title.aplib"},
+      {"retrosalchicha-dev_retrosalchicha.tap", 1070, Packer::Aplib, 0, "retrosalchicha-title.scr"},
+      {"retrosalchicha-dev_retrosalchicha.tap", 3670, Packer::Aplib, 0, "retrosalchicha-marco.scr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.at));
+    const Bytes file = testing::ReadWholeFile(dir + "/" + c.file);
+    std::string pictureName = c.picture;
+    if (pictureName.ends_with(".aplib")) pictureName = "redplanet-title.scr";
+    const Bytes picture = testing::ReadWholeFile(dir + "/" + pictureName);
+    if (file.empty() || picture.empty()) GTEST_SKIP() << "no real data next to the project";
+    Bytes out(6912);
+    const StreamResult result = Unpack(c.packer, std::span(file).subspan(c.at), out);
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.written, 6912u);
+    EXPECT_EQ(out, picture);
+    if (c.at == 0) {
+      EXPECT_EQ(result.read, file.size());
+    }
+    for (const Packer other : kPackers) {
+      if (other == c.packer) continue;
+      const StreamResult wrong = Unpack(other, std::span(file).subspan(c.at), out);
+      EXPECT_FALSE(wrong.complete && wrong.written == 6912u) << PackerName(other);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bytemosaic

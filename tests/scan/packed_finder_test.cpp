@@ -1,0 +1,167 @@
+// Packed screens found by the scan: streams of each packer at their first
+// byte, among other data and in files from released games, never a second
+// time for a screen that lies raw, and never in data that holds none.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "packed_encoders.h"
+#include "realistic_data.h"
+#include "scan/file_scanner.h"
+#include "scan/packed_finder.h"
+
+namespace bytemosaic {
+namespace {
+
+using testing::Bytes;
+
+Bytes Noise(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+std::vector<Candidate> PackedOnly(const std::vector<Candidate>& all) {
+  std::vector<Candidate> packed;
+  for (const Candidate& c : all) {
+    if (c.packer != Packer::None) packed.push_back(c);
+  }
+  return packed;
+}
+
+struct MadeStream {
+  const char* name;
+  Packer packer;
+  Bytes (*pack)(std::span<const std::uint8_t>);
+};
+
+const MadeStream kStreams[] = {
+    {"zx0", Packer::Zx0, [](std::span<const std::uint8_t> b) { return test::PackZx0(b, false); }},
+    {"zx0-classic", Packer::Zx0Classic, [](std::span<const std::uint8_t> b) { return test::PackZx0(b, true); }},
+    {"zx7", Packer::Zx7, [](std::span<const std::uint8_t> b) { return test::PackZx7(b); }},
+};
+
+// Each packer's stream of a drawn screen, of the whole screen and of its
+// bitmap alone, put at an odd offset among random bytes and zeros, then
+// the same stream straddling the boundary between two stretches of the
+// scan.
+TEST(PackedFinder, FindsEachPackersStreamAtItsFirstByte) {
+  const Bytes screen = testing::OutlineScreen(21);
+  const Bytes bitmap(screen.begin(), screen.begin() + 6144);
+  struct Picture {
+    const Bytes* bytes;
+    CandidateKind kind;
+  };
+  const Picture pictures[] = {{&screen, CandidateKind::ColorScreen}, {&bitmap, CandidateKind::MonoScreen}};
+  const std::size_t places[] = {1001, FileScanner::kStretchBytes - 700};
+  for (const MadeStream& made : kStreams) {
+    for (const Picture& picture : pictures) {
+      for (const std::size_t at : places) {
+        SCOPED_TRACE(std::string(made.name) + " at " + std::to_string(at));
+        const Bytes stream = made.pack(*picture.bytes);
+        Bytes file = Noise(at, 5);
+        file.insert(file.end(), stream.begin(), stream.end());
+        file.resize(file.size() + 3000, 0);
+        const std::vector<Candidate> found = PackedOnly(ScanFile(file).candidates);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].offset, static_cast<std::int64_t>(at));
+        EXPECT_EQ(found[0].packer, made.packer);
+        EXPECT_EQ(found[0].packedLength, static_cast<std::int32_t>(stream.size()));
+        EXPECT_EQ(found[0].kind, picture.kind);
+      }
+    }
+  }
+}
+
+// A stream cut short by the end of the file is no find: the decoder never
+// reads past the end to complete it.
+TEST(PackedFinder, IgnoresAStreamCutShortByTheFilesEnd) {
+  const Bytes stream = test::PackZx7(testing::OutlineScreen(4));
+  Bytes file = Noise(500, 9);
+  file.insert(file.end(), stream.begin(), stream.end() - 1);
+  EXPECT_TRUE(PackedOnly(ScanFile(file).candidates).empty());
+}
+
+// Packed data that makes no screen: a stream of text unpacks fine but to
+// the wrong length, a stream of noise to noise that the scorer turns away.
+TEST(PackedFinder, IgnoresStreamsThatMakeNoScreen) {
+  const Bytes contents[] = {testing::TextBytes(6912, 3), Noise(6912, 4), Bytes(6912, 0)};
+  for (const MadeStream& made : kStreams) {
+    for (std::size_t i = 0; i < std::size(contents); ++i) {
+      SCOPED_TRACE(std::string(made.name) + " content " + std::to_string(i));
+      const Bytes stream = made.pack(contents[i]);
+      Bytes file = Noise(300, 2);
+      file.insert(file.end(), stream.begin(), stream.end());
+      EXPECT_TRUE(PackedOnly(ScanFile(file).candidates).empty());
+    }
+  }
+}
+
+TEST(PackedFinder, KeepsARawScreenOnce) {
+  const Bytes screen = testing::OutlineScreen(8);
+  Bytes file = Noise(777, 3);
+  file.insert(file.end(), screen.begin(), screen.end());
+  const std::vector<Candidate> found = ScanFile(file).candidates;
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].packer, Packer::None);
+}
+
+// The shared sample of released games: each packed screen at its stream's
+// first byte with its packer and length, and no packed find in the rest.
+TEST(PackedFinder, FindsThePackedScreensOfReleasedGames) {
+  const std::string dir = BYTEMOSAIC_REAL_DATA;
+  struct Expected {
+    std::int64_t offset;
+    Packer packer;
+  };
+  struct Case {
+    const char* file;
+    std::vector<Expected> packed;
+  };
+  const Case cases[] = {
+      {"scopa-title.zx0", {{0, Packer::Zx0}}},
+      {"redplanet-title.aplib", {{0, Packer::Aplib}}},
+      // Besides its title and frame, the tape's code block holds the
+      // engine's own placeholder screen ("churrera 3.99"), packed too.
+      {"retrosalchicha-dev_retrosalchicha.tap", {{115, Packer::Aplib}, {1070, Packer::Aplib}, {3670, Packer::Aplib}}},
+      {"kub-en.tap", {}},
+      {"scopa-title.scr", {}},
+      {"redplanet-title.scr", {}},
+      {"retrosalchicha-title.scr", {}},
+      {"hansolo.scr", {}},
+      {"ianna-charset.bin", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes file = testing::ReadWholeFile(dir + "/" + c.file);
+    if (file.empty()) GTEST_SKIP() << "no real data next to the project";
+    const std::vector<Candidate> found = PackedOnly(ScanFile(file).candidates);
+    std::string listed;
+    for (const Candidate& f : found)
+      listed += std::to_string(f.offset) + ":" + std::string(PackerName(f.packer)) + ":" +
+                std::to_string(f.packedLength) + ":" + std::to_string(f.score) + " ";
+    ASSERT_EQ(found.size(), c.packed.size()) << listed;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].offset, c.packed[i].offset);
+      EXPECT_EQ(found[i].packer, c.packed[i].packer);
+      EXPECT_EQ(found[i].kind, CandidateKind::ColorScreen);
+    }
+  }
+}
+
+// Unpack here: whatever a stream at the offset unpacks to, any length.
+TEST(PackedFinder, UnpackAnyTakesTheFirstPackerThatMakesAWholeStream) {
+  const Bytes sprite = testing::TextBytes(300, 6);
+  const Bytes stream = test::PackZx7(sprite);
+  const UnpackedStream unpacked = UnpackAny(stream, 65536);
+  EXPECT_EQ(unpacked.packer, Packer::Zx7);
+  EXPECT_EQ(unpacked.streamLength, stream.size());
+  EXPECT_EQ(unpacked.bytes, sprite);
+  EXPECT_EQ(UnpackAny(Noise(4000, 1), 65536).packer, Packer::None);
+}
+
+}  // namespace
+}  // namespace bytemosaic
