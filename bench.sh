@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in Release (in build-bench/, apart from any
 # development build), runs them and prints each speed goal as the ratio it is
 # stated in, beside its goal. Extra arguments go to the benchmark programs,

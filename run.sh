@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Bytemosaic (Release, into build/) and starts it on FILE, or on the
 # sample test card the project ships.
 set -euo pipefail

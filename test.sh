@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the threaded
 # parts (the shell with its scan worker, the scanner, the work pool) under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the viewer's start-up: the least a Qt Widgets program does
 // to show one 768x576 picture. A window of the viewer's size paints the
 // picture the viewer shows for a blank screen file, where the viewer has it.

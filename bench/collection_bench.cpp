@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner over files shaped like a real collection's, as --find meets
 // them one after another: mostly 6912-byte screen files, then tapes of 40 to
 // 50 KB with a screen in one block, 48K and 128K snapshots and a few fonts,

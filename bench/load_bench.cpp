@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a large file against the floor a load cannot beat: one read() of
 // the same file from the page cache into memory that is already mapped and
 // touched. The difference is what the fresh zero-filled block costs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderers against the cheapest thing that touches every frame pixel:
 // memset of the frame. The ratios to BM_MemsetFrame are what bench.sh
 // reports, for the fastest variant of the row expander this processor runs

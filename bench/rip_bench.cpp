@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --rip over a folder of many small tapes, as a collection is: 2,000 tape
 // images of about 50 KB, each a header and a data block of mixed content,
 // every fourth with a loading screen. BM_RipFolder/1 and /8 are the rip on

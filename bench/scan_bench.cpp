@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner over a file of mixed content, as a loaded file would be: runs
 // of random bytes (compressed data), zeros, text and a few screens. The goal
 // is a scan of at least 500 MB/s on one core and 3 GB/s on eight threads;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer in a real window under a private Xvfb: the time from start to
 // the first picture on screen, beside a bare Qt window that paints one
 // picture (bench.sh reports the ratio), and the share of a core an idle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytemosaic: the bytes of any file as ZX Spectrum graphics.
 
 #include <sys/stat.h>

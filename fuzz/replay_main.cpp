@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for libFuzzer's main in every build: feeds each file of the
 // folders (or the files) named on the command line to the target once, so the
 // seed corpus and every crash ever saved into it run as a plain test.

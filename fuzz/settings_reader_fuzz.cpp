@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file, then every read the program makes and a few
 // it never makes. Besides crashes it checks what must hold for every input:
 // the written form reads back as the same document, numbers agree with

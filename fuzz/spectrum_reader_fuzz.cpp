@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a snapshot or tape under each of the names that steer
 // libspectrum's guess of the format (formats without a signature, .sna, .z80
 // and .tap among them, are told apart by the extension alone). Besides

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless/zip_members.h"
 
 #include "headless/utf8_text.h"

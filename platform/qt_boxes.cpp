@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes beyond the plain message box: a long text that scrolls, and a
 // question with No as its default.
 

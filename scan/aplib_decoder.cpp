@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/aplib_decoder.h"
 
 #include "scan/stream_reader.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy with the checks of .clang-tidy (and tests/.clang-tidy) over
 # every C++ source of the project that the given build compiles, and fails
 # on any finding.

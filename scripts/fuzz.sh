@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds one fuzz target with clang and libFuzzer and runs it for a while on a
 # copy of its seed corpus, so the committed corpus only changes when someone
 # chooses to add what the run found.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders data/icons/bytemosaic.svg into the PNG sizes of the hicolor theme,
 # as data/icons/bytemosaic-<size>.png. The PNGs are committed; run this again
 # after changing the SVG.

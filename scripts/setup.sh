@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing Bytemosaic need.
 # Runs apt-get only when something is missing, so a second call costs a dpkg query.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the project's sample screen: a ZX Spectrum test card with colour
 // bars, a grey wedge, a circle, checkers, gratings and a caption, built from
 // nothing but this file so that it can be shipped and regenerated freely.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control and menu handlers, and the refresh of the controls.
 
 #include <gtest/gtest.h>

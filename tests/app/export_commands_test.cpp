@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save as by the name's extension, the two export commands and the clipboard,
 // through the fake platform.
 

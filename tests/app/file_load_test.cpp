@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Big files read in the background while the old view stays, through the
 // scripted platform: the progress, the new view when the read ends, Esc
 // stopping it, a newer choice winning, and what the settings remember.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner behind the Find menu and the overview strip, and files shown
 // as Spectrum memory, through the scripted platform.
 

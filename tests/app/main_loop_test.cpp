@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the pass and shutdown, driven through the scripted platform.
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packed screens in the window, through the scripted platform: F3 shows the
 // unpacked bytes in place of the file's, the line under the tree names the
 // stream, the strip marks it in its own colour, and F3, Shift+F3 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The View menu, the line under the tree and the view's choices across a
 // restart, through the scripted platform.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sprite view in every layout, mask and attribute choice, with and
 // without the sheet, against the per-pixel model of the formats.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one table of view commands: that each key, control and menu entry
 // names one command, and what a command does from each of them.
 

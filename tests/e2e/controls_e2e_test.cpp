@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real mouse clicks on the controls, the file tree and the menus.
 
 #include <gtest/gtest.h>

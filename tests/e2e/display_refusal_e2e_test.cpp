@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A display that turns connections away now and then: the start either
 // works or ends cleanly with exit code 0, never with Qt's abort.
 

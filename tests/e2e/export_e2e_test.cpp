@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Save as..." through the real dialog, and the screen file it writes.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that cannot be read, chosen with File > Open while another is on
 // screen: the window says so under the tree, and Save as onto the file
 // really shown still asks before it replaces it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner in the real window: F3 finds a hidden screen, the strip moves
 // the view, and a new file during a scan leaves no stale finds behind.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard focus: the navigation keys move the view and nothing else,
 // in a working folder full of other files, whatever was clicked before.
 

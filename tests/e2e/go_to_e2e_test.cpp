@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed places through the View menu's shortcut, and the wheel over the
 // picture, with real keys and buttons.
 

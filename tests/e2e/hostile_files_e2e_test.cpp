@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the viewer does with files that could hurt it or that it could hurt:
 // device nodes and the shown file as Save as targets, a huge help text, a
 // file named by a relative path.

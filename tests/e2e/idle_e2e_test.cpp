@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An idle viewer costs next to nothing, even while the folders the tree
 // shows keep changing, as a busy /tmp does.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program, started the way a desktop starts it: from the Exec
 // line of its desktop entry, on a screen file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real key presses through XTest: navigation, the view toggles, sprite sizes,
 // the pace of a held key, and Esc.
 

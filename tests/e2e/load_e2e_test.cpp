@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file of gigabytes in the real window: it loads in the background while
 // the old file stays shown and answers keys, Esc stops the load and keeps
 // the old file (and the program), and a load left to finish shows the new

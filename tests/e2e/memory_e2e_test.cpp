@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Open as Spectrum memory..." in the real window, on a compressed 48K .z80
 // written with libspectrum's own writer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A packed screen through the command line: --find names its packer and
 // stream length, --rip writes the unpacked picture and bytes and the stream
 // itself, and index.csv carries the packing columns. No display is needed.

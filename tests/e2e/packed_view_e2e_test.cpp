@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A packed screen in the real window: F3 shows what its stream unpacks to,
 // Backspace goes back to the file at the stream, and U unpacks the stream at
 // the view's offset again.

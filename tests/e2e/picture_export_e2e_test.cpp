@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture and the bytes leave the viewer: the command line's --export
 // against the window's own pixels, the export commands of the File menu, and
 // Ctrl+C onto the clipboard, read back with xclip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --rip over a folder as a collector has one: a tape, a snapshot, a zip with
 // a screen and a tape inside, and a damaged tape. No display is needed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --rip, --export and --find against what a shared or hostile place holds:
 // links standing at the rip's names, an export onto its own input, names
 // that meet, damaged zips, OUTDIR inside the input, folders that may not be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view survives a restart through the settings file in the home folder.
 
 #include <gtest/gtest.h>

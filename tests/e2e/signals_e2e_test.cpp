@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a session from outside: SIGTERM, SIGINT and SIGHUP end the
 // viewer as Esc does, also while a dialog or message box is open.
 

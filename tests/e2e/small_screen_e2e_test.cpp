@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A laptop screen lower than the window: the window fits it, with the menu
 // and the status bar in sight, and the keys still move the view only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program in a real window: start on a file, show it, end cleanly.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The View menu in the real window: sprites stored column by column, in
 // character cells, back and forth, masked and coloured each show exactly as
 // drawn once chosen; S lays a font out as a sheet; the choices survive a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kept apart from the tests: Xlib's macros (None, Status) break GoogleTest's
 // headers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file above kMapFilesAbove is mapped and scanned on every core: it gives
 // the finds that reading it whole gives, and the process never holds the
 // file.

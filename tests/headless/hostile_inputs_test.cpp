@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rip's names, its write-behind and its inputs against what a hostile
 // or merely unusual collection holds: long paths, names that meet, a low
 // limit on open files, archives that are damaged or bombs, and a huge file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rip's files for a sprite set: a sheet cropped to the sprites with the
 // masked pixels see-through, and the set's bytes.
 #include "headless/rip_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cropped sheet, its transparency and the single frames, against the
 // sprite formats written down one byte at a time.
 #include "output/sprite_sheet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save as of a sprite view beyond the plain rows writes the picture as shown.
 #include <gtest/gtest.h>
 

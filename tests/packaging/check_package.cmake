@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree's CPack configuration into a
 # scratch folder (the build tree's own _CPack_Packages is left alone), then
 # checks its control fields, its file list with owners and modes, the unpacked

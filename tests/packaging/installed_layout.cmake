@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an installation of Bytemosaic holds, relative to its prefix, and the
 # checks that its files are what their place promises. Shared by the
 # cmake --install test and the package test, so both hold the same line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real bytemosaic the way a shell or a desktop does and checks what
 // its command line does: --help and --version answer without a display, and
 // "--" lets a file called --help be opened.

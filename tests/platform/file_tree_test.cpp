@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file tree on its own, under the offscreen platform: what it lists, and
 // which folders it reads again when they change.
 

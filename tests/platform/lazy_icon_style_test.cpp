@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The style that loads the menu bar's overflow arrow when it is first drawn:
 // making a menu bar loads none of the image format plugins, and the arrow
 // looks exactly as the desktop style's own.

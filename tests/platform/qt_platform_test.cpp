@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt window under the offscreen platform: its menu, status bar and
 // controls, and the key tracker fed with synthetic key events.
 

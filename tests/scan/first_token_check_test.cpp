@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quick check before the decoders: it lets through the start of every
 // real stream, and turns away nearly every offset of bytes that are none.
 #include <gtest/gtest.h>

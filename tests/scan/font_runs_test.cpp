@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts as games keep them, made up from the printing font: digits and
 // capitals alone, 64, 96 with and without the blank space, 128, 256, the
 // first tiles of a longer tileset, and a font drawn four pixels wide, twice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoders of the Spectrum packers: they give back what the packers put
 // in, on made-up pictures and on streams from released games, and on bytes
 // that are no stream, cut short or too long for their output they stop

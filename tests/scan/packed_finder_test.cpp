@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packed screens found by the scan: streams of each packer at their first
 // byte, among other data and in files from released games, never a second
 // time for a screen that lies raw, and never in data that holds none.

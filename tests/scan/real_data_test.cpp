@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The finder on files from released games, each with what it truly holds:
 // raw screens at their first byte, fonts at their first glyph with their
 // count, and no raw find in the packed files or in sprites. Every real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner on screens drawn the way games draw them and on real ones, in
 // the places they are found in (random bytes, zeroed memory, a tape block, a
 // snapshot's RAM, back to back, without attributes), and on data that holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sprite finder on sets drawn here for every layout, mask and attribute
 // choice, hidden in random bytes and in zeros; on data that holds no
 // sprites; and on the shared sample of real sets.

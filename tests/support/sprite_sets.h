@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Sprite sets drawn for the tests, one for each layout, mask and attribute
