@@ -42,11 +42,6 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
   const std::size_t before = static_cast<std::size_t>(std::min<std::int64_t>(start, 8));
   fonts_.Score(window, count, fileBytes, out, screens_.DrawnByBlock(),
                bytes.subspan(static_cast<std::size_t>(start) - before, before));
-  // Streams are read where they lie, up to the file's true end. The search
-  // tries every packer at every offset, about a hundred times the work of
-  // the rest, so it covers the files games are kept in (tapes, snapshots,
-  // disk images, memory dumps) and leaves bigger ones to the raw search.
-  if (static_cast<std::int64_t>(bytes.size()) <= kPackedSearchBytes) packed_.Find(bytes, start, count, out);
 }
 
 void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
@@ -56,16 +51,6 @@ void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, 
     const Candidate candidate{s.kind, start + s.offset, s.score, s.glyphs, s.glyphWidth};
     merger.Add(candidate);
     RecordLikeness(profile, candidate.offset, candidate.score);
-  }
-}
-
-void GatherPacked(std::int64_t start, const std::vector<ScoredOffset>& scored, std::vector<Candidate>& packed) {
-  for (const ScoredOffset& s : scored) {
-    if (s.packer == Packer::None) continue;
-    Candidate candidate{s.kind, start + s.offset, s.score, s.glyphs};
-    candidate.packer = s.packer;
-    candidate.packedLength = s.packedLength;
-    packed.push_back(candidate);
   }
 }
 
@@ -79,7 +64,6 @@ void FileScanner::Step() {
   ThreadScorer().Score(bytes_, next_, count, scored_);
   ThreadScorer().FindSprites(bytes_, next_, count, sprites_);
   GatherStretch(next_, scored_, merger_, profile_);
-  GatherPacked(next_, scored_, packed_);
   next_ += count;
 }
 

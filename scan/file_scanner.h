@@ -23,9 +23,6 @@ namespace bytemosaic {
 // stretches whose lookahead runs past it. Stretches are independent of each
 // other, so any number of these may score different stretches of the same
 // bytes at once.
-// Files up to this size are searched for packed screens too.
-inline constexpr std::int64_t kPackedSearchBytes = std::int64_t{16} << 20;
-
 class StretchScorer {
  public:
   StretchScorer();
@@ -46,7 +43,6 @@ class StretchScorer {
   std::vector<std::uint8_t> window_;
   ScreenScorer screens_;
   FontScorer fonts_;
-  PackedFinder packed_;
 };
 
 // The scorer of the calling thread, kept from scan to scan.
@@ -82,9 +78,12 @@ class FileScanner {
   // The candidates found so far, merged, each screen placed at its first
   // byte (PlaceFinds), sorted by offset. Candidates near the scanned end may
   // still give way to better ones further on.
+  // The packed screens are searched for then, outside the raw screens
+  // (FindPackedOutside).
   std::vector<Candidate> Candidates(std::span<const std::int64_t> moreStarts = {}) const {
-    return AddSprites(bytes_, WithPackedFinds(PlaceFinds(bytes_, merger_.Kept(), nullptr, moreStarts), packed_),
-                      sprites_);
+    std::vector<Candidate> placed = PlaceFinds(bytes_, merger_.Kept(), nullptr, moreStarts);
+    std::vector<Candidate> packed = FindPackedOutside(bytes_, placed);
+    return AddSprites(bytes_, WithPackedFinds(std::move(placed), std::move(packed)), sprites_);
   }
   const LikenessProfile& Profile() const { return profile_; }
 
@@ -96,7 +95,6 @@ class FileScanner {
   std::vector<ScoredOffset> scored_;
   CandidateMerger merger_;
   LikenessProfile profile_;
-  std::vector<Candidate> packed_;
 };
 
 // Takes one stretch's scores into the merger and the profile. Fed stretch by
@@ -104,9 +102,6 @@ class FileScanner {
 // were scored.
 void GatherStretch(std::int64_t start, const std::vector<ScoredOffset>& scored, CandidateMerger& merger,
                    LikenessProfile& profile);
-// Takes one stretch's packed screens, which GatherStretch passes over: they
-// are merged with nothing, each is its own stream.
-void GatherPacked(std::int64_t start, const std::vector<ScoredOffset>& scored, std::vector<Candidate>& packed);
 
 // How a caller follows and stops a scan from another thread. Both pointers
 // may be null.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/packed_finder.h"
 
+#include "base/work_pool.h"
+
 #include <algorithm>
 
 namespace bytemosaic {
@@ -88,6 +90,56 @@ UnpackedStream UnpackAny(std::span<const std::uint8_t> bytes, std::size_t maxByt
     out.resize(result.written);
     found.bytes = std::move(out);
     return found;
+  }
+  return found;
+}
+
+std::vector<Candidate> FindPackedOutside(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& raw,
+                                         WorkPool* pool) {
+  std::vector<Candidate> found;
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  if (length > kPackedSearchBytes) return found;
+  // The stretches between raw screens, in pieces a worker takes at once.
+  static constexpr std::int64_t kPieceBytes = 1 << 16;
+  struct Piece {
+    std::int64_t start = 0;
+    std::int32_t count = 0;
+  };
+  std::vector<Piece> pieces;
+  const auto addGap = [&pieces](std::int64_t from, std::int64_t to) {
+    while (from < to) {
+      const auto count = static_cast<std::int32_t>(std::min(kPieceBytes, to - from));
+      pieces.push_back(Piece{from, count});
+      from += count;
+    }
+  };
+  std::int64_t at = 0;
+  for (const Candidate& r : raw) {
+    if (r.kind != CandidateKind::ColorScreen && r.kind != CandidateKind::MonoScreen) continue;
+    if (r.packer != Packer::None) continue;
+    if (r.offset > at) addGap(at, r.offset);
+    at = std::max(at, r.offset + CandidateLength(r));
+  }
+  addGap(at, length);
+  std::vector<std::vector<ScoredOffset>> scored(pieces.size());
+  const auto search = [&](std::size_t i) {
+    // The finder's scratch and tables stay with the thread, as the scan's do.
+    thread_local PackedFinder finder;
+    finder.Find(bytes, pieces[i].start, pieces[i].count, scored[i]);
+  };
+  if (pool != nullptr && pieces.size() > 1) {
+    pool->ForEach(pieces.size(), search);
+  } else {
+    for (std::size_t i = 0; i < pieces.size(); ++i) search(i);
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (const ScoredOffset& s : scored[i]) {
+      if (s.packer == Packer::None) continue;
+      Candidate candidate{s.kind, pieces[i].start + s.offset, s.score, s.glyphs};
+      candidate.packer = s.packer;
+      candidate.packedLength = s.packedLength;
+      found.push_back(candidate);
+    }
   }
   return found;
 }

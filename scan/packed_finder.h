@@ -13,6 +13,8 @@
 
 namespace bytemosaic {
 
+class WorkPool;
+
 // The picture a stream makes: a colour screen has all of its 6912 bytes, a
 // mono one its 6144; any other length is no packed screen.
 inline constexpr std::size_t kPackedScreenBytes = 6912;
@@ -63,5 +65,19 @@ UnpackedStream UnpackAny(std::span<const std::uint8_t> bytes, std::size_t maxByt
 // bytes read as a stream by chance, and is left out, so no picture comes
 // twice; of packed finds whose streams overlap, the best one stays.
 std::vector<Candidate> WithPackedFinds(std::vector<Candidate> raw, std::vector<Candidate> packed);
+
+// Files up to this size are searched for packed screens.
+inline constexpr std::int64_t kPackedSearchBytes = std::int64_t{16} << 20;
+
+// The packed screens of bytes whose streams start outside the raw screens
+// of `raw` (placed finds, sorted by offset): those are all WithPackedFinds
+// could keep, since a stream that starts in a raw screen's bytes overlaps
+// it. Trying every packer at every offset costs about a hundred times the
+// rest of the scan, so it is done once the raw screens are known, and a
+// screen file, whose bytes are all its screen's, costs nothing more. With a
+// pool (whose worker the caller is not) the stretches are searched on its
+// workers. Nothing for files above kPackedSearchBytes.
+std::vector<Candidate> FindPackedOutside(std::span<const std::uint8_t> bytes, const std::vector<Candidate>& raw,
+                                         WorkPool* pool = nullptr);
 
 }  // namespace bytemosaic

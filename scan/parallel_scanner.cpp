@@ -44,7 +44,6 @@ void ParallelScanner::Step() {
       const std::size_t k = gathered;
       lock.unlock();
       GatherStretch(first + static_cast<std::int64_t>(k) * kStretch, scored_[k], merger_, profile_);
-      GatherPacked(first + static_cast<std::int64_t>(k) * kStretch, scored_[k], packed_);
       sprites_.insert(sprites_.end(), stretchSprites_[k].begin(), stretchSprites_[k].end());
       lock.lock();
       ++gathered;

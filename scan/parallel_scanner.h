@@ -41,8 +41,9 @@ class ParallelScanner {
 
   // Placed on the pool too.
   std::vector<Candidate> Candidates(std::span<const std::int64_t> moreStarts = {}) const {
-    return AddSprites(bytes_, WithPackedFinds(PlaceFinds(bytes_, merger_.Kept(), &pool_, moreStarts), packed_),
-                      sprites_);
+    std::vector<Candidate> placed = PlaceFinds(bytes_, merger_.Kept(), &pool_, moreStarts);
+    std::vector<Candidate> packed = FindPackedOutside(bytes_, placed, &pool_);
+    return AddSprites(bytes_, WithPackedFinds(std::move(placed), std::move(packed)), sprites_);
   }
   const LikenessProfile& Profile() const { return profile_; }
 
@@ -59,7 +60,6 @@ class ParallelScanner {
   std::vector<std::uint8_t> ready_;  // which stretches of a batch are scored; guarded by gatherMutex_
   CandidateMerger merger_;
   LikenessProfile profile_;
-  std::vector<Candidate> packed_;
 };
 
 // Scans the whole file on the pool, or until cancelled, as ScanFile does on
