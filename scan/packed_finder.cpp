@@ -38,9 +38,21 @@ PackedFinder::PackedFinder() : zx0Check_(Packer::Zx0), unpacked_(kWindowBytes, 0
 void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
                         std::vector<ScoredOffset>& out) {
   const std::span<std::uint8_t> screen(unpacked_.data(), kPackedScreenBytes);
+  // In a run of one byte (0xFF padding, a blank area) every offset reads the
+  // same bytes as the one before it as long as all it reads lies inside the
+  // run, and so comes to the same end: once an offset gives nothing, the
+  // offsets whose reach stays inside the run are passed over.
+  std::size_t runEnd = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(start + i);
     if (StartsWithZeros(bytes, at)) continue;
+    if (at >= runEnd) {
+      runEnd = at + 1;
+      while (runEnd < bytes.size() && bytes[runEnd] == bytes[at]) ++runEnd;
+    }
+    // The checks read up to their walk's reach; the decoders what they use.
+    std::size_t reach = std::max(FirstTokenCheck::kTableReach, FirstTokenCheck::kWalkReach);
+    const std::size_t findsBefore = out.size();
     const std::span<const std::uint8_t> stream = bytes.subspan(at);
     // The last few offsets of a file go to the decoders unchecked: the
     // check reads a fixed reach ahead.
@@ -59,6 +71,7 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
       }
       // Only a stream that makes a screen's bytes is unpacked.
       const StreamResult measured = Measure(packer, stream, kPackedScreenBytes);
+      reach = std::max(reach, measured.read);
       ++attempts_;
       bytesRead_ += static_cast<std::int64_t>(measured.read);
       if (!measured.complete || (measured.written != kPackedScreenBytes && measured.written != kPackedBitmapBytes)) {
@@ -75,6 +88,13 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
       find.packedLength = static_cast<std::int32_t>(result.read);
       out.push_back(find);
       break;
+    }
+    // A few bytes of margin for a reader that looks a byte ahead.
+    constexpr std::size_t kMargin = 8;
+    if (out.size() == findsBefore && runEnd - at > reach + kMargin) {
+      // Offsets at + 1 .. runEnd - reach - kMargin read only bytes of the run.
+      const std::size_t last = runEnd - reach - kMargin;
+      i = static_cast<std::int32_t>(std::min<std::int64_t>(count - 1, static_cast<std::int64_t>(last) - start));
     }
   }
 }

@@ -77,6 +77,38 @@ TEST(PackedFinder, FindsEachPackersStreamAtItsFirstByte) {
   }
 }
 
+// Runs of one byte are passed over where every offset would read the same
+// bytes: the search over a file with long runs (0xFF padding, spaces, a
+// pattern) around and between streams gives what it gives offset by offset.
+TEST(PackedFinder, RunsOfOneByteGiveWhatEveryOffsetGivesAlone) {
+  const Bytes screen = testing::OutlineScreen(7);
+  Bytes file;
+  const std::uint8_t fills[] = {0xFF, 0x20, 0x55, 0xFF};
+  for (std::size_t k = 0; k < std::size(fills); ++k) {
+    file.resize(file.size() + 1500 + 700 * k, fills[k]);
+    const Bytes stream = kStreams[k % std::size(kStreams)].pack(screen);
+    file.insert(file.end(), stream.begin(), stream.end());
+  }
+  file.resize(file.size() + 2000, 0xFF);
+  PackedFinder whole;
+  std::vector<ScoredOffset> together;
+  whole.Find(file, 0, static_cast<std::int32_t>(file.size()), together);
+  PackedFinder single;
+  std::vector<ScoredOffset> alone;
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    const std::size_t before = alone.size();
+    single.Find(file, static_cast<std::int64_t>(at), 1, alone);
+    for (std::size_t f = before; f < alone.size(); ++f) alone[f].offset += static_cast<std::int32_t>(at);
+  }
+  ASSERT_EQ(together.size(), alone.size());
+  EXPECT_EQ(together.size(), std::size(fills));
+  for (std::size_t f = 0; f < together.size(); ++f) {
+    EXPECT_EQ(together[f].offset, alone[f].offset);
+    EXPECT_EQ(together[f].packer, alone[f].packer);
+    EXPECT_EQ(together[f].packedLength, alone[f].packedLength);
+  }
+}
+
 // A stream cut short by the end of the file is no find: the decoder never
 // reads past the end to complete it.
 TEST(PackedFinder, IgnoresAStreamCutShortByTheFilesEnd) {
