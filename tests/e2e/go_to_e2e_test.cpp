@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e/viewer_session.h"
 
 namespace bytemosaic::e2e {
@@ -108,14 +110,31 @@ TEST_F(GoToTest, HoveringOverThePictureShowsTheByteUnderThePointer) {
   const std::vector<std::uint8_t> bytes = PagedFile(2);
   Launch({WriteFile("pages.bin", bytes)});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
-  // The two lines under the tree.
+  // The lines under the tree: the offset, and the pointer's line below it
+  // while the pointer is over the picture.
   const auto locationLines = [&] { return ControlPixels(ControlLocation); };
+  const int width = layout::PlaceOf(ControlLocation).width;
+  // How many lines of text the pixels hold: runs of rows with ink in them.
+  const auto textLines = [width](const std::vector<std::uint32_t>& pixels) {
+    int lines = 0;
+    bool inked = false;
+    for (std::size_t row = 0; row * static_cast<std::size_t>(width) < pixels.size(); ++row) {
+      const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(width));
+      const bool ink = std::any_of(begin, begin + width, [&](std::uint32_t p) { return p != pixels.front(); });
+      if (ink && !inked) ++lines;
+      inked = ink;
+    }
+    return lines;
+  };
+  // The pointer starts in the middle of the screen, over the picture: the
+  // line without it is the one seen once its line has gone.
   x_->MoveTo(ScreenX(layout::PlaceOf(ControlCharPanel).MiddleX()),
              ScreenY(layout::PlaceOf(ControlCharPanel).MiddleY()));  // over the text panel
-  const std::vector<std::uint32_t> away = locationLines();
+  std::vector<std::uint32_t> away;
+  ASSERT_TRUE(WaitFor([&] { return textLines(away = locationLines()) == 1; })) << "no pointer line off the picture";
   x_->MoveTo(DisplayScreenX(10), DisplayScreenY(10));
   std::vector<std::uint32_t> first;
-  EXPECT_TRUE(WaitFor([&] { return (first = locationLines()) != away; })) << "a pointer line appears";
+  EXPECT_TRUE(WaitFor([&] { return textLines(first = locationLines()) == 2; })) << "a pointer line appears";
   SaveScreenshot("hover");
   x_->MoveTo(DisplayScreenX(700), DisplayScreenY(500));
   EXPECT_TRUE(WaitFor([&] {
