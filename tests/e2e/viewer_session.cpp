@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/viewer_session.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,6 +38,13 @@ void ViewerTest::SetUp() {
   ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
   x_ = std::make_unique<XClient>(server_->DisplayName());
   ASSERT_TRUE(x_->Connected());
+  // The pointer starts in the middle of the screen, over the picture, where
+  // its line under the tree would come whenever the viewer got to it; it
+  // waits in the far corner until a test moves it.
+  int width = 1280;
+  int height = 1024;
+  std::sscanf(screen_.c_str(), "%dx%d", &width, &height);
+  x_->MoveTo(width - 1, height - 1);
 }
 
 void ViewerTest::TearDown() {
