@@ -113,14 +113,14 @@ TEST_F(GoToTest, HoveringOverThePictureShowsTheByteUnderThePointer) {
   // The lines under the tree: the offset, and the pointer's line below it
   // while the pointer is over the picture.
   const auto locationLines = [&] { return ControlPixels(ControlLocation); };
-  const int width = layout::PlaceOf(ControlLocation).width;
+  constexpr int kWidth = layout::PlaceOf(ControlLocation).width;
   // How many lines of text the pixels hold: runs of rows with ink in them.
-  const auto textLines = [width](const std::vector<std::uint32_t>& pixels) {
+  const auto textLines = [](const std::vector<std::uint32_t>& pixels) {
     int lines = 0;
     bool inked = false;
-    for (std::size_t row = 0; row * static_cast<std::size_t>(width) < pixels.size(); ++row) {
-      const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(width));
-      const bool ink = std::any_of(begin, begin + width, [&](std::uint32_t p) { return p != pixels.front(); });
+    for (std::size_t row = 0; row * static_cast<std::size_t>(kWidth) < pixels.size(); ++row) {
+      const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(kWidth));
+      const bool ink = std::any_of(begin, begin + kWidth, [&](std::uint32_t p) { return p != pixels.front(); });
       if (ink && !inked) ++lines;
       inked = ink;
     }
