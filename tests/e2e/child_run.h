@@ -7,14 +7,32 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/x_session.h"
 
 namespace bytemosaic::e2e {
+
+// A file's bytes as a string; empty when it cannot be read.
+inline std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The fields of a line (or the lines of a text), a trailing empty one kept.
+inline std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> fields;
+  std::stringstream stream(text);
+  std::string field;
+  while (std::getline(stream, field, separator)) fields.push_back(field);
+  if (!text.empty() && text.back() == separator) fields.emplace_back();
+  return fields;
+}
 
 struct ChildResult {
   int code = -1;  // the exit code, or -1 for a signal or a timeout
