@@ -6,9 +6,9 @@
 // open files, a 128K bank, and a rip stopped by a signal. No display.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,9 +40,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // What a child is started with beyond its arguments.
 struct Start {
-  bool asNobody = false;  // drop root for the user "nobody" (when root)
-  int pendingSignal = 0;  // blocked and raised before the program starts
-  rlim_t openFiles = 0;   // RLIMIT_NOFILE, 0 to leave it
+  bool withoutRootsReach = false;  // as a user without root's reach past file permissions (when root)
+  int pendingSignal = 0;           // blocked and raised before the program starts
+  rlim_t openFiles = 0;            // RLIMIT_NOFILE, 0 to leave it
 };
 
 // RunChild with the few things it cannot do: a lower descriptor limit, a
@@ -63,10 +63,13 @@ ChildResult RunWith(const std::vector<std::string>& args, const std::string& scr
       const rlimit limit{start.openFiles, start.openFiles};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
     }
-    if (start.asNobody && ::geteuid() == 0) {
-      const passwd* nobody = ::getpwnam("nobody");
-      if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-          ::setuid(nobody->pw_uid) != 0) {
+    if (start.withoutRootsReach && ::geteuid() == 0) {
+      // Root without the capabilities that pass over file permissions: the
+      // program is still root's and reachable wherever the build lies (a
+      // private temporary folder too), but a file or folder without rights
+      // is closed to it as to anybody.
+      if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+          ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0) {
         ::_exit(124);
       }
     }
@@ -208,7 +211,7 @@ TEST_F(RipHostileTest, AnUnreadableInputSaysWhichKindItIs) {
   struct Case {
     std::string file;
     std::string reason;
-    bool asNobody;
+    bool withoutRootsReach;
   };
   const Case cases[] = {
       {"in/missing.scr", "No such file or directory", false},
@@ -228,7 +231,7 @@ TEST_F(RipHostileTest, AnUnreadableInputSaysWhichKindItIs) {
     }
     for (const std::vector<std::string>& args : runs) {
       SCOPED_TRACE(args[0] + " " + c.file);
-      const ChildResult run = Run(args, Start{c.asNobody});
+      const ChildResult run = Run(args, Start{c.withoutRootsReach});
       EXPECT_EQ(run.code, 1);
       EXPECT_NE(run.err.find(c.file + ": " + c.reason), std::string::npos) << run.err;
     }
@@ -302,7 +305,7 @@ TEST_F(RipHostileTest, OutdirAsTheInputIsNeverReadAgain) {
 
 // A folder inside the input that may not be read is told and counts as a
 // failure; the files beside it are still ripped. (Root reads every folder,
-// so the rip runs as "nobody" then.)
+// so the rip runs without root's reach past permissions then.)
 TEST_F(RipHostileTest, AnUnreadableFolderIsReportedWithExitOne) {
   Write("in/eyes.scr", card_);
   Write("in/locked/inside.scr", other_);
