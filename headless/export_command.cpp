@@ -30,7 +30,9 @@ int WriteFrames(const ViewerState& state, const ExportView& view, std::FILE* err
         (std::filesystem::path(view.framesDir) / FrameFileName(state.CurrentFile, frame.offset)).string();
     const std::vector<std::uint8_t> png = EncodePng(frame.picture);
     if (png.empty()) return Fail(err, "can't make the picture for " + path);
-    const WriteOutcome outcome = WriteFileAtomically(path, png);
+    // The names are made here, not typed: a link met at one was put there
+    // by someone else, and nothing goes through it, as in a rip's OUTDIR.
+    const WriteOutcome outcome = WriteFileAtomically(path, png, FlushRule::EachFile, nullptr, LinkRule::Refuse);
     if (!outcome.ok) return Fail(err, "can't write " + path + ": " + outcome.reason);
   }
   return 0;

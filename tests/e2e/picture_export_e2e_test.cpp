@@ -158,6 +158,19 @@ TEST_F(PictureExportTest, CommandLineCropAndFramesCutTheSpritesOut) {
   }
 }
 
+// A link at a frame's name is not written through: the file it leads to
+// outside the frames folder keeps its bytes, and the export fails.
+TEST_F(PictureExportTest, CommandLineFramesWriteNothingThroughALink) {
+  std::vector<std::uint8_t> bytes(2000, 0x5A);
+  const std::string file = WriteFile("sprites.bin", bytes);
+  const std::string kept = WriteFile("kept.txt", std::vector<std::uint8_t>{'k', 'e', 'e', 'p'});
+  std::filesystem::create_directories(Path("frames"));
+  std::filesystem::create_symlink(kept, Path("frames/sprites.bin-0.png"));
+  const ChildResult run = Export({"--export", "out.png", "--sprite", "2x16", "--frames", "frames", file});
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_EQ(ReadFile("kept.txt"), "keep");
+}
+
 // What the command line refuses, with exit 2 and the words that put it right;
 // nothing is written.
 TEST_F(PictureExportTest, CommandLineRefusesPictureTypesItDoesNotWriteAndNamesTheValuesTaken) {
