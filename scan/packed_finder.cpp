@@ -32,7 +32,9 @@ bool Overlap(const Candidate& a, const Candidate& b) {
 }  // namespace
 
 PackedFinder::PackedFinder() : zx0Check_(Packer::Zx0), unpacked_(kWindowBytes, 0) {
-  for (const Packer packer : kPackers) checks_.emplace_back(packer);
+  for (const Packer packer : kPackers) {
+    if (packer != Packer::Zx0 && packer != Packer::Zx0Classic) checks_.emplace_back(packer);
+  }
 }
 
 void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
@@ -60,13 +62,15 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
     // Both ZX0 formats take one check between them.
     FirstTokenCheck::Zx0Starts zx0{true, true};
     if (checkable) zx0 = zx0Check_.MayStartZx0(stream.data(), stream.size());
+    std::size_t nextCheck = 0;  // checks_ in turn for the packers after ZX0
     for (std::size_t p = 0; p < std::size(kPackers); ++p) {
       const Packer packer = kPackers[p];
       if (packer == Packer::Zx0) {
         if (!zx0.current) continue;
       } else if (packer == Packer::Zx0Classic) {
         if (!zx0.classic) continue;
-      } else if (checkable && !checks_[p].MayStart(stream.data(), stream.size())) {
+      } else if (const FirstTokenCheck& check = checks_[nextCheck++];
+                 checkable && !check.MayStart(stream.data(), stream.size())) {
         continue;
       }
       // Only a stream that makes a screen's bytes is unpacked.

@@ -41,7 +41,7 @@ class PackedFinder {
   std::int64_t BytesRead() const { return bytesRead_; }
 
  private:
-  std::vector<FirstTokenCheck> checks_;  // one per packer of kPackers
+  std::vector<FirstTokenCheck> checks_;  // one per packer of kPackers but ZX0, in order
   FirstTokenCheck zx0Check_;             // both ZX0 formats at once
   std::vector<std::uint8_t> unpacked_;
   std::vector<ScoredOffset> scored_;
