@@ -52,17 +52,7 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
   for (const Candidate& candidate : candidates) {
     FindRecord record;
     record.file = subject.file;
-    record.offset = candidate.offset;
-    record.kind = candidate.kind;
-    record.score = candidate.score;
-    record.glyphs = candidate.glyphs;
-    record.spriteWidth = candidate.spriteWidth;
-    record.spriteHeight = candidate.spriteHeight;
-    record.layout = candidate.layout;
-    record.mask = candidate.mask;
-    record.attributes = candidate.attributes;
-    record.count = candidate.count;
-    record.glyphWidth = candidate.glyphWidth;
+    record.candidate = candidate;
     if (subject.memory != nullptr) {
       record.place = PlaceInMemory(*subject.memory, candidate.offset, CandidateLength(candidate));
     } else {
@@ -71,8 +61,6 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
     // Bytes from inside an archive lie nowhere in the file as they are, nor
     // do the bytes a stream unpacks to.
     if (!subject.inFile || candidate.packer != Packer::None) record.place.rawOffset.reset();
-    record.packer = candidate.packer;
-    record.packedLength = candidate.packedLength;
     records.push_back(std::move(record));
   }
   return records;

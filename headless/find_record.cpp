@@ -107,31 +107,20 @@ std::string_view KindWord(CandidateKind kind) {
   return "screen";
 }
 
-Candidate CandidateOf(const FindRecord& record) {
-  Candidate candidate{record.kind, record.offset, record.score, record.glyphs};
-  candidate.spriteWidth = record.spriteWidth;
-  candidate.spriteHeight = record.spriteHeight;
-  candidate.layout = record.layout;
-  candidate.mask = record.mask;
-  candidate.attributes = record.attributes;
-  candidate.count = record.count;
-  return candidate;
-}
-
 namespace {
 
 // "3x32 rows none 4": a sprite set's size, layout, mask and count.
-std::string SpriteFields(const FindRecord& record) {
-  return std::to_string(record.spriteWidth) + 'x' + std::to_string(record.spriteHeight) + ' ' +
-         std::string(LayoutWord(record.layout)) + ' ' + std::string(MaskWord(record.mask)) + ' ' +
-         std::to_string(record.count);
+std::string SpriteFields(const Candidate& set) {
+  return std::to_string(set.spriteWidth) + 'x' + std::to_string(set.spriteHeight) + ' ' +
+         std::string(LayoutWord(set.layout)) + ' ' + std::string(MaskWord(set.mask)) + ' ' + std::to_string(set.count);
 }
 
 }  // namespace
 
 std::string FindLine(const FindRecord& record) {
-  std::string line = TerminalSafe(record.file) + '\t' + std::to_string(record.offset) + '\t' +
-                     std::string(KindWord(record.kind)) + '\t' + Score(record.score);
+  const Candidate& find = record.candidate;
+  std::string line = TerminalSafe(record.file) + '\t' + std::to_string(find.offset) + '\t' +
+                     std::string(KindWord(find.kind)) + '\t' + Score(find.score);
   const MemoryPlace& place = record.place;
   // The where column in the words Go to takes: a tape's block and a disk's
   // file come before the address their header gives.
@@ -147,20 +136,21 @@ std::string FindLine(const FindRecord& record) {
   }
   // The columns after the score keep their places, each empty where it
   // does not apply; empty ones at the end are left off.
-  const std::string packing = record.packer != Packer::None
-                                  ? std::string(PackerName(record.packer)) + ':' + std::to_string(record.packedLength)
+  const std::string packing = find.packer != Packer::None
+                                  ? std::string(PackerName(find.packer)) + ':' + std::to_string(find.packedLength)
                                   : std::string();
   std::vector<std::string> columns{where, packing, place.rawOffset ? std::to_string(*place.rawOffset) : std::string(),
-                                   record.kind == CandidateKind::Sprites ? SpriteFields(record) : std::string()};
+                                   find.kind == CandidateKind::Sprites ? SpriteFields(find) : std::string()};
   while (!columns.empty() && columns.back().empty()) columns.pop_back();
   for (const std::string& column : columns) line += '\t' + column;
   return line + '\n';
 }
 
 std::string FindJson(const FindRecord& record) {
-  std::string line = "{\"file\":" + JsonString(record.file) + ",\"offset\":" + std::to_string(record.offset) +
-                     ",\"kind\":\"" + std::string(KindWord(record.kind)) + "\",\"score\":" + Score(record.score);
-  if (record.kind == CandidateKind::Font) line += ",\"glyphs\":" + std::to_string(record.glyphs);
+  const Candidate& find = record.candidate;
+  std::string line = "{\"file\":" + JsonString(record.file) + ",\"offset\":" + std::to_string(find.offset) +
+                     ",\"kind\":\"" + std::string(KindWord(find.kind)) + "\",\"score\":" + Score(find.score);
+  if (find.kind == CandidateKind::Font) line += ",\"glyphs\":" + std::to_string(find.glyphs);
   if (record.place.address) line += ",\"address\":" + std::to_string(*record.place.address);
   if (record.place.bank) line += ",\"bank\":" + std::to_string(*record.place.bank);
   if (record.place.block) line += ",\"block\":" + std::to_string(*record.place.block);
@@ -168,19 +158,18 @@ std::string FindJson(const FindRecord& record) {
   if (record.place.member) line += ",\"member\":" + JsonString(*record.place.member);
   if (record.place.memberOffset) line += ",\"member_offset\":" + std::to_string(*record.place.memberOffset);
   if (record.place.rawOffset) line += ",\"raw_offset\":" + std::to_string(*record.place.rawOffset);
-  if (record.kind == CandidateKind::Font && record.glyphWidth != 8) {
-    line += ",\"glyph_width\":" + std::to_string(record.glyphWidth);
+  if (find.kind == CandidateKind::Font && find.glyphWidth != 8) {
+    line += ",\"glyph_width\":" + std::to_string(find.glyphWidth);
   }
-  if (record.kind == CandidateKind::Sprites) {
-    line += ",\"width\":" + std::to_string(record.spriteWidth) + ",\"height\":" + std::to_string(record.spriteHeight) +
-            ",\"layout\":\"" + std::string(LayoutWord(record.layout)) + "\",\"mask\":\"" +
-            std::string(MaskWord(record.mask)) + "\",\"attributes\":\"" +
-            std::string(AttributesWord(record.attributes)) + "\",\"count\":" + std::to_string(record.count) +
-            ",\"length\":" + std::to_string(CandidateLength(CandidateOf(record)));
+  if (find.kind == CandidateKind::Sprites) {
+    line += ",\"width\":" + std::to_string(find.spriteWidth) + ",\"height\":" + std::to_string(find.spriteHeight) +
+            ",\"layout\":\"" + std::string(LayoutWord(find.layout)) + "\",\"mask\":\"" +
+            std::string(MaskWord(find.mask)) + "\",\"attributes\":\"" + std::string(AttributesWord(find.attributes)) +
+            "\",\"count\":" + std::to_string(find.count) + ",\"length\":" + std::to_string(PictureLength(find));
   }
-  if (record.packer != Packer::None) {
-    line += ",\"packed\":\"" + std::string(PackerName(record.packer)) +
-            "\",\"packed_length\":" + std::to_string(record.packedLength);
+  if (find.packer != Packer::None) {
+    line += ",\"packed\":\"" + std::string(PackerName(find.packer)) +
+            "\",\"packed_length\":" + std::to_string(find.packedLength);
   }
   return line + "}\n";
 }
@@ -188,11 +177,10 @@ std::string FindJson(const FindRecord& record) {
 namespace {
 
 // The sprite set's columns of index.csv, empty for other kinds.
-std::string SpriteColumns(const FindRecord& record) {
-  if (record.kind != CandidateKind::Sprites) return ",,,,";
-  return std::to_string(record.spriteWidth) + ',' + std::to_string(record.spriteHeight) + ',' +
-         std::string(LayoutWord(record.layout)) + ',' + std::string(MaskWord(record.mask)) + ',' +
-         std::to_string(record.count);
+std::string SpriteColumns(const Candidate& set) {
+  if (set.kind != CandidateKind::Sprites) return ",,,,";
+  return std::to_string(set.spriteWidth) + ',' + std::to_string(set.spriteHeight) + ',' +
+         std::string(LayoutWord(set.layout)) + ',' + std::string(MaskWord(set.mask)) + ',' + std::to_string(set.count);
 }
 
 }  // namespace
@@ -205,22 +193,24 @@ std::string_view IndexHeader() {
 }
 
 std::string IndexLine(const FindRecord& record) {
+  const Candidate& find = record.candidate;
   const MemoryPlace& place = record.place;
-  return CsvField(record.file) + ',' + std::to_string(record.offset) + ',' + std::string(KindWord(record.kind)) + ',' +
-         Score(record.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
+  return CsvField(record.file) + ',' + std::to_string(find.offset) + ',' + std::string(KindWord(find.kind)) + ',' +
+         Score(find.score) + ',' + (place.address ? Hex(*place.address) : std::string()) + ',' +
          (place.block ? std::to_string(*place.block) : std::string()) + ',' + CsvField(record.png) + ',' +
          CsvField(record.bytes) + ',' + record.sha1 + ',' + CsvField(record.duplicateOf) + ',' +
-         (record.kind == CandidateKind::Font ? std::to_string(record.glyphs) : std::string()) + ',' +
-         (place.bank ? std::to_string(*place.bank) : std::string()) + ',' + std::string(PackerName(record.packer)) +
-         ',' + (record.packer != Packer::None ? std::to_string(record.packedLength) : std::string()) + ',' +
+         (find.kind == CandidateKind::Font ? std::to_string(find.glyphs) : std::string()) + ',' +
+         (place.bank ? std::to_string(*place.bank) : std::string()) + ',' + std::string(PackerName(find.packer)) + ',' +
+         (find.packer != Packer::None ? std::to_string(find.packedLength) : std::string()) + ',' +
          CsvField(place.member.value_or("")) + ',' +
          (place.memberOffset ? std::to_string(*place.memberOffset) : std::string()) + ',' +
          CsvField(place.name.value_or("")) + ',' +
-         (place.rawOffset ? std::to_string(*place.rawOffset) : std::string()) + ',' + SpriteColumns(record) + '\n';
+         (place.rawOffset ? std::to_string(*place.rawOffset) : std::string()) + ',' + SpriteColumns(find) + '\n';
 }
 
 bool IndexOrder(const FindRecord& a, const FindRecord& b) {
-  return std::tie(a.file, a.offset, a.kind) < std::tie(b.file, b.offset, b.kind);
+  return std::tie(a.file, a.candidate.offset, a.candidate.kind) <
+         std::tie(b.file, b.candidate.offset, b.candidate.kind);
 }
 
 void MarkDuplicates(std::vector<FindRecord>& records) {

@@ -15,37 +15,18 @@ namespace bytemosaic {
 // One find as the command line reports it.
 struct FindRecord {
   std::string file;  // as named: the path, or ARCHIVE.zip/MEMBER
-  std::int64_t offset = 0;
-  CandidateKind kind = CandidateKind::ColorScreen;
-  float score = 0.0f;
-  // Fonts: the glyphs of the character set (32 to 256); 0 for screens.
-  std::int32_t glyphs = 0;
+  // The find as the scanner gave it, its offset counted in the bytes
+  // scanned; a packed find's picture and bytes are what its stream unpacks
+  // to. JSON tells a font's glyph width only when it is not 8.
+  Candidate candidate;
   MemoryPlace place;
   std::string png;  // --rip: the files written, relative to OUTDIR
   std::string bytes;
-  // Fonts: the pixels of a glyph's width, 4 for a font drawn twice in each
-  // byte (64 columns of text); JSON tells it when it is not 8.
-  std::int32_t glyphWidth = 8;
   // --rip: the SHA-1 of the bytes file, and the png of the first find in the
   // index's order with the same bytes (empty on that first one).
   std::string sha1;
   std::string duplicateOf;
-  // Sprite sets: the set as the scanner found it (size, layout, mask,
-  // attributes, count); count 0 for other kinds.
-  std::uint8_t spriteWidth = 0;
-  std::uint8_t spriteHeight = 0;
-  SpriteLayout layout = SpriteLayout::Rows;
-  SpriteMask mask = SpriteMask::None;
-  SpriteAttributes attributes = SpriteAttributes::None;
-  std::int32_t count = 0;
-  // Packed finds: the packer and its stream's length; the picture and the
-  // bytes are what the stream unpacks to.
-  Packer packer = Packer::None;
-  std::int32_t packedLength = 0;
 };
-
-// The candidate a record stands for, with every field that sizes it.
-Candidate CandidateOf(const FindRecord& record);
 
 // "screen", "mono-screen", "font".
 std::string_view KindWord(CandidateKind kind);

@@ -19,13 +19,13 @@ namespace {
 
 // The picture of a packed find: its stream unpacked again from the bytes
 // scanned, and the stream itself.
-bool UnpackFind(const ScanSubject& subject, const FindRecord& record, std::vector<std::uint8_t>& bytes,
+bool UnpackFind(const ScanSubject& subject, const Candidate& find, std::vector<std::uint8_t>& bytes,
                 std::vector<std::uint8_t>& stream) {
-  if (record.offset < 0 || record.offset >= static_cast<std::int64_t>(subject.bytes.size())) return false;
-  const auto from = subject.bytes.begin() + record.offset;
-  const StreamResult result = Unpack(record.packer, std::span(from, subject.bytes.end()), bytes);
+  if (find.offset < 0 || find.offset >= static_cast<std::int64_t>(subject.bytes.size())) return false;
+  const auto from = subject.bytes.begin() + find.offset;
+  const StreamResult result = Unpack(find.packer, std::span(from, subject.bytes.end()), bytes);
   if (!result.complete || result.written != bytes.size() ||
-      result.read != static_cast<std::size_t>(record.packedLength)) {
+      result.read != static_cast<std::size_t>(find.packedLength)) {
     return false;
   }
   stream.assign(from, from + static_cast<std::ptrdiff_t>(result.read));
@@ -36,13 +36,12 @@ bool UnpackFind(const ScanSubject& subject, const FindRecord& record, std::vecto
 // of a screen, cropped to them: ink and paper from each sprite's colours
 // (white on black without), and see-through where the mask is set over a
 // clear graphic bit, or where the last row of the sheet has no sprite.
-IndexedPicture SpriteSheetPicture(std::span<const std::uint8_t> bytes, const FindRecord& record,
-                                  const Palette& palette) {
-  const SpriteViewOptions view{record.layout, record.mask, record.attributes};
-  const SpriteGeometry geometry(record.spriteWidth, record.spriteHeight, 0, view);
+IndexedPicture SpriteSheetPicture(std::span<const std::uint8_t> bytes, const Candidate& set, const Palette& palette) {
+  const SpriteViewOptions view{set.layout, set.mask, set.attributes};
+  const SpriteGeometry geometry(set.spriteWidth, set.spriteHeight, 0, view);
   const int spriteWidth = static_cast<int>(geometry.Width()) * 8;
   const int spriteHeight = static_cast<int>(geometry.Height());
-  const int count = std::max(1, record.count);
+  const int count = std::max(1, set.count);
   const int across = std::clamp(256 / spriteWidth, 1, count);
   const int down = (count + across - 1) / across;
   constexpr std::uint8_t kSeeThrough = 16;
@@ -130,8 +129,8 @@ std::string RipBaseName(const std::string& name, const FindRecord& record, std::
   // with its offset in that file.
   const bool inMember = record.place.member && record.place.memberOffset;
   const std::string base = inMember ? name + '_' + SafeMemberName(*record.place.member) : name;
-  const std::int64_t offset = inMember ? *record.place.memberOffset : record.offset;
-  const std::string suffix = '-' + std::to_string(offset) + '-' + std::string(KindWord(record.kind));
+  const std::int64_t offset = inMember ? *record.place.memberOffset : record.candidate.offset;
+  const std::string suffix = '-' + std::to_string(offset) + '-' + std::string(KindWord(record.candidate.kind));
   constexpr std::string_view kLongestExtension = ".png";
   if (base.size() + suffix.size() + kLongestExtension.size() <= nameMax) return base + suffix;
   // HASH~TAIL: the hash, its mark, and as much of the end as fits.
@@ -146,35 +145,36 @@ bool IsFolderWideFailure(int error) { return error == ENOSPC || error == EDQUOT 
 bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindRecord& record, std::string& problem,
                     WriteBehind* behind, std::size_t nameMax, int* error,
                     const std::function<bool(const FindRecord&)>& writeThis) {
-  const std::int64_t length = CandidateLength(CandidateOf(record));
+  const Candidate& find = record.candidate;
+  const std::int64_t length = PictureLength(find);
   const std::int64_t available =
-      std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - record.offset, 0, length);
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(subject.bytes.size()) - find.offset, 0, length);
   // A find is whole by the scanner's rules; zeros stand for anything past the
   // end all the same, so the files always have their full size.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length), 0);
   std::vector<std::uint8_t> stream;
-  if (record.packer == Packer::None) {
-    std::copy_n(subject.bytes.begin() + record.offset, available, bytes.begin());
-  } else if (!UnpackFind(subject, record, bytes, stream)) {
-    problem = subject.file + ": the stream at " + std::to_string(record.offset) + " no longer unpacks";
+  if (find.packer == Packer::None) {
+    std::copy_n(subject.bytes.begin() + find.offset, available, bytes.begin());
+  } else if (!UnpackFind(subject, find, bytes, stream)) {
+    problem = subject.file + ": the stream at " + std::to_string(find.offset) + " no longer unpacks";
     return false;
   }
   record.sha1 = Sha1Hex(bytes);
   const std::string base = RipBaseName(subject.name, record, nameMax);
   record.png = base + ".png";
-  record.bytes = base + (record.kind == CandidateKind::Font || record.kind == CandidateKind::Sprites ? ".bin" : ".scr");
+  record.bytes = base + (find.kind == CandidateKind::Font || find.kind == CandidateKind::Sprites ? ".bin" : ".scr");
   if (writeThis && !writeThis(record)) return true;
 
   const Palette palette = FillPalette();
   std::vector<std::uint8_t> png;
-  if (record.kind == CandidateKind::Font) {
+  if (find.kind == CandidateKind::Font) {
     png = EncodePng(FontSheetPicture(bytes, palette));
-  } else if (record.kind == CandidateKind::Sprites) {
-    png = EncodePng(SpriteSheetPicture(bytes, record, palette));
+  } else if (find.kind == CandidateKind::Sprites) {
+    png = EncodePng(SpriteSheetPicture(bytes, find, palette));
   } else {
     // The picture is drawn straight from the find's bytes, as the window
     // would show them at 1x.
-    png = EncodePng(ScreenIndexedPicture(bytes, record.kind == CandidateKind::ColorScreen, false, palette));
+    png = EncodePng(ScreenIndexedPicture(bytes, find.kind == CandidateKind::ColorScreen, false, palette));
   }
   if (png.empty()) {
     problem = subject.file + ": can't make the picture (out of memory)";
@@ -183,10 +183,10 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
 
   // A packed find keeps its stream beside the picture, named after its
   // packer: NAME-OFFSET-screen.zx0, .aplib and so on.
-  const std::string streamFile = base + '.' + std::string(PackerName(record.packer));
+  const std::string streamFile = base + '.' + std::string(PackerName(find.packer));
   std::vector<std::pair<const std::string*, const std::vector<std::uint8_t>*>> files = {{&record.png, &png},
                                                                                         {&record.bytes, &bytes}};
-  if (record.packer != Packer::None) files.emplace_back(&streamFile, &stream);
+  if (find.packer != Packer::None) files.emplace_back(&streamFile, &stream);
   for (const auto& [file, content] : files) {
     const std::string path = outDir + '/' + *file;
     const WriteOutcome outcome = WriteFileAtomically(path, *content, FlushRule::Later, behind, LinkRule::Refuse);

@@ -65,4 +65,10 @@ std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates
   return std::nullopt;
 }
 
+std::int64_t PictureLength(const Candidate& candidate) {
+  Candidate unpacked = candidate;
+  unpacked.packer = Packer::None;
+  return CandidateLength(unpacked);
+}
+
 }  // namespace bytemosaic

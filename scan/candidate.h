@@ -69,4 +69,8 @@ std::optional<Candidate> NextCandidate(std::span<const Candidate> candidates, Ca
 std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates, CandidateFilter filter,
                                            std::int64_t position);
 
+// Bytes a find's picture is drawn from: those CandidateLength gives, but for
+// a packed find the bytes its stream unpacks to rather than the stream.
+std::int64_t PictureLength(const Candidate& candidate);
+
 }  // namespace bytemosaic

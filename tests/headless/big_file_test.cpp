@@ -118,11 +118,7 @@ TEST(BigFile, FindGivesTheFindsOfAWholeReadAndNeverHoldsTheFile) {
   for (const Candidate& candidate : ScanFileParallel(bytes, pool).candidates) {
     FindRecord record;
     record.file = path;
-    record.offset = candidate.offset;
-    record.kind = candidate.kind;
-    record.score = candidate.score;
-    record.glyphs = candidate.glyphs;
-    record.glyphWidth = candidate.glyphWidth;
+    record.candidate = candidate;
     record.place.rawOffset = candidate.offset;
     expected += FindLine(record);
     ++finds;

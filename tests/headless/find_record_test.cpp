@@ -13,9 +13,9 @@ namespace {
 FindRecord Record(std::string file, std::int64_t offset, CandidateKind kind, float score) {
   FindRecord record;
   record.file = std::move(file);
-  record.offset = offset;
-  record.kind = kind;
-  record.score = score;
+  record.candidate.offset = offset;
+  record.candidate.kind = kind;
+  record.candidate.score = score;
   return record;
 }
 
@@ -36,7 +36,7 @@ TEST(IndexLine, HasTheHeadersColumnsInOrder) {
   snapshot.place.address = 0x4000;
   EXPECT_EQ(IndexLine(snapshot), "a.z80,0,mono-screen,0.500,0x4000,,,,,,,,,,,,,,,,,,\n");
   FindRecord font = Record("f.bin", 7, CandidateKind::Font, 1.0f);
-  font.glyphs = 96;
+  font.candidate.glyphs = 96;
   EXPECT_EQ(IndexLine(font), "f.bin,7,font,1.000,,,,,,,96,,,,,,,,,,,,\n");
   // A 128K bank that was not paged in has no address, only its bank.
   FindRecord banked = Record("b.z80", 16384, CandidateKind::ColorScreen, 0.75f);
@@ -58,8 +58,8 @@ TEST(IndexLine, TellsTheMemberTheNameAndTheRawOffsetAfterTheFirstEight) {
   tape.place.rawOffset = 41;
   EXPECT_EQ(IndexLine(tape), "game.tap,17,screen,0.500,0x4000,2,,,,,,,,,,,screen,41,,,,,\n");
   FindRecord packed = Record("title.zx0", 0, CandidateKind::ColorScreen, 0.8f);
-  packed.packer = Packer::Zx0;
-  packed.packedLength = 2978;
+  packed.candidate.packer = Packer::Zx0;
+  packed.candidate.packedLength = 2978;
   EXPECT_EQ(IndexLine(packed), "title.zx0,0,screen,0.800,,,,,,,,,zx0,2978,,,,,,,,,\n");
 }
 
@@ -74,8 +74,8 @@ TEST(IndexOrder, SortsByFileThenOffset) {
                                      Record("a", 20, CandidateKind::Font, 0),
                                      Record("a.zip/x", 0, CandidateKind::Font, 0)};
   std::sort(records.begin(), records.end(), IndexOrder);
-  EXPECT_EQ(records[0].offset, 20);
-  EXPECT_EQ(records[1].offset, 900);
+  EXPECT_EQ(records[0].candidate.offset, 20);
+  EXPECT_EQ(records[1].candidate.offset, 900);
   EXPECT_EQ(records[2].file, "a.zip/x");
   EXPECT_EQ(records[3].file, "b");
 }
@@ -176,8 +176,8 @@ TEST(FindLine, APackedFindTellsItsPackerAndStreamLengthAfterTheWhere) {
   };
   for (const Case& c : cases) {
     FindRecord record = Record("t", 5, CandidateKind::ColorScreen, 0.5f);
-    record.packer = c.packer;
-    record.packedLength = c.length;
+    record.candidate.packer = c.packer;
+    record.candidate.packedLength = c.length;
     if (c.block) record.place.block = *c.block;
     EXPECT_EQ(FindLine(record), c.line);
   }
@@ -185,8 +185,8 @@ TEST(FindLine, APackedFindTellsItsPackerAndStreamLengthAfterTheWhere) {
 
 TEST(FindJson, APackedFindTellsItsPackerAndStreamLength) {
   FindRecord record = Record("t.tap", 1070, CandidateKind::ColorScreen, 0.5f);
-  record.packer = Packer::Aplib;
-  record.packedLength = 2600;
+  record.candidate.packer = Packer::Aplib;
+  record.candidate.packedLength = 2600;
   EXPECT_EQ(FindJson(record),
             "{\"file\":\"t.tap\",\"offset\":1070,\"kind\":\"screen\",\"score\":0.500,\"packed\":\"aplib\","
             "\"packed_length\":2600}\n");
@@ -201,15 +201,15 @@ TEST(FindJson, OneObjectPerLineWithEscapedNames) {
 
 TEST(FindJson, AFontTellsItsGlyphs) {
   FindRecord record = Record("charset.bin", 256, CandidateKind::Font, 0.5f);
-  record.glyphs = 256;
+  record.candidate.glyphs = 256;
   EXPECT_EQ(FindJson(record),
             "{\"file\":\"charset.bin\",\"offset\":256,\"kind\":\"font\",\"score\":0.500,\"glyphs\":256}\n");
 }
 
 TEST(FindJson, AFontDrawnFourPixelsWideTellsItsGlyphWidth) {
   FindRecord record = Record("font64.bin", 3, CandidateKind::Font, 0.5f);
-  record.glyphs = 96;
-  record.glyphWidth = 4;
+  record.candidate.glyphs = 96;
+  record.candidate.glyphWidth = 4;
   EXPECT_EQ(FindJson(record),
             "{\"file\":\"font64.bin\",\"offset\":3,\"kind\":\"font\",\"score\":0.500,\"glyphs\":96,"
             "\"glyph_width\":4}\n");
@@ -217,9 +217,9 @@ TEST(FindJson, AFontDrawnFourPixelsWideTellsItsGlyphWidth) {
 
 FindRecord SpriteRecord() {
   FindRecord record = Record("hero.bin", 96, CandidateKind::Sprites, 0.6f);
-  record.spriteWidth = 3;
-  record.spriteHeight = 32;
-  record.count = 4;
+  record.candidate.spriteWidth = 3;
+  record.candidate.spriteHeight = 32;
+  record.candidate.count = 4;
   return record;
 }
 
@@ -228,12 +228,12 @@ FindRecord SpriteRecord() {
 TEST(SpriteRecord, EveryOutputTellsTheSetsFields) {
   FindRecord plain = SpriteRecord();
   FindRecord masked = SpriteRecord();
-  masked.spriteWidth = 1;
-  masked.spriteHeight = 8;
-  masked.layout = SpriteLayout::Columns;
-  masked.mask = SpriteMask::Pairs;
-  masked.attributes = SpriteAttributes::One;
-  masked.count = 1;
+  masked.candidate.spriteWidth = 1;
+  masked.candidate.spriteHeight = 8;
+  masked.candidate.layout = SpriteLayout::Columns;
+  masked.candidate.mask = SpriteMask::Pairs;
+  masked.candidate.attributes = SpriteAttributes::One;
+  masked.candidate.count = 1;
   masked.place.block = 2;
   struct Case {
     FindRecord record;

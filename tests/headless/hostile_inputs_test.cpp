@@ -32,8 +32,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 FindRecord Find(std::int64_t offset, CandidateKind kind) {
   FindRecord record;
-  record.offset = offset;
-  record.kind = kind;
+  record.candidate.offset = offset;
+  record.candidate.kind = kind;
   return record;
 }
 

@@ -55,12 +55,12 @@ TEST_F(RipFilesTest, SpriteSetSheetIsCroppedWithMaskedPixelsSeeThrough) {
 
   FindRecord record;
   record.file = "in/hero.bin";
-  record.offset = 10;
-  record.kind = CandidateKind::Sprites;
-  record.spriteWidth = 2;
-  record.spriteHeight = 8;
-  record.mask = SpriteMask::After;
-  record.count = kCount;
+  record.candidate.offset = 10;
+  record.candidate.kind = CandidateKind::Sprites;
+  record.candidate.spriteWidth = 2;
+  record.candidate.spriteHeight = 8;
+  record.candidate.mask = SpriteMask::After;
+  record.candidate.count = kCount;
   const ScanSubject subject{"in/hero.bin", "hero.bin", file, nullptr};
   std::string problem;
   ASSERT_TRUE(WriteFindFiles(dir_.string(), subject, record, problem)) << problem;

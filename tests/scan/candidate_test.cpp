@@ -101,6 +101,34 @@ TEST(CandidateLength, SpriteSetCoversEverySpriteWithItsMaskAndColours) {
   }
 }
 
+// A packed find covers its stream in the file, but its picture and the
+// rip's bytes file are what the stream unpacks to.
+TEST(PictureLength, APackedFindsPictureIsWhatItsStreamUnpacksTo) {
+  const auto packed = [](CandidateKind kind, std::int32_t packedLength) {
+    Candidate find{kind, 100, 0.8f, 0};
+    find.packer = Packer::Zx0;
+    find.packedLength = packedLength;
+    return find;
+  };
+  struct LengthCase {
+    Candidate find;
+    std::int64_t covers;
+    std::int64_t picture;
+  };
+  const LengthCase cases[] = {
+      {packed(kColor, 2978), 2978, 6912},
+      {packed(kMono, 40), 40, 6144},
+      {Candidate{kColor, 0, 0.8f, 0}, 6912, 6912},
+      {Candidate{kFont, 0, 0.8f, 64}, 512, 512},
+      {SpriteSet(0, 3, 32, {SpriteLayout::Rows, SpriteMask::None, SpriteAttributes::None}, 4), 384, 384},
+  };
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(std::string(PackerName(c.find.packer)) + " kind " + std::to_string(int(c.find.kind)));
+    EXPECT_EQ(CandidateLength(c.find), c.covers);
+    EXPECT_EQ(PictureLength(c.find), c.picture);
+  }
+}
+
 TEST(CandidateStep, SpritesStopOnlyAtSpriteSets) {
   const std::vector<Candidate> finds = {
       {kColor, 0, 0.8f},
