@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/sha1.h"
 #include "core/frame_buffer.h"
 #include "tests/output/png_reader.h"
+#include "tests/support/random_bytes.h"
 
 namespace bytemosaic {
 namespace {
@@ -90,6 +92,77 @@ TEST_F(RipFilesTest, SpriteSetSheetIsCroppedWithMaskedPixelsSeeThrough) {
         EXPECT_EQ(pixel, 0xFF000000u | palette[0]);
       }
     }
+  }
+}
+
+// The sheet's PNG bytes as the rip writes them, pinned for a choice of
+// every layout, mask and kind of attributes, a sheet that wraps with a last
+// row part empty, one wider than a row, a set cut short by the end of the
+// file and a set of no sprites: the pictures are drawn from noise, so every
+// colour, mask bit and bright black meets the drawer. libdeflate's packing
+// is part of the bytes: a libdeflate that packs otherwise changes every one
+// of them at once.
+TEST_F(RipFilesTest, SpriteSheetBytesStayTheSame) {
+  struct SheetCase {
+    const char* name;
+    SpriteLayout layout;
+    std::uint8_t width;
+    std::uint8_t height;
+    SpriteMask mask;
+    SpriteAttributes attributes;
+    std::int32_t count;
+    std::size_t fileBytes;  // 0: the whole set and 7 bytes after it
+    const char* sha1;
+  };
+  const SheetCase cases[] = {
+      {"rows", SpriteLayout::Rows, 2, 16, SpriteMask::None, SpriteAttributes::None, 4, 0,
+       "aa77e5cf909f06d03091447dc66cdffcc32920ba"},
+      {"rows_pairs_one", SpriteLayout::Rows, 3, 21, SpriteMask::Pairs, SpriteAttributes::One, 5, 0,
+       "700f39bdc5532ef67fedb82eea092304e7736c94"},
+      {"rows_after_cells", SpriteLayout::Rows, 2, 12, SpriteMask::After, SpriteAttributes::Cells, 6, 0,
+       "78f65ec9891e31cbcd1bc47e23f46e5a87ea3075"},
+      {"columns_graphic_first", SpriteLayout::Columns, 2, 16, SpriteMask::PairsGraphicFirst, SpriteAttributes::None, 3,
+       0, "46aac8ee599e68204ee98436b8bccec2b7076187"},
+      {"columns_cells", SpriteLayout::Columns, 1, 24, SpriteMask::None, SpriteAttributes::Cells, 4, 0,
+       "9c71682765caa907f6d111a80d2ca2b8e6febc31"},
+      {"cells_one", SpriteLayout::Cells, 2, 16, SpriteMask::None, SpriteAttributes::One, 4, 0,
+       "52b41171fb283327cf860bce1b8985dc1badcbb3"},
+      {"cells_pairs_cells", SpriteLayout::Cells, 1, 8, SpriteMask::Pairs, SpriteAttributes::Cells, 16, 0,
+       "0b54f99f47850f5da0ca40bca2776cb17e5efe39"},
+      {"zigzag", SpriteLayout::Zigzag, 3, 16, SpriteMask::None, SpriteAttributes::None, 4, 0,
+       "18bba4c6849dc94c9a14a4d2036f4fce7b6aa127"},
+      {"zigzag_after_one", SpriteLayout::Zigzag, 2, 10, SpriteMask::After, SpriteAttributes::One, 3, 0,
+       "8a937f194c8c50b8b2771ee941231cc15909e7f3"},
+      {"wraps", SpriteLayout::Rows, 1, 8, SpriteMask::None, SpriteAttributes::None, 45, 0,
+       "31ebff749cd81053c9872886e30c4e7813c80536"},
+      {"wider_than_a_row", SpriteLayout::Rows, 32, 4, SpriteMask::None, SpriteAttributes::None, 2, 0,
+       "06e8402aa3aecb128c6b48add7f0fc81324477be"},
+      {"cut_short", SpriteLayout::Rows, 2, 16, SpriteMask::After, SpriteAttributes::One, 4, 100,
+       "2fbf3bc2b6238dfac4a93f4dd0f1376020c5c7bd"},
+      {"no_sprites", SpriteLayout::Rows, 2, 8, SpriteMask::None, SpriteAttributes::None, 0, 0,
+       "a29260d56ea8b9a598efdb60085c9abc4aeedbee"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const SheetCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Candidate set{CandidateKind::Sprites, 5, 0.5f, 0};
+    set.spriteWidth = c.width;
+    set.spriteHeight = c.height;
+    set.layout = c.layout;
+    set.mask = c.mask;
+    set.attributes = c.attributes;
+    set.count = c.count;
+    const std::size_t whole = 5 + static_cast<std::size_t>(CandidateLength(set)) + 7;
+    const std::vector<std::uint8_t> file =
+        testing::RandomBytes(c.fileBytes == 0 ? whole : c.fileBytes, static_cast<std::uint32_t>(i + 1));
+    FindRecord record;
+    record.file = c.name;
+    record.candidate = set;
+    const ScanSubject subject{c.name, c.name, file, nullptr};
+    std::string problem;
+    ASSERT_TRUE(WriteFindFiles(dir_.string(), subject, record, problem)) << problem;
+    const std::string png = Slurp(dir_ / record.png);
+    EXPECT_EQ(Sha1Hex(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size())), c.sha1);
   }
 }
 
