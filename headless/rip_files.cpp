@@ -9,10 +9,10 @@
 
 #include "base/atomic_write.h"
 #include "base/sha1.h"
-#include "core/attribute.h"
 #include "core/sprite_layout.h"
 #include "output/picture.h"
 #include "output/png_writer.h"
+#include "output/sprite_sheet.h"
 
 namespace bytemosaic {
 namespace {
@@ -30,60 +30,6 @@ bool UnpackFind(const ScanSubject& subject, const Candidate& find, std::vector<s
   }
   stream.assign(from, from + static_cast<std::ptrdiff_t>(result.read));
   return true;
-}
-
-// A sheet of a set's sprites at 1x, side by side and wrapping at the width
-// of a screen, cropped to them: ink and paper from each sprite's colours
-// (white on black without), and see-through where the mask is set over a
-// clear graphic bit, or where the last row of the sheet has no sprite.
-IndexedPicture SpriteSheetPicture(std::span<const std::uint8_t> bytes, const Candidate& set, const Palette& palette) {
-  const SpriteViewOptions view{set.layout, set.mask, set.attributes};
-  const SpriteGeometry geometry(set.spriteWidth, set.spriteHeight, 0, view);
-  const int spriteWidth = static_cast<int>(geometry.Width()) * 8;
-  const int spriteHeight = static_cast<int>(geometry.Height());
-  const int count = std::max(1, set.count);
-  const int across = std::clamp(256 / spriteWidth, 1, count);
-  const int down = (count + across - 1) / across;
-  constexpr std::uint8_t kSeeThrough = 16;
-  IndexedPicture picture;
-  picture.width = across * spriteWidth;
-  picture.height = down * spriteHeight;
-  picture.colours.assign(palette.begin(), palette.end());
-  picture.colours.push_back(0);
-  picture.transparent = kSeeThrough;
-  picture.indices.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height),
-                         kSeeThrough);
-  const auto byteAt = [&](std::int64_t at) {
-    return at >= 0 && at < static_cast<std::int64_t>(bytes.size()) ? bytes[static_cast<std::size_t>(at)]
-                                                                   : std::uint8_t{0};
-  };
-  for (int k = 0; k < count; ++k) {
-    const std::int64_t base = geometry.SpriteBytes() * k;
-    const int left = (k % across) * spriteWidth;
-    const int top = (k / across) * spriteHeight;
-    for (unsigned row = 0; row < geometry.Height(); ++row) {
-      for (unsigned column = 0; column < geometry.Width(); ++column) {
-        const std::uint8_t graphic = byteAt(base + geometry.GraphicOffset(row, column));
-        const std::int64_t maskAt = geometry.MaskOffset(row, column);
-        const std::uint8_t mask = maskAt < 0 ? std::uint8_t{0} : byteAt(base + maskAt);
-        const std::int64_t attributeAt = geometry.AttributeOffset(row, column);
-        const std::uint8_t attribute = attributeAt < 0 ? std::uint8_t{0x07} : byteAt(base + attributeAt);
-        const AttributeColours colours = DecodeAttribute(attribute);
-        const std::uint8_t ink = colours.ink;
-        const std::uint8_t paper = colours.paper;
-        for (int bit = 0; bit < 8; ++bit) {
-          const int value = 0x80 >> bit;
-          std::uint8_t index = (graphic & value) != 0 ? ink : paper;
-          if ((graphic & value) == 0 && (mask & value) != 0) index = kSeeThrough;
-          const int x = left + static_cast<int>(column) * 8 + bit;
-          const int y = top + static_cast<int>(row);
-          picture.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                          static_cast<std::size_t>(x)] = index;
-        }
-      }
-    }
-  }
-  return picture;
 }
 
 }  // namespace
@@ -170,7 +116,8 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   if (find.kind == CandidateKind::Font) {
     png = EncodePng(FontSheetPicture(bytes, palette));
   } else if (find.kind == CandidateKind::Sprites) {
-    png = EncodePng(SpriteSheetPicture(bytes, find, palette));
+    const SpriteViewOptions view{find.layout, find.mask, find.attributes};
+    png = SpriteSheetPng(bytes, SpriteGeometry(find.spriteWidth, find.spriteHeight, 0, view), find.count, palette);
   } else {
     // The picture is drawn straight from the find's bytes, as the window
     // would show them at 1x.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/attribute.h"
 #include "core/sprite_layout.h"
 #include "output/png_writer.h"
 
@@ -42,6 +43,66 @@ Picture CroppedViewPicture(const ViewerState& state, const Palette& palette, int
 
 std::vector<std::uint8_t> SpriteSheetPng(const ViewerState& state, const Palette& palette, int scale) {
   return EncodePng(CroppedViewPicture(state, palette, scale));
+}
+
+namespace {
+
+// The sheet SpriteSheetPng packs for a set, as palette entries: the
+// sixteen colours in their order, then the see-through entry.
+IndexedPicture SpriteSetPicture(std::span<const std::uint8_t> bytes, const SpriteGeometry& geometry, int spriteCount,
+                                const Palette& palette) {
+  const int spriteWidth = static_cast<int>(geometry.Width()) * 8;
+  const int spriteHeight = static_cast<int>(geometry.Height());
+  const int count = std::max(1, spriteCount);
+  const int across = std::clamp(kSpectrumWidth / spriteWidth, 1, count);
+  const int down = (count + across - 1) / across;
+  constexpr std::uint8_t kSeeThrough = 16;
+  IndexedPicture picture;
+  picture.width = across * spriteWidth;
+  picture.height = down * spriteHeight;
+  picture.colours.assign(palette.begin(), palette.end());
+  picture.colours.push_back(0);
+  picture.transparent = kSeeThrough;
+  picture.indices.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height),
+                         kSeeThrough);
+  const auto byteAt = [&](std::int64_t at) {
+    return at >= 0 && at < static_cast<std::int64_t>(bytes.size()) ? bytes[static_cast<std::size_t>(at)]
+                                                                   : std::uint8_t{0};
+  };
+  for (int k = 0; k < count; ++k) {
+    const std::int64_t base = geometry.SpriteBytes() * k;
+    const int left = (k % across) * spriteWidth;
+    const int top = (k / across) * spriteHeight;
+    for (unsigned row = 0; row < geometry.Height(); ++row) {
+      for (unsigned column = 0; column < geometry.Width(); ++column) {
+        const std::uint8_t graphic = byteAt(base + geometry.GraphicOffset(row, column));
+        const std::int64_t maskAt = geometry.MaskOffset(row, column);
+        const std::uint8_t mask = maskAt < 0 ? std::uint8_t{0} : byteAt(base + maskAt);
+        const std::int64_t attributeAt = geometry.AttributeOffset(row, column);
+        const std::uint8_t attribute = attributeAt < 0 ? std::uint8_t{0x07} : byteAt(base + attributeAt);
+        const AttributeColours colours = DecodeAttribute(attribute);
+        const std::uint8_t ink = colours.ink;
+        const std::uint8_t paper = colours.paper;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int value = 0x80 >> bit;
+          std::uint8_t index = (graphic & value) != 0 ? ink : paper;
+          if ((graphic & value) == 0 && (mask & value) != 0) index = kSeeThrough;
+          const int x = left + static_cast<int>(column) * 8 + bit;
+          const int y = top + static_cast<int>(row);
+          picture.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                          static_cast<std::size_t>(x)] = index;
+        }
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> SpriteSheetPng(std::span<const std::uint8_t> bytes, const SpriteGeometry& geometry, int count,
+                                         const Palette& palette) {
+  return EncodePng(SpriteSetPicture(bytes, geometry, count, palette));
 }
 
 std::vector<SpriteFrame> SpriteFrames(const ViewerState& state, const Palette& palette, int scale) {

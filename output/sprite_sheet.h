@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/frame_buffer.h"
+#include "core/sprite_layout.h"
 #include "core/viewer_state.h"
 #include "output/picture.h"
 
@@ -31,11 +33,22 @@ Picture CropPicture(const Picture& picture, int width, int height);
 // pixels it leaves clear are transparent.
 Picture CroppedViewPicture(const ViewerState& state, const Palette& palette, int scale);
 
-// The cropped sheet of the sprites at Position as a PNG file: what the rip
-// writes for a set of sprites, as --export --crop does. The state is the
-// view to draw (sprite mode, its size, layout, mask, attributes, sheet).
-// Empty when the picture cannot be made.
+// The cropped sheet of the sprites at Position as a PNG file, as --export
+// --crop writes it. The state is the view to draw (sprite mode, its size,
+// layout, mask, attributes, sheet). Empty when the picture cannot be made.
 std::vector<std::uint8_t> SpriteSheetPng(const ViewerState& state, const Palette& palette, int scale);
+
+// The sheet of a set of sprites as a PNG file, drawn from the set's own
+// bytes (`count` sprites of `geometry`, one after the other): what the rip
+// writes for a sprite set. At 1x, side by side and wrapping at the width of
+// a screen, as many rows as the set fills, cropped to the sprites: ink and
+// paper from each sprite's colours (white on black without), and
+// see-through where the mask is set over a clear graphic bit, or where the
+// last row of the sheet has no sprite. Bytes past the end of `bytes` read
+// as zero; a count below 1 draws one sprite. Empty when the picture cannot
+// be made.
+std::vector<std::uint8_t> SpriteSheetPng(std::span<const std::uint8_t> bytes, const SpriteGeometry& geometry, int count,
+                                         const Palette& palette);
 
 // Each sprite shown, on its own: its first byte's file offset and its
 // picture (Width x 8 by Height, at `scale`). Sprites that start at or past
