@@ -244,11 +244,14 @@ FirstTokenCheck::Tables BuildTables(Packer packer) {
     FlagBits bits(static_cast<std::uint8_t>(first), std::nullopt, start);
     Entry entry = Walk(packer, bits);
     if (entry.verdict == Verdict::Pass && bits.SecondAt() && *bits.SecondAt() < FirstTokenCheck::kTableReach) {
-      // The eight bits ran out: the second flag byte decides.
-      entry = Entry{Verdict::Second, static_cast<std::uint8_t>(*bits.SecondAt())};
+      // The eight bits ran out: the second flag byte decides, in a row of
+      // its own.
+      const std::size_t row = tables.second.size() / 256;
+      entry = Entry{Verdict::Second, static_cast<std::uint8_t>(*bits.SecondAt()), static_cast<std::uint8_t>(row & 0xFF),
+                    static_cast<std::uint8_t>(row >> 8)};
       for (unsigned second = 0; second < 256; ++second) {
         FlagBits both(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second), start);
-        tables.second[(first << 8) | second] = Walk(packer, both);
+        tables.second.push_back(Walk(packer, both));
       }
     }
     tables.first[first] = entry;
