@@ -149,31 +149,6 @@ constexpr float kRunBaseScore = 0.5f;
 constexpr float kRunScoreRange = 0.18f;
 constexpr float kSpaceLedBonus = 0.02f;
 
-// The blank bytes in each row of the kCoreGlyphs glyphs from glyphs: the
-// rows a font's letters leave blank (top or bottom) and those they ink (the
-// middle), tested at every space in the data.
-std::array<std::int32_t, kGlyphBytes> BlankRows(const std::uint8_t* glyphs) {
-  std::array<std::int32_t, kGlyphBytes> blank{};
-  std::int32_t g = 0;
-#if defined(__SSE2__)
-  // Two glyphs a load: each zero byte takes one from its lane, which holds
-  // at most kCoreGlyphs / 2.
-  static_assert(kCoreGlyphs / 2 < 128);
-  __m128i lanes = _mm_setzero_si128();
-  for (; g + 2 <= kCoreGlyphs; g += 2) {
-    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + g * kGlyphBytes));
-    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(two, _mm_setzero_si128()));
-  }
-  alignas(16) std::array<std::uint8_t, 16> counts{};
-  _mm_store_si128(reinterpret_cast<__m128i*>(counts.data()), lanes);
-  for (std::size_t r = 0; r < kGlyphBytes; ++r) blank[r] = counts[r] + counts[r + kGlyphBytes];
-#endif
-  for (; g < kCoreGlyphs; ++g) {
-    for (std::size_t r = 0; r < kGlyphBytes; ++r) blank[r] += glyphs[g * kGlyphBytes + r] == 0;
-  }
-  return blank;
-}
-
 std::uint64_t GlyphAt(const std::uint8_t* at) {
   std::uint64_t glyph = 0;
   std::memcpy(&glyph, at, sizeof glyph);
@@ -316,6 +291,47 @@ bool Narrow(const std::uint8_t* first, std::int32_t glyphs) {
 }
 
 }  // namespace
+
+std::array<std::int32_t, 8> GlyphRowBlanks::Count(const std::uint8_t* glyphs) {
+  std::array<std::int32_t, kGlyphBytes> blank{};
+  std::int32_t g = 0;
+#if defined(__SSE2__)
+  // Two glyphs a load: each zero byte takes one from its lane, which holds
+  // at most kCoreGlyphs / 2.
+  static_assert(kCoreGlyphs / 2 < 128);
+  __m128i lanes = _mm_setzero_si128();
+  for (; g + 2 <= kCoreGlyphs; g += 2) {
+    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + g * kGlyphBytes));
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(two, _mm_setzero_si128()));
+  }
+  alignas(16) std::array<std::uint8_t, 16> counts{};
+  _mm_store_si128(reinterpret_cast<__m128i*>(counts.data()), lanes);
+  for (std::size_t r = 0; r < kGlyphBytes; ++r) blank[r] = counts[r] + counts[r + kGlyphBytes];
+#endif
+  for (; g < kCoreGlyphs; ++g) {
+    for (std::size_t r = 0; r < kGlyphBytes; ++r) blank[r] += glyphs[g * kGlyphBytes + r] == 0;
+  }
+  return blank;
+}
+
+const std::array<std::int32_t, 8>& GlyphRowBlanks::At(std::int32_t p) {
+  // The next offset's rows are this one's moved up by one, and its last row
+  // this one's first without the first glyph's byte and with the byte after
+  // the last glyph: a few steps on from the last count cost less than
+  // counting again.
+  if (p > at_ && p - at_ < kGlyphBytes) {
+    for (; at_ < p; ++at_) {
+      const std::int32_t first = blank_[0];
+      std::rotate(blank_.begin(), blank_.begin() + 1, blank_.end());
+      blank_[kGlyphBytes - 1] =
+          first - (b_[at_ + kGlyphBytes] == 0) + (b_[at_ + kGlyphBytes + kCoreGlyphs * kGlyphBytes] == 0);
+    }
+  } else if (p != at_) {
+    blank_ = Count(b_ + p + kGlyphBytes);
+    at_ = p;
+  }
+  return blank_;
+}
 
 void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
                            std::span<const std::uint8_t> before, const std::uint32_t* drawn, std::int32_t blocks,
@@ -499,6 +515,7 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
   constexpr std::int32_t kMinMiddleInk = 2 * kCoreGlyphs - kMaxBlankMiddleBytes;
   constexpr std::int32_t kCoreBlocks = kCoreGlyphs + 1;
   const std::int32_t testedBlocks = std::min((n + kGlyphBytes - 1) / kGlyphBytes, blocks - kCoreBlocks - 1 + 1);
+  GlyphRowBlanks rows(b);
   for (std::int32_t k = 0; k < testedBlocks; ++k) {
 #if defined(__SSE2__)
     // Four blocks at a time, as long as none of them holds a space: most
@@ -522,7 +539,7 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
       std::uint64_t space = 0;
       std::memcpy(&space, b + p, sizeof space);
       if (space != 0) continue;
-      const std::array<std::int32_t, kGlyphBytes> blank = BlankRows(b + p + kGlyphBytes);
+      const std::array<std::int32_t, 8>& blank = rows.At(p);
       if (std::max(blank[0], blank[7]) < kMinBlankRowGlyphs) continue;
       if (blank[3] + blank[4] > kMaxBlankMiddleBytes) continue;
       // The font of 96 when its small letters are there, else the core.
