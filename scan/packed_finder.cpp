@@ -4,6 +4,7 @@
 #include "base/work_pool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace bytemosaic {
 namespace {
@@ -17,12 +18,10 @@ constexpr std::size_t kWindowBytes = 1 + ScreenScorer::kLookahead + ScreenScorer
 // bytes, and zeros after them would be a match. Runs of zeros, common in
 // files, are passed over without a decoder's attempt.
 bool StartsWithZeros(std::span<const std::uint8_t> bytes, std::size_t at) {
-  constexpr std::size_t kLook = 8;
-  if (at + kLook > bytes.size()) return false;
-  for (std::size_t i = 0; i < kLook; ++i) {
-    if (bytes[at + i] != 0) return false;
-  }
-  return true;
+  std::uint64_t eight = 0;
+  if (at + sizeof eight > bytes.size()) return false;
+  std::memcpy(&eight, bytes.data() + at, sizeof eight);
+  return eight == 0;
 }
 
 bool Overlap(const Candidate& a, const Candidate& b) {
@@ -39,6 +38,7 @@ struct Repeat {
 };
 constexpr std::size_t kLongestPeriod = 8;
 constexpr std::size_t kFewestRepeated = 64;
+constexpr std::size_t kRepeatLook = 32;
 
 Repeat RepeatAt(std::span<const std::uint8_t> bytes, std::size_t at) {
   for (std::size_t period = 1; period <= kLongestPeriod; ++period) {
@@ -72,7 +72,9 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
   for (std::int32_t i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(start + i);
     if (at >= repeat.end) {
-      repeat = RepeatAt(bytes, at);
+      // Only a stretch far longer than a decoder's reach saves anything, so
+      // it is looked for every kRepeatLook offsets, not at each.
+      repeat = at % kRepeatLook == 0 ? RepeatAt(bytes, at) : Repeat{0, (at / kRepeatLook + 1) * kRepeatLook};
       repeatFrom = at;
       farthestReach = 0;
       clean = true;
