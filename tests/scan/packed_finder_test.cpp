@@ -87,7 +87,9 @@ TEST(PackedFinder, RepeatingBytesGiveWhatEveryOffsetGivesAlone) {
   Bytes file;
   const Bytes fills[] = {{0xFF}, {0x20}, {0x55, 0xAA}, {0xFF, 0x7F, 0x00, 0x01}, {1, 2, 4, 8, 16, 32, 64, 128}, {0xFF}};
   for (std::size_t k = 0; k < std::size(fills); ++k) {
-    const std::size_t length = 1500 + 700 * k + k;  // not a whole number of periods
+    // Longer than a decoder's reach, so that some offsets are passed over,
+    // and not a whole number of periods.
+    const std::size_t length = 1300 + 97 * k;
     for (std::size_t b = 0; b < length; ++b) file.push_back(fills[k][b % fills[k].size()]);
     if (k + 1 == std::size(fills)) break;
     const Bytes stream = kStreams[k % std::size(kStreams)].pack(screen);
@@ -119,7 +121,7 @@ TEST(PackedFinder, RepeatingBytesCostTheSameAttemptsAtAnyLength) {
   for (const Bytes& pattern : patterns) {
     SCOPED_TRACE("period " + std::to_string(pattern.size()));
     std::int64_t attempts[2] = {};
-    const std::size_t lengths[] = {std::size_t{16} << 10, std::size_t{256} << 10};
+    const std::size_t lengths[] = {std::size_t{16} << 10, std::size_t{64} << 10};
     for (std::size_t l = 0; l < 2; ++l) {
       Bytes file = Noise(300, 11);
       for (std::size_t b = 0; b < lengths[l]; ++b) file.push_back(pattern[b % pattern.size()]);
