@@ -11,12 +11,7 @@ namespace {
 constexpr std::uint32_t kMaxGamma = 1u << 17;
 
 bool ReadGamma(StreamReader& reader, std::uint32_t& value) {
-  value = 1;
-  do {
-    value = (value << 1) | reader.Bit();
-    if (value > kMaxGamma || reader.Failed()) return false;
-  } while (reader.Bit() != 0);
-  return !reader.Failed();
+  return reader.PairedGamma<StreamReader::Pairs::BitFirst>(0, kMaxGamma, value);
 }
 
 // Longer offsets cost more bits, so the packer only uses them for longer

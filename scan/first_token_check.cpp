@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/first_token_check.h"
 
+#include "scan/stream_reader.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -244,11 +246,14 @@ FirstTokenCheck::Tables BuildTables(Packer packer) {
     FlagBits bits(static_cast<std::uint8_t>(first), std::nullopt, start);
     Entry entry = Walk(packer, bits);
     if (entry.verdict == Verdict::Pass && bits.SecondAt() && *bits.SecondAt() < FirstTokenCheck::kTableReach) {
-      // The eight bits ran out: the second flag byte decides.
-      entry = Entry{Verdict::Second, static_cast<std::uint8_t>(*bits.SecondAt())};
+      // The eight bits ran out: the second flag byte decides, in a row of
+      // its own.
+      const std::size_t row = tables.second.size() / 256;
+      entry = Entry{Verdict::Second, static_cast<std::uint8_t>(*bits.SecondAt()), static_cast<std::uint8_t>(row & 0xFF),
+                    static_cast<std::uint8_t>(row >> 8)};
       for (unsigned second = 0; second < 256; ++second) {
         FlagBits both(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second), start);
-        tables.second[(first << 8) | second] = Walk(packer, both);
+        tables.second.push_back(Walk(packer, both));
       }
     }
     tables.first[first] = entry;
@@ -285,20 +290,47 @@ bool FirstTokenCheck::Allows(const Entry& entry, const std::uint8_t* bytes, unsi
 }
 
 bool FirstTokenCheck::WalkStream(const std::uint8_t* bytes, std::size_t available) const {
+  if (packer_ == Packer::Zx0) return WalkStreamZx0(bytes, available).current;
+  if (packer_ == Packer::Zx0Classic) return WalkStreamZx0(bytes, available).classic;
   const auto reach = static_cast<unsigned>(std::min(available, kWalkReach));
   StreamBits bits(bytes, static_cast<unsigned>(flagAt_), reach);
   return Allows(Walk(packer_, bits), bytes, reach);
 }
 
+// ZX0's walk, run where the tables cannot tell, which is one offset in five
+// of most data: on the decoders' reader, whose gamma codes come from a table,
+// rather than bit by bit. A walk that runs out of its reach, or of bits,
+// lets the stream through.
 FirstTokenCheck::Zx0Starts FirstTokenCheck::WalkStreamZx0(const std::uint8_t* bytes, std::size_t available) {
-  const auto reach = static_cast<unsigned>(std::min(available, kWalkReach));
-  StreamBits bits(bytes, 0, reach);
-  const std::optional<unsigned> made = WalkZx0Prefix(bits);
-  if (!made) return Zx0Starts{true, true};
-  StreamBits classicBits = bits;
-  const bool current = Allows(WalkZx0Offset(bits, *made, 1), bytes, reach);
-  const bool classic = Allows(WalkZx0Offset(classicBits, *made, 0), bytes, reach);
-  return Zx0Starts{current, classic};
+  constexpr Zx0Starts kBoth{true, true};
+  const std::size_t reach = std::min(available, kWalkReach);
+  StreamReader reader(std::span(bytes, reach));
+  // Literal runs and repeats of the last offset up to the first new offset.
+  constexpr std::uint32_t kLongest = 0x8000;
+  std::uint32_t made = 0;
+  bool literals = true;
+  for (;;) {
+    std::uint32_t length = 0;
+    if (!reader.PairedGamma<StreamReader::Pairs::FlagFirst>(0, kLongest, length)) return kBoth;
+    made += length;
+    if (literals && reader.Take(length) == nullptr) return kBoth;
+    const std::uint32_t flag = reader.Bit();
+    if (reader.Failed()) return kBoth;
+    if (flag == 1) break;
+    literals = !literals;
+  }
+  // The new offset's high part, whose bits the current format inverts.
+  const auto allows = [&](StreamReader offsetReader, std::uint32_t inverted) {
+    std::uint32_t high = 0;
+    if (!offsetReader.PairedGamma<StreamReader::Pairs::FlagFirst>(inverted, kLongest, high)) return true;
+    if (high == 256 && made >= kFewestScreenBytes) return true;
+    if (high >= 256 || high * 128 > made + 127) return false;
+    const std::size_t at = offsetReader.Position();
+    if (at >= reach) return true;
+    const std::uint32_t lowest = made >= high * 128 ? 0 : high * 128 - made;
+    return (bytes[at] >> 1) >= lowest;
+  };
+  return Zx0Starts{allows(reader, 1), allows(reader, 0)};
 }
 
 }  // namespace bytemosaic

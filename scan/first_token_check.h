@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "scan/packer.h"
 
@@ -33,9 +34,7 @@ class FirstTokenCheck {
   bool MayStart(const std::uint8_t* bytes, std::size_t available) const {
     const std::uint8_t first = bytes[flagAt_];
     Entry entry = tables_->first[first];
-    if (entry.verdict == Verdict::Second) {
-      entry = tables_->second[(std::size_t{first} << 8) | bytes[entry.position]];
-    }
+    if (entry.verdict == Verdict::Second) entry = tables_->second[SecondIndex(entry, bytes[entry.position])];
     switch (entry.verdict) {
       case Verdict::Reject:
         return false;
@@ -71,9 +70,7 @@ class FirstTokenCheck {
   Zx0Starts MayStartZx0(const std::uint8_t* bytes, std::size_t available) const {
     const std::uint8_t first = bytes[0];
     Entry entry = tables_->first[first];
-    if (entry.verdict == Verdict::Second) {
-      entry = tables_->second[(std::size_t{first} << 8) | bytes[entry.position]];
-    }
+    if (entry.verdict == Verdict::Second) entry = tables_->second[SecondIndex(entry, bytes[entry.position])];
     if (entry.verdict == Verdict::Pass) return WalkStreamZx0(bytes, available);
     const bool may = Allows(entry, bytes, kTableReach);
     return Zx0Starts{may, may};
@@ -82,7 +79,8 @@ class FirstTokenCheck {
   // What a walk of the first tokens comes to: a stream it rejects, one it
   // cannot tell (Pass), the range the byte at position must fall in (Check;
   // CheckHalf for the byte shifted right by one), or, in the first table,
-  // that the second flag byte lies at position and the second table tells.
+  // that the second flag byte lies at position and the second table tells,
+  // in its row low + 256 * high.
   enum class Verdict : std::uint8_t { Reject, Pass, Check, CheckHalf, Second };
   struct Entry {
     Verdict verdict = Verdict::Pass;
@@ -90,13 +88,18 @@ class FirstTokenCheck {
     std::uint8_t low = 0;
     std::uint8_t high = 255;
   };
-  // By the first flag byte, and by the first and second.
+  // By the first flag byte, and by the second for the first bytes that
+  // leave it to the second: a row of 256 for each, a few dozen rows rather
+  // than 256, so that the rows in use stay in the cache.
   struct Tables {
     std::array<Entry, 256> first{};
-    std::array<Entry, 65536> second{};
+    std::vector<Entry> second;
   };
 
  private:
+  static std::size_t SecondIndex(const Entry& entry, std::uint8_t second) {
+    return ((std::size_t{entry.high} << 16) | (std::size_t{entry.low} << 8)) | second;
+  }
   static bool Passes(const Entry& entry, unsigned value) { return value >= entry.low && value <= entry.high; }
   bool WalkStream(const std::uint8_t* bytes, std::size_t available) const;
   static Zx0Starts WalkStreamZx0(const std::uint8_t* bytes, std::size_t available);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/font_scorer.h"
 
+#include "scan/bit_count.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -162,7 +163,7 @@ bool LetterLike(std::uint64_t glyph) {
   constexpr std::uint64_t kLeftColumn = 0x8080808080808080ull;
   constexpr std::uint64_t kRightColumn = 0x0101010101010101ull;
   if ((glyph & kLeftColumn) != 0 && (glyph & kRightColumn) != 0) return false;
-  return std::popcount(glyph) <= 40;
+  return BitCount(glyph) <= 40;
 }
 
 // Whether a run of glyphs reads as a font: they share a blank row (top or
@@ -206,7 +207,7 @@ RunVerdict JudgeRun(const std::uint8_t* first, std::int32_t glyphs) {
     blankTop += Row(glyph, 0) == 0;
     blankBottom += Row(glyph, 7) == 0;
     middle += (Row(glyph, 3) | Row(glyph, 4)) != 0;
-    ink += std::popcount(glyph);
+    ink += BitCount(glyph);
     std::uint8_t columns = 0;
     for (int row = 0; row < kGlyphBytes; ++row) {
       const std::uint8_t r = Row(glyph, row);
@@ -290,6 +291,47 @@ bool Narrow(const std::uint8_t* first, std::int32_t glyphs) {
 }
 
 }  // namespace
+
+std::array<std::int32_t, 8> GlyphRowBlanks::Count(const std::uint8_t* glyphs) {
+  std::array<std::int32_t, kGlyphBytes> blank{};
+  std::int32_t g = 0;
+#if defined(__SSE2__)
+  // Two glyphs a load: each zero byte takes one from its lane, which holds
+  // at most kCoreGlyphs / 2.
+  static_assert(kCoreGlyphs / 2 < 128);
+  __m128i lanes = _mm_setzero_si128();
+  for (; g + 2 <= kCoreGlyphs; g += 2) {
+    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + g * kGlyphBytes));
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(two, _mm_setzero_si128()));
+  }
+  alignas(16) std::array<std::uint8_t, 16> counts{};
+  _mm_store_si128(reinterpret_cast<__m128i*>(counts.data()), lanes);
+  for (std::size_t r = 0; r < kGlyphBytes; ++r) blank[r] = counts[r] + counts[r + kGlyphBytes];
+#endif
+  for (; g < kCoreGlyphs; ++g) {
+    for (std::size_t r = 0; r < kGlyphBytes; ++r) blank[r] += glyphs[g * kGlyphBytes + r] == 0;
+  }
+  return blank;
+}
+
+const std::array<std::int32_t, 8>& GlyphRowBlanks::At(std::int32_t p) {
+  // The next offset's rows are this one's moved up by one, and its last row
+  // this one's first without the first glyph's byte and with the byte after
+  // the last glyph: a few steps on from the last count cost less than
+  // counting again.
+  if (p > at_ && p - at_ < kGlyphBytes) {
+    for (; at_ < p; ++at_) {
+      const std::int32_t first = blank_[0];
+      std::rotate(blank_.begin(), blank_.begin() + 1, blank_.end());
+      blank_[kGlyphBytes - 1] =
+          first - (b_[at_ + kGlyphBytes] == 0) + (b_[at_ + kGlyphBytes + kCoreGlyphs * kGlyphBytes] == 0);
+    }
+  } else if (p != at_) {
+    blank_ = Count(b_ + p + kGlyphBytes);
+    at_ = p;
+  }
+  return blank_;
+}
 
 void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
                            std::span<const std::uint8_t> before, const std::uint32_t* drawn, std::int32_t blocks,
@@ -473,6 +515,7 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
   constexpr std::int32_t kMinMiddleInk = 2 * kCoreGlyphs - kMaxBlankMiddleBytes;
   constexpr std::int32_t kCoreBlocks = kCoreGlyphs + 1;
   const std::int32_t testedBlocks = std::min((n + kGlyphBytes - 1) / kGlyphBytes, blocks - kCoreBlocks - 1 + 1);
+  GlyphRowBlanks rows(b);
   for (std::int32_t k = 0; k < testedBlocks; ++k) {
 #if defined(__SSE2__)
     // Four blocks at a time, as long as none of them holds a space: most
@@ -496,13 +539,9 @@ void FontScorer::ScoreSpaces(const std::uint8_t* b, std::int32_t n, std::int32_t
       std::uint64_t space = 0;
       std::memcpy(&space, b + p, sizeof space);
       if (space != 0) continue;
-      auto blankInRow = [&](std::int32_t r) {
-        std::int32_t blank = 0;
-        for (std::int32_t g = 1; g <= kCoreGlyphs; ++g) blank += b[p + g * kGlyphBytes + r] == 0;
-        return blank;
-      };
-      if (std::max(blankInRow(0), blankInRow(7)) < kMinBlankRowGlyphs) continue;
-      if (blankInRow(3) + blankInRow(4) > kMaxBlankMiddleBytes) continue;
+      const std::array<std::int32_t, 8>& blank = rows.At(p);
+      if (std::max(blank[0], blank[7]) < kMinBlankRowGlyphs) continue;
+      if (blank[3] + blank[4] > kMaxBlankMiddleBytes) continue;
       // The font of 96 when its small letters are there, else the core.
       std::int32_t glyphs = 96;
       float score = fileBytes - p >= kFontBytes ? ScoreGlyphsAt(b + p, glyphs) : 0.0f;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -48,6 +49,25 @@ inline constexpr std::int32_t kMinBlankRowGlyphs = kBlankRowShare * kCoreGlyphs 
 inline constexpr std::int32_t kMaxBlankMiddleBytes = 40;
 // Score a font needs: the weighted share of glyphs and bytes that behave.
 inline constexpr float kMinFontScore = 0.8f;
+
+// The blank bytes in each row of the kCoreGlyphs glyphs that follow an
+// offset's first eight bytes (the space), as the font search asks for them
+// at every space in the data: the rows a font's letters leave blank (top or
+// bottom) and those they ink (the middle). Offsets are asked for in rising
+// order, so most counts are the last one moved on by a byte or two.
+// bytes + p .. bytes + p + 8 * (kCoreGlyphs + 1) - 1 must be readable.
+class GlyphRowBlanks {
+ public:
+  explicit GlyphRowBlanks(const std::uint8_t* bytes) : b_(bytes) {}
+  const std::array<std::int32_t, 8>& At(std::int32_t p);
+
+ private:
+  static std::array<std::int32_t, 8> Count(const std::uint8_t* glyphs);
+
+  const std::uint8_t* b_;
+  std::array<std::int32_t, 8> blank_{};
+  std::int32_t at_ = -8;
+};
 
 class FontScorer {
  public:

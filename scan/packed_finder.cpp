@@ -4,6 +4,7 @@
 #include "base/work_pool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace bytemosaic {
 namespace {
@@ -17,16 +18,37 @@ constexpr std::size_t kWindowBytes = 1 + ScreenScorer::kLookahead + ScreenScorer
 // bytes, and zeros after them would be a match. Runs of zeros, common in
 // files, are passed over without a decoder's attempt.
 bool StartsWithZeros(std::span<const std::uint8_t> bytes, std::size_t at) {
-  constexpr std::size_t kLook = 8;
-  if (at + kLook > bytes.size()) return false;
-  for (std::size_t i = 0; i < kLook; ++i) {
-    if (bytes[at + i] != 0) return false;
-  }
-  return true;
+  std::uint64_t eight = 0;
+  if (at + sizeof eight > bytes.size()) return false;
+  std::memcpy(&eight, bytes.data() + at, sizeof eight);
+  return eight == 0;
 }
 
 bool Overlap(const Candidate& a, const Candidate& b) {
   return a.offset < b.offset + CandidateLength(b) && b.offset < a.offset + CandidateLength(a);
+}
+
+// How far from `at` the bytes repeat with the shortest period of 1 ..
+// kLongestPeriod that holds for at least kFewestRepeated bytes: the end of
+// the stretch where bytes[k] == bytes[k - period], with the period, or a
+// period of 0 where none holds.
+struct Repeat {
+  std::size_t period = 0;
+  std::size_t end = 0;
+};
+constexpr std::size_t kLongestPeriod = 8;
+constexpr std::size_t kFewestRepeated = 64;
+constexpr std::size_t kRepeatLook = 32;
+
+Repeat RepeatAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+  for (std::size_t period = 1; period <= kLongestPeriod; ++period) {
+    if (at + period + kFewestRepeated > bytes.size()) break;
+    std::size_t end = at + period;
+    // Most offsets fail at the first byte, so the loop costs a compare each.
+    while (end < bytes.size() && bytes[end] == bytes[end - period]) ++end;
+    if (end - at >= period + kFewestRepeated) return Repeat{period, end};
+  }
+  return Repeat{0, at + 1};
 }
 
 }  // namespace
@@ -40,66 +62,84 @@ PackedFinder::PackedFinder() : zx0Check_(Packer::Zx0), unpacked_(kWindowBytes, 0
 void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
                         std::vector<ScoredOffset>& out) {
   const std::span<std::uint8_t> screen(unpacked_.data(), kPackedScreenBytes);
-  // In a run of one byte (0xFF padding, a blank area) every offset reads the
-  // same bytes as the one before it as long as all it reads lies inside the
-  // run, and so comes to the same end: once an offset gives nothing, the
-  // offsets whose reach stays inside the run are passed over.
-  std::size_t runEnd = 0;
+  // Where bytes repeat with a short period (0xFF padding, a blank area, a
+  // fill pattern of a few bytes), an offset reads the same bytes as the one
+  // a period before it as long as all it reads lies inside the stretch, and
+  // so comes to the same end. Once the first period's offsets give nothing,
+  // the offsets whose reach stays inside the stretch are passed over.
+  Repeat repeat;
+  std::size_t repeatFrom = 0;     // the stretch's first offset
+  std::size_t farthestReach = 0;  // of the offsets of its first period
+  bool clean = true;              // none of those gave a find
   for (std::int32_t i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(start + i);
-    if (StartsWithZeros(bytes, at)) continue;
-    if (at >= runEnd) {
-      runEnd = at + 1;
-      while (runEnd < bytes.size() && bytes[runEnd] == bytes[at]) ++runEnd;
+    if (at >= repeat.end) {
+      // Only a stretch far longer than a decoder's reach saves anything, so
+      // it is looked for every kRepeatLook offsets, not at each.
+      repeat = at % kRepeatLook == 0 ? RepeatAt(bytes, at) : Repeat{0, (at / kRepeatLook + 1) * kRepeatLook};
+      repeatFrom = at;
+      farthestReach = 0;
+      clean = true;
+    }
+    // A few bytes of margin for a reader that looks a byte ahead.
+    constexpr std::size_t kMargin = 8;
+    if (repeat.period != 0 && at == repeatFrom + repeat.period && clean && repeat.end - at > farthestReach + kMargin) {
+      // Each offset at .. last reads what the offset a period before it
+      // read, down to the first period's, which found nothing.
+      const std::size_t last = repeat.end - farthestReach - kMargin;
+      i = static_cast<std::int32_t>(std::min<std::int64_t>(count - 1, static_cast<std::int64_t>(last) - start));
+      continue;
     }
     // The checks read up to their walk's reach; the decoders what they use.
     std::size_t reach = std::max(FirstTokenCheck::kTableReach, FirstTokenCheck::kWalkReach);
     const std::size_t findsBefore = out.size();
-    const std::span<const std::uint8_t> stream = bytes.subspan(at);
-    // The last few offsets of a file go to the decoders unchecked: the
-    // check reads a fixed reach ahead.
-    const bool checkable = at + FirstTokenCheck::kTableReach < bytes.size();
-    // Both ZX0 formats take one check between them.
-    FirstTokenCheck::Zx0Starts zx0{true, true};
-    if (checkable) zx0 = zx0Check_.MayStartZx0(stream.data(), stream.size());
-    std::size_t nextCheck = 0;  // checks_ in turn for the packers after ZX0
-    for (std::size_t p = 0; p < std::size(kPackers); ++p) {
-      const Packer packer = kPackers[p];
-      if (packer == Packer::Zx0) {
-        if (!zx0.current) continue;
-      } else if (packer == Packer::Zx0Classic) {
-        if (!zx0.classic) continue;
-      } else if (const FirstTokenCheck& check = checks_[nextCheck++];
-                 checkable && !check.MayStart(stream.data(), stream.size())) {
-        continue;
-      }
-      // Only a stream that makes a screen's bytes is unpacked.
-      const StreamResult measured = Measure(packer, stream, kPackedScreenBytes);
-      reach = std::max(reach, measured.read);
-      ++attempts_;
-      bytesRead_ += static_cast<std::int64_t>(measured.read);
-      if (!measured.complete || (measured.written != kPackedScreenBytes && measured.written != kPackedBitmapBytes)) {
-        continue;
-      }
-      const StreamResult result = Unpack(packer, stream, screen);
-      std::fill(unpacked_.begin() + static_cast<std::ptrdiff_t>(result.written), unpacked_.end(), std::uint8_t{0});
-      scored_.clear();
-      scorer_.Score(unpacked_, 1, static_cast<std::int64_t>(result.written), scored_);
-      if (scored_.empty() || scored_.front().offset != 0) continue;
-      ScoredOffset find = scored_.front();
-      find.offset = i;
-      find.packer = packer;
-      find.packedLength = static_cast<std::int32_t>(result.read);
-      out.push_back(find);
-      break;
+    FindAt(bytes, at, i, screen, reach, out);
+    if (at < repeatFrom + repeat.period) {
+      farthestReach = std::max(farthestReach, reach);
+      clean = clean && out.size() == findsBefore;
     }
-    // A few bytes of margin for a reader that looks a byte ahead.
-    constexpr std::size_t kMargin = 8;
-    if (out.size() == findsBefore && runEnd - at > reach + kMargin) {
-      // Offsets at + 1 .. runEnd - reach - kMargin read only bytes of the run.
-      const std::size_t last = runEnd - reach - kMargin;
-      i = static_cast<std::int32_t>(std::min<std::int64_t>(count - 1, static_cast<std::int64_t>(last) - start));
+  }
+}
+
+void PackedFinder::FindAt(std::span<const std::uint8_t> bytes, std::size_t at, std::int32_t i,
+                          std::span<std::uint8_t> screen, std::size_t& reach, std::vector<ScoredOffset>& out) {
+  if (StartsWithZeros(bytes, at)) return;
+  const std::span<const std::uint8_t> stream = bytes.subspan(at);
+  // The last few offsets of a file go to the decoders unchecked: the
+  // check reads a fixed reach ahead.
+  const bool checkable = at + FirstTokenCheck::kTableReach < bytes.size();
+  // Both ZX0 formats take one check between them.
+  FirstTokenCheck::Zx0Starts zx0{true, true};
+  if (checkable) zx0 = zx0Check_.MayStartZx0(stream.data(), stream.size());
+  std::size_t nextCheck = 0;  // checks_ in turn for the packers after ZX0
+  for (const Packer packer : kPackers) {
+    if (packer == Packer::Zx0) {
+      if (!zx0.current) continue;
+    } else if (packer == Packer::Zx0Classic) {
+      if (!zx0.classic) continue;
+    } else if (const FirstTokenCheck& check = checks_[nextCheck++];
+               checkable && !check.MayStart(stream.data(), stream.size())) {
+      continue;
     }
+    // Only a stream that makes a screen's bytes is unpacked.
+    const StreamResult measured = Measure(packer, stream, kPackedScreenBytes);
+    reach = std::max(reach, measured.read);
+    ++attempts_;
+    bytesRead_ += static_cast<std::int64_t>(measured.read);
+    if (!measured.complete || (measured.written != kPackedScreenBytes && measured.written != kPackedBitmapBytes)) {
+      continue;
+    }
+    const StreamResult result = Unpack(packer, stream, screen);
+    std::fill(unpacked_.begin() + static_cast<std::ptrdiff_t>(result.written), unpacked_.end(), std::uint8_t{0});
+    scored_.clear();
+    scorer_.Score(unpacked_, 1, static_cast<std::int64_t>(result.written), scored_);
+    if (scored_.empty() || scored_.front().offset != 0) continue;
+    ScoredOffset find = scored_.front();
+    find.offset = i;
+    find.packer = packer;
+    find.packedLength = static_cast<std::int32_t>(result.read);
+    out.push_back(find);
+    return;
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,6 +54,44 @@ class StreamReader {
     return bit;
   }
 
+  // An Elias gamma code whose bits come in pairs, read up to eight bits at a
+  // time from a table rather than bit by bit, whose every branch is a coin
+  // toss on bytes that are no stream. In ZX0's interlaced code each pair is
+  // a flag, 0 while another bit follows, and a bit (inverted where
+  // `inverted` is 1); in aPLib's each pair is a bit and then a flag, 1
+  // while another follows. The value starts at 1 and takes each bit in at
+  // the bottom; a value above limit, or a code that runs past the input,
+  // is no code. Within one code only flag bits are read, so the bits after
+  // the current flag byte's are those of the next bytes.
+  enum class Pairs { FlagFirst, BitFirst };
+  template <Pairs kOrder>
+  bool PairedGamma(std::uint32_t inverted, std::uint32_t limit, std::uint32_t& value) {
+    static constexpr std::array<std::uint8_t, 256> kSteps = GammaSteps(kOrder);
+    value = 1;
+    for (;;) {
+      // Eight bits from here: the count_ left of the flag byte, then the
+      // top of the next byte, which only becomes the flag byte when read.
+      std::uint32_t chunk = bits_ >> 24;
+      if (count_ < 8 && position_ < in_.size()) chunk |= std::uint32_t{in_[position_]} >> count_;
+      const std::uint8_t step = kSteps[chunk];
+      const std::uint32_t pairs = step & 7u;
+      const bool done = (step & 8u) != 0;
+      const std::uint32_t data = step >> 4;
+      value = (value << pairs) | (data ^ (inverted * ((1u << pairs) - 1)));
+      const std::uint32_t used = done ? (kOrder == Pairs::FlagFirst ? 2 * pairs + 1 : 2 * pairs) : 8;
+      if (used <= count_) {
+        bits_ <<= used;
+        count_ -= used;
+      } else {
+        const std::uint32_t extra = used - count_;
+        bits_ = (Byte() << 24) << extra;
+        count_ = 8 - extra;
+      }
+      if (failed_ || value > limit) return false;
+      if (done) return true;
+    }
+  }
+
   // ZX0 stores the first bit after an offset in that offset's low bit: the
   // next Bit() gives the low bit of the byte read last. It goes in front of
   // the unused bits, so Bit() needs no test for it.
@@ -65,6 +104,35 @@ class StreamReader {
   std::size_t Position() const { return position_; }
 
  private:
+  // For each eight bits that start at a pair: the whole pairs before the
+  // code's end (bits 0-2; 4 when it goes on past them), whether it ends
+  // there (bit 3), and their bits, first at the top (bits 4-7).
+  static constexpr std::array<std::uint8_t, 256> GammaSteps(Pairs order) {
+    std::array<std::uint8_t, 256> steps{};
+    for (unsigned chunk = 0; chunk < 256; ++chunk) {
+      unsigned pairs = 0;
+      unsigned data = 0;
+      unsigned done = 0;
+      for (unsigned pair = 0; pair < 4 && done == 0; ++pair) {
+        const unsigned first = (chunk >> (7 - 2 * pair)) & 1u;
+        const unsigned second = (chunk >> (6 - 2 * pair)) & 1u;
+        if (order == Pairs::FlagFirst) {
+          if (first == 1) {
+            done = 1;
+            break;
+          }
+          data = (data << 1) | second;
+        } else {
+          data = (data << 1) | first;
+          if (second == 0) done = 1;
+        }
+        ++pairs;
+      }
+      steps[chunk] = static_cast<std::uint8_t>(pairs | (done << 3) | (data << 4));
+    }
+    return steps;
+  }
+
   std::span<const std::uint8_t> in_;
   std::size_t position_ = 0;
   std::uint32_t bits_ = 0;

@@ -12,12 +12,7 @@ namespace {
 constexpr std::uint32_t kMaxGamma = 1u << 17;
 
 bool ReadGamma(StreamReader& reader, std::uint32_t inverted, std::uint32_t& value) {
-  value = 1;
-  while (reader.Bit() == 0) {
-    value = (value << 1) | (reader.Bit() ^ inverted);
-    if (value > kMaxGamma || reader.Failed()) return false;
-  }
-  return !reader.Failed();
+  return reader.PairedGamma<StreamReader::Pairs::FlagFirst>(inverted, kMaxGamma, value);
 }
 
 // The high part of an offset ends the stream at 256; beyond it no offset fits

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/block_sums.h"
 
+#include "scan/bit_count.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,23 @@ namespace bytemosaic {
 namespace {
 
 using testing::Bytes;
+
+// The scorers' bit count agrees with the library's on the words that break
+// a shift-and-add count (all ones, lone top and bottom bits, alternating
+// bits) and on random ones.
+TEST(BitCount, AgreesWithTheLibrary) {
+  std::vector<std::uint64_t> words = {0,
+                                      ~0ull,
+                                      1,
+                                      1ull << 63,
+                                      0x5555555555555555ull,
+                                      0xAAAAAAAAAAAAAAAAull,
+                                      0xFF00FF00FF00FF00ull,
+                                      0x8080808080808080ull};
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 1000; ++i) words.push_back(random() & random());
+  for (const std::uint64_t word : words) EXPECT_EQ(BitCount(word), std::popcount(word)) << std::hex << word;
+}
 
 // Every variant of the cheap pass the processor runs gives the sums of the
 // plain byte-by-byte loop, on a picture, on random bytes and on runs of zeros

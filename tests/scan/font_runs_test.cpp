@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "realistic_data.h"
 #include "scan/file_scanner.h"
+#include "scan/font_scorer.h"
 
 namespace bytemosaic {
 namespace {
@@ -170,6 +172,29 @@ std::string FontPlacementName(const ::testing::TestParamInfo<FontPlacement>& inf
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontFind, ::testing::ValuesIn(FontPlacements()), FontPlacementName);
+
+// The row counts after each space, moved on from the last offset asked for
+// or counted afresh, are the counts of the bytes themselves: at offsets in
+// steps of one to a dozen over bytes of mostly zeros, where every row's
+// count changes from step to step.
+TEST(GlyphRowBlanks, CountsTheBlankBytesOfEachRowAtEveryOffsetAskedFor) {
+  std::mt19937 random(41);
+  Bytes bytes(6000);
+  for (auto& byte : bytes) byte = random() % 3 == 0 ? static_cast<std::uint8_t>(random()) : 0;
+  GlyphRowBlanks rows(bytes.data());
+  const auto end = static_cast<std::int32_t>(bytes.size() - (kCoreGlyphs + 1) * kGlyph);
+  int asked = 0;
+  for (std::int32_t p = 0; p < end; p += 1 + static_cast<std::int32_t>(random() % 12)) {
+    const std::array<std::int32_t, 8> counted = rows.At(p);
+    for (std::size_t r = 0; r < kGlyph; ++r) {
+      std::int32_t blank = 0;
+      for (std::int32_t g = 1; g <= kCoreGlyphs; ++g) blank += bytes[static_cast<std::size_t>(p) + g * kGlyph + r] == 0;
+      ASSERT_EQ(counted[r], blank) << "offset " << p << " row " << r;
+    }
+    ++asked;
+  }
+  EXPECT_GT(asked, 500);
+}
 
 }  // namespace
 }  // namespace bytemosaic

@@ -13,6 +13,7 @@
 #include "packed_encoders.h"
 #include "realistic_data.h"
 #include "scan/packer.h"
+#include "scan/stream_reader.h"
 
 namespace bytemosaic {
 namespace {
@@ -51,6 +52,59 @@ const EncodedPacker kEncoders[] = {
     {Packer::Zx0Classic, [](std::span<const std::uint8_t> b) { return test::PackZx0(b, true); }},
     {Packer::Zx7, [](std::span<const std::uint8_t> b) { return test::PackZx7(b); }},
 };
+
+// The gamma codes read eight bits at a time give what reading them bit by
+// bit gives, from every place in a flag byte, for each pair order, with and
+// without inverted bits, at the end of the input and past the limit: the
+// same value, the same verdict and the same bits left after the code.
+TEST(PackedDecoders, GammaCodesReadByTableMatchThemReadBitByBit) {
+  using Pairs = StreamReader::Pairs;
+  const auto byBits = [](StreamReader& reader, Pairs order, std::uint32_t inverted, std::uint32_t limit,
+                         std::uint32_t& value) {
+    value = 1;
+    for (;;) {
+      if (order == Pairs::FlagFirst) {
+        if (reader.Bit() == 1) return !reader.Failed();
+        value = (value << 1) | (reader.Bit() ^ inverted);
+      } else {
+        value = (value << 1) | reader.Bit();
+      }
+      if (reader.Failed() || value > limit) return false;
+      if (order == Pairs::BitFirst && reader.Bit() == 0) return !reader.Failed();
+    }
+  };
+  std::mt19937 random(17);
+  int codes = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    // Mostly zero bits make long codes; short inputs make codes cut short.
+    Bytes in(1 + random() % 6);
+    for (auto& byte : in) byte = static_cast<std::uint8_t>(random() & random() & (trial % 2 == 0 ? 0xFF : random()));
+    const Pairs order = trial % 4 < 2 ? Pairs::FlagFirst : Pairs::BitFirst;
+    const std::uint32_t inverted = order == Pairs::FlagFirst ? (trial / 4) % 2 : 0;
+    const std::uint32_t limit = trial % 3 == 0 ? 40 : 1u << 17;
+    const unsigned skip = random() % 9;
+    StreamReader fast(in);
+    StreamReader slow(in);
+    for (unsigned b = 0; b < skip; ++b) {
+      fast.Bit();
+      slow.Bit();
+    }
+    if (slow.Failed()) continue;
+    std::uint32_t fastValue = 0;
+    std::uint32_t slowValue = 0;
+    const bool fastOk = order == Pairs::FlagFirst ? fast.PairedGamma<Pairs::FlagFirst>(inverted, limit, fastValue)
+                                                  : fast.PairedGamma<Pairs::BitFirst>(inverted, limit, fastValue);
+    const bool slowOk = byBits(slow, order, inverted, limit, slowValue);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_EQ(fastOk, slowOk);
+    if (!slowOk) continue;
+    ++codes;
+    ASSERT_EQ(fastValue, slowValue);
+    ASSERT_EQ(fast.Position(), slow.Position());
+    for (int b = 0; b < 12; ++b) ASSERT_EQ(fast.Bit(), slow.Bit());
+  }
+  EXPECT_GT(codes, 1000);
+}
 
 TEST(PackedDecoders, GiveBackWhatTheTestPackersPutIn) {
   for (const EncodedPacker& encoder : kEncoders) {

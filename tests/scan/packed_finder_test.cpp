@@ -77,19 +77,24 @@ TEST(PackedFinder, FindsEachPackersStreamAtItsFirstByte) {
   }
 }
 
-// Runs of one byte are passed over where every offset would read the same
-// bytes: the search over a file with long runs (0xFF padding, spaces, a
-// pattern) around and between streams gives what it gives offset by offset.
-TEST(PackedFinder, RunsOfOneByteGiveWhatEveryOffsetGivesAlone) {
+// Bytes that repeat with a short period are passed over where every offset
+// would read what the offset a period before it read: the search over a
+// file with long runs and fill patterns (0xFF padding, spaces, a pattern of
+// two, four or eight bytes) around and between streams gives what it gives
+// offset by offset.
+TEST(PackedFinder, RepeatingBytesGiveWhatEveryOffsetGivesAlone) {
   const Bytes screen = testing::OutlineScreen(7);
   Bytes file;
-  const std::uint8_t fills[] = {0xFF, 0x20, 0x55, 0xFF};
+  const Bytes fills[] = {{0xFF}, {0x20}, {0x55, 0xAA}, {0xFF, 0x7F, 0x00, 0x01}, {1, 2, 4, 8, 16, 32, 64, 128}, {0xFF}};
   for (std::size_t k = 0; k < std::size(fills); ++k) {
-    file.resize(file.size() + 1500 + 700 * k, fills[k]);
+    // Longer than a decoder's reach, so that some offsets are passed over,
+    // and not a whole number of periods.
+    const std::size_t length = 1300 + 97 * k;
+    for (std::size_t b = 0; b < length; ++b) file.push_back(fills[k][b % fills[k].size()]);
+    if (k + 1 == std::size(fills)) break;
     const Bytes stream = kStreams[k % std::size(kStreams)].pack(screen);
     file.insert(file.end(), stream.begin(), stream.end());
   }
-  file.resize(file.size() + 2000, 0xFF);
   PackedFinder whole;
   std::vector<ScoredOffset> together;
   whole.Find(file, 0, static_cast<std::int32_t>(file.size()), together);
@@ -101,11 +106,32 @@ TEST(PackedFinder, RunsOfOneByteGiveWhatEveryOffsetGivesAlone) {
     for (std::size_t f = before; f < alone.size(); ++f) alone[f].offset += static_cast<std::int32_t>(at);
   }
   ASSERT_EQ(together.size(), alone.size());
-  EXPECT_EQ(together.size(), std::size(fills));
+  EXPECT_EQ(together.size(), std::size(fills) - 1);
   for (std::size_t f = 0; f < together.size(); ++f) {
     EXPECT_EQ(together[f].offset, alone[f].offset);
     EXPECT_EQ(together[f].packer, alone[f].packer);
     EXPECT_EQ(together[f].packedLength, alone[f].packedLength);
+  }
+}
+
+// A stretch of repeating bytes costs the decoders the same attempts however
+// long it is: those of its first period and of its last kilobyte or so.
+TEST(PackedFinder, RepeatingBytesCostTheSameAttemptsAtAnyLength) {
+  const Bytes patterns[] = {{0xFF}, {0xFF, 0x7F, 0x00, 0x01}, {0x3C, 0x42, 0x81, 0x81, 0x81, 0x81, 0x42, 0x3C}};
+  for (const Bytes& pattern : patterns) {
+    SCOPED_TRACE("period " + std::to_string(pattern.size()));
+    std::int64_t attempts[2] = {};
+    const std::size_t lengths[] = {std::size_t{16} << 10, std::size_t{64} << 10};
+    for (std::size_t l = 0; l < 2; ++l) {
+      Bytes file = Noise(300, 11);
+      for (std::size_t b = 0; b < lengths[l]; ++b) file.push_back(pattern[b % pattern.size()]);
+      PackedFinder finder;
+      std::vector<ScoredOffset> found;
+      finder.Find(file, 0, static_cast<std::int32_t>(file.size()), found);
+      EXPECT_TRUE(found.empty());
+      attempts[l] = finder.Attempts();
+    }
+    EXPECT_EQ(attempts[0], attempts[1]);
   }
 }
 
