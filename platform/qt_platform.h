@@ -36,6 +36,13 @@ class OverviewStrip;
 
 // The window system for the shell, on Qt Widgets. Widget signals and the
 // close box only queue events; the shell's pass works them off one at a time.
+// Each job has a file of its own: qt_start.cpp (start-up, the main window,
+// the release), qt_signals.cpp (termination signals), qt_menus.cpp,
+// qt_controls.cpp (the controls and their places), qt_picture.cpp (the
+// display area and the clipboard), qt_loop.cpp (events, pause, timers,
+// clock, keyboard), qt_shown_state.cpp (what the shell sets, kept until the
+// controls exist), qt_boxes.cpp (message boxes and questions) and
+// qt_dialogs.cpp (file, text and number dialogs).
 class QtPlatform : public Platform {
  public:
   // Qt sees only the program's name: a file named like one of Qt's own
@@ -45,7 +52,6 @@ class QtPlatform : public Platform {
 
   bool StartDisplaySystem() override;
   void ShowMessageBox(std::string_view title, std::string_view text) override;
-  // These two live in qt_boxes.cpp.
   void ShowTextBox(std::string_view title, std::string_view text) override;
   bool AskYesNo(std::string_view title, std::string_view text) override;
   bool OpenMainWindow() override;
@@ -114,6 +120,7 @@ class QtPlatform : public Platform {
   // "Export picture...", "Export bytes..." and the "Edit" menu.
   void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
+  void StopWatchingSignals();
   void CloseModalWindows();
   void FitToScreen();
 
