@@ -17,10 +17,7 @@ class QAction;
 class QApplication;
 class QCheckBox;
 class QLabel;
-class QMenu;
 class QMainWindow;
-class QMenu;
-class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -115,10 +112,7 @@ class QtPlatform : public Platform {
   void FinishWindow();  // the controls and the tree, after the first picture
   static void ShowControlText(QWidget* widget, std::string_view text);
   void BuildMenuBar();
-  void CreateViewMenu(QMenu* menu);
   SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
-  // "Export picture...", "Export bytes..." and the "Edit" menu.
-  void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
   void StopWatchingSignals();
   void CloseModalWindows();
