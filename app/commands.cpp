@@ -6,13 +6,10 @@
 #include "app/find.h"
 #include "app/go_to.h"
 #include "app/memory_view.h"
-#include "app/replace_question.h"
 #include "app/view_menu.h"
-#include "base/atomic_write.h"
 #include "base/file_reader.h"
 #include "core/view_commands.h"
 #include "output/cp1251.h"
-#include "output/screen_export.h"
 
 namespace bytemosaic {
 
@@ -24,12 +21,6 @@ constexpr std::string_view kHelpFileName = "bytemosaic.txt";
 // More than any help text needs; a huge file in the working folder must not
 // hold the program up while it is read and laid out.
 constexpr std::size_t kHelpLimit = 64 * 1024;
-
-FileDialogRequest MakeDialogRequest(std::string title, std::string_view preset, std::string label,
-                                    std::vector<std::string> patterns) {
-  const DialogPreset split = SplitDialogPreset(preset);
-  return FileDialogRequest{std::move(title), split.folder, split.fileName, std::move(label), std::move(patterns), {}};
-}
 
 void ChooseFileFromTree(App& app, const std::string& path) {
   Platform& platform = app.platform;
@@ -46,21 +37,11 @@ void OpenCommand(App& app) {
   // On Windows "*.*" lists every file; here a name needs no dot, so the
   // entry's pattern is "*".
   const std::string chosen =
-      app.platform.OpenFileDialog(MakeDialogRequest("Please choose file to load", "", "*.*", {"*"}));
+      app.platform.OpenFileDialog(MakeFileDialogRequest("Please choose file to load", {}, {{"*.*", {"*"}}}));
   if (chosen.empty()) return;
   app.state.CurrentFile = chosen;
   app.platform.SetWindowTitle(TitleFor(chosen, false));
   LoadAndShowCurrentFile(app, LoadPlace::Start);
-}
-
-void SaveAsCommand(App& app) {
-  const std::string preset = DefaultExportName(app.state.CurrentFile);
-  FileDialogRequest request = MakeDialogRequest("Please choose file to save", preset, "*.scr", {"*.scr"});
-  // The name's extension decides what is written, whichever type is chosen.
-  request.moreFilters = {{"*.png", {"*.png"}}, {"*.bin", {"*.bin"}}};
-  const std::string exportPath = app.platform.SaveFileDialog(request).path;
-  if (!MayReplaceWithExport(app, exportPath)) return;
-  if (ExportScreenFile(app, exportPath)) app.platform.RebuildFileTree();
 }
 
 void HelpCommand(App& app) { app.platform.ShowTextBox(Cp1251ToUtf8(kHelpTitle), Cp1251ToUtf8(ReadHelpText(app))); }
@@ -76,10 +57,6 @@ std::string ReadHelpText(App& app) {
   if (!file) return {};
   // The block ends in a zero byte of slack, so the text always stops.
   return std::string(reinterpret_cast<const char*>(file->block.data()));
-}
-
-bool ExportScreenFile(App& app, const std::string& exportPath) {
-  return ExportViewFile(app, exportPath, FormatForPath(exportPath), 1);
 }
 
 void HandleControlEvent(App& app, const WindowEvent& event) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/dialog_preset.h"
 
+#include <iterator>
+
 namespace bytemosaic {
 
 namespace {
@@ -40,6 +42,16 @@ DialogPreset SplitDialogPreset(std::string_view preset) {
   }
   if (!name.empty() && IsValidFileName(name)) result.fileName = std::string(name);
   return result;
+}
+
+FileDialogRequest MakeFileDialogRequest(std::string title, const DialogPreset& preset,
+                                        std::vector<DialogFileType> types) {
+  FileDialogRequest request{std::move(title), preset.folder, preset.fileName, {}, {}, {}};
+  if (types.empty()) return request;
+  request.filterLabel = std::move(types.front().first);
+  request.filterPatterns = std::move(types.front().second);
+  request.moreFilters.assign(std::make_move_iterator(types.begin() + 1), std::make_move_iterator(types.end()));
+  return request;
 }
 
 }  // namespace bytemosaic

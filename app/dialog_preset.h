@@ -3,6 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/platform.h"
 
 namespace bytemosaic {
 
@@ -15,5 +19,14 @@ struct DialogPreset {
 // after it. A name holding a control character or one of " * / : < > ? \ |
 // is dropped.
 DialogPreset SplitDialogPreset(std::string_view preset);
+
+// One entry of a file dialog's type list: its label and the names it lists.
+using DialogFileType = std::pair<std::string, std::vector<std::string>>;
+
+// The request every file dialog is opened with: its title, where it starts
+// and the name it offers, and its type list, the first entry first (there
+// is always one).
+FileDialogRequest MakeFileDialogRequest(std::string title, const DialogPreset& preset,
+                                        std::vector<DialogFileType> types);
 
 }  // namespace bytemosaic

@@ -12,14 +12,13 @@
 namespace bytemosaic {
 namespace {
 
-FileDialogRequest RequestFor(const App& app, std::string title, const std::string& extension) {
+// Where the export dialogs start and the name they offer.
+DialogPreset ExportPreset(const App& app, const std::string& extension) {
   const DialogPreset split = SplitDialogPreset(app.state.CurrentFile);
-  FileDialogRequest request;
-  request.title = std::move(title);
-  request.folder = ExportFolder(app.lastExportFolder, split.folder, app.homeFolder);
+  DialogPreset preset{ExportFolder(app.lastExportFolder, split.folder, app.homeFolder), {}};
   // The name stays empty when the file's own could not be offered.
-  if (!split.fileName.empty()) request.fileName = ExportFileName(split.fileName, app.state.Position, extension);
-  return request;
+  if (!split.fileName.empty()) preset.fileName = ExportFileName(split.fileName, app.state.Position, extension);
+  return preset;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -75,31 +74,42 @@ bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int 
   return true;
 }
 
+void SaveViewAs(App& app, const FileDialogRequest& request, const ViewWriter& write) {
+  const SaveDialogAnswer answer = app.platform.SaveFileDialog(request);
+  if (answer.path.empty()) return;
+  if (!MayReplaceWithExport(app, answer.path)) return;
+  if (write(app, answer)) app.platform.RebuildFileTree();
+}
+
+void SaveAsCommand(App& app) {
+  const DialogPreset preset = SplitDialogPreset(DefaultExportName(app.state.CurrentFile));
+  // The name's extension decides what is written, whichever type is chosen.
+  const FileDialogRequest request = MakeFileDialogRequest(
+      "Please choose file to save", preset, {{"*.scr", {"*.scr"}}, {"*.png", {"*.png"}}, {"*.bin", {"*.bin"}}});
+  SaveViewAs(app, request, [](App& to, const SaveDialogAnswer& answer) {
+    return ExportViewFile(to, answer.path, FormatForPath(answer.path), 1);
+  });
+}
+
 void ExportPictureCommand(App& app) {
-  FileDialogRequest request = RequestFor(app, "Export picture", "png");
-  request.filterLabel = "PNG picture, 256x192";
-  request.filterPatterns = {"*.png"};
   // The type list chooses the size, and whether the black around the
   // sprites is left out: 0 and 2 at 1x, 1 and 3 at 3x.
-  request.moreFilters = {{"PNG picture as shown, 768x576", {"*.png"}},
-                         {"Crop to the sprites, PNG 1x", {"*.png"}},
-                         {"Crop to the sprites, PNG as shown 3x", {"*.png"}}};
-  const SaveDialogAnswer answer = app.platform.SaveFileDialog(request);
-  if (!MayReplaceWithExport(app, answer.path)) return;
-  if (ExportViewFile(app, answer.path, ExportFormat::Png, answer.filter % 2 == 1 ? 3 : 1, answer.filter >= 2)) {
-    app.platform.RebuildFileTree();
-  }
+  const FileDialogRequest request = MakeFileDialogRequest("Export picture", ExportPreset(app, "png"),
+                                                          {{"PNG picture, 256x192", {"*.png"}},
+                                                           {"PNG picture as shown, 768x576", {"*.png"}},
+                                                           {"Crop to the sprites, PNG 1x", {"*.png"}},
+                                                           {"Crop to the sprites, PNG as shown 3x", {"*.png"}}});
+  SaveViewAs(app, request, [](App& to, const SaveDialogAnswer& answer) {
+    return ExportViewFile(to, answer.path, ExportFormat::Png, answer.filter % 2 == 1 ? 3 : 1, answer.filter >= 2);
+  });
 }
 
 void ExportBytesCommand(App& app) {
-  FileDialogRequest request = RequestFor(app, "Export bytes", "bin");
-  request.filterLabel = "Raw bytes";
-  request.filterPatterns = {"*.bin"};
-  request.moreFilters = {{"All files", {"*"}}};
-  const SaveDialogAnswer answer = app.platform.SaveFileDialog(request);
-  // Like Save as: never over the file being viewed without asking.
-  if (!MayReplaceWithExport(app, answer.path)) return;
-  if (ExportViewFile(app, answer.path, ExportFormat::Bytes, 1)) app.platform.RebuildFileTree();
+  const FileDialogRequest request =
+      MakeFileDialogRequest("Export bytes", ExportPreset(app, "bin"), {{"Raw bytes", {"*.bin"}}, {"All files", {"*"}}});
+  SaveViewAs(app, request, [](App& to, const SaveDialogAnswer& answer) {
+    return ExportViewFile(to, answer.path, ExportFormat::Bytes, 1);
+  });
 }
 
 void CopyPictureCommand(App& app) {

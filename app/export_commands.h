@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/app.h"
@@ -15,6 +16,22 @@ namespace bytemosaic {
 // empty path) or failed.
 bool ExportViewFile(App& app, const std::string& path, ExportFormat format, int scale, bool crop = false);
 
+// Writes the file once its name is chosen: the dialog's answer (the path,
+// and which entry of the type list was chosen) in, true when the file was
+// written whole.
+using ViewWriter = std::function<bool(App&, const SaveDialogAnswer&)>;
+
+// The one way the view is saved under a name the user chooses, which Save
+// as and every export take: asks for the name with `request`, asks before
+// the file being viewed is replaced (MayReplaceWithExport), writes with
+// `write`, which tells what it wrote or why it could not, and rebuilds the
+// tree once a file is written. Cancelled at either question, nothing is
+// written.
+void SaveViewAs(App& app, const FileDialogRequest& request, const ViewWriter& write);
+
+// File > "Save as...": the screen file, or a PNG for a name ending in .png,
+// the raw bytes for .bin.
+void SaveAsCommand(App& app);
 // File > "Export picture...": a PNG of the display area, at the Spectrum's
 // own size or at the window's, whole or cut to the sprites, as the dialog's
 // type list chooses.

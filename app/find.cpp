@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sprite_layout.h"
+#include "core/view_commands.h"
 #include "scan/packed_finder.h"
 
 namespace bytemosaic {
@@ -190,17 +191,24 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
     return;
   }
   state.Position = std::clamp<std::int64_t>(found->offset, 0, state.FileLength);
-  std::uint8_t flag = static_cast<std::uint8_t>(state.Flag & ~(FlagSprite | FlagFill | FlagColor | FlagInverse));
+  // Each find shows in the view its kind asks for, from a plain start.
+  std::uint8_t flag = state.Flag;
+  for (const ViewCommand command :
+       {ViewCommand::SpriteMode, ViewCommand::Fill, ViewCommand::Color, ViewCommand::Inverse}) {
+    SetViewCommand(flag, state.View, command, false);
+  }
+  const auto turnOn = [&flag, &state](ViewCommand command) { SetViewCommand(flag, state.View, command, true); };
   switch (found->kind) {
     case CandidateKind::ColorScreen:
-      flag |= FlagColor;
+      turnOn(ViewCommand::Color);
       break;
     case CandidateKind::MonoScreen:
       break;
     case CandidateKind::Font:
       // Eight-byte glyphs one after the other: a sheet of them reads as
       // lines of text.
-      flag |= FlagSprite | FlagFill;
+      turnOn(ViewCommand::SpriteMode);
+      turnOn(ViewCommand::Fill);
       state.Width = 1;
       state.Height = 8;
       state.View.layout = SpriteLayout::Rows;
@@ -210,14 +218,14 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
       break;
     case CandidateKind::Sprites:
       // The set as it is stored, a sheet of its sprites side by side.
-      flag |= FlagSprite;
+      turnOn(ViewCommand::SpriteMode);
       state.Width = found->spriteWidth;
       state.Height = found->spriteHeight;
       state.View.layout = found->layout;
       state.View.mask = found->mask;
       state.View.attributes = found->attributes;
       state.View.sheet = true;
-      if (found->attributes != SpriteAttributes::None) flag |= FlagColor;
+      if (found->attributes != SpriteAttributes::None) turnOn(ViewCommand::Color);
       break;
   }
   state.Flag = flag;

@@ -1,37 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/view_menu.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "core/sprite_layout.h"
-#include "core/view_commands.h"
 
 namespace bytemosaic {
-namespace {
-
-// The typed places and sizes, then the view commands' entries in their
-// groups, a line between groups.
-std::vector<MenuEntry> BuildViewMenu() {
-  std::vector<MenuEntry> entries{
-      MenuEntry{MenuEntryKind::Command, MenuGoTo, "Go to...", "Ctrl+G"},
-      MenuEntry{MenuEntryKind::Command, MenuSpriteSize, "Sprite size...", "Ctrl+R"},
-  };
-  ViewGroup group = ViewGroup::None;
-  for (const ViewCommandRow& row : ViewCommandTable()) {
-    if (row.menu == 0) continue;
-    if (row.group != group) entries.push_back(MenuEntry{MenuEntryKind::Separator});
-    group = row.group;
-    entries.push_back(
-        MenuEntry{row.choice ? MenuEntryKind::Choice : MenuEntryKind::Toggle, row.menu, row.label, row.shortcut});
-  }
-  return entries;
-}
-
-}  // namespace
 
 std::span<const MenuEntry> ViewMenuEntries() {
-  static const std::vector<MenuEntry> entries = BuildViewMenu();
-  return entries;
+  const std::span<const MenuEntry> all = MenuTable();
+  const auto inView = [](const MenuEntry& entry) { return entry.menu == MenuName::View; };
+  const auto first = std::find_if(all.begin(), all.end(), inView);
+  const auto end = std::find_if_not(first, all.end(), inView);
+  return {first, end};
 }
 
 std::string ViewLocationPart(const ViewerState& state) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "core/view_commands.h"
+
 #ifndef BYTEMOSAIC_VERSION
 #error "BYTEMOSAIC_VERSION must come from the build, so that --version tells the truth"
 #endif
@@ -112,10 +114,6 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kVersion = "bytemosaic " BYTEMOSAIC_VERSION "\n";
 constexpr std::string_view kHint = "Try 'bytemosaic --help' for more information.\n";
 
-constexpr unsigned kFlagInverse = 1;
-constexpr unsigned kFlagColor = 2;
-constexpr unsigned kFlagSprite = 4;
-constexpr unsigned kFlagFill = 8;
 constexpr unsigned kMaxJobs = 1024;
 
 // A whole argument as a number, decimal or 0x hexadecimal.
@@ -290,7 +288,7 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
     }
     view.width = static_cast<std::uint8_t>(*width);
     view.height = static_cast<std::uint8_t>(*height);
-    view.flag = static_cast<std::uint8_t>(view.flag | kFlagSprite);
+    SetViewCommand(view.flag, view.view, ViewCommand::SpriteMode, true);
     viewOption();
     return true;
   }
@@ -336,18 +334,11 @@ bool Parser::Option(std::size_t& i, std::string_view arg) {
     viewOption();
     return true;
   }
-  const struct {
-    std::string_view name;
-    unsigned flag;
-  } kSwitches[] = {{"--fill", kFlagFill}, {"--color", kFlagColor}, {"--inverse", kFlagInverse}, {"--sheet", 0}};
-  for (const auto& entry : kSwitches) {
-    if (name != entry.name) continue;
+  // The switches of the view command table (--fill, --color, --inverse,
+  // --sheet) turn their command on.
+  if (const ViewCommandRow* row = ViewCommandForOption(name)) {
     if (!takesNoValue()) return false;
-    if (entry.flag == 0) {
-      view.view.sheet = true;
-    } else {
-      view.flag = static_cast<std::uint8_t>(view.flag | entry.flag);
-    }
+    SetViewCommand(view.flag, view.view, row->command, true);
     viewOption();
     return true;
   }
@@ -384,7 +375,8 @@ bool Parser::Finish() {
                   "file)");
     }
     if (result_.view.crop && !EndsWithNoCase(result_.output, ".png")) return Fail("--crop needs a .png OUT");
-    if (!result_.view.framesDir.empty() && (result_.view.flag & kFlagSprite) == 0) {
+    if (!result_.view.framesDir.empty() &&
+        !ViewCommandIsOn(result_.view.flag, result_.view.view, ViewCommand::SpriteMode)) {
       return Fail("--frames needs sprite mode (--sprite WxH)");
     }
   }

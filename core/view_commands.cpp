@@ -16,7 +16,8 @@ using enum ViewCommand;
 // view's keys come before the mode switch, so an F let go together with Z
 // acts (or not) in the mode the pass began in.
 constexpr std::array kTable{
-    ViewCommandRow{Fill, KeyF, ControlFill, 0, ViewGroup::None, false, "Filling On (F)", "Filling Off (F)"},
+    ViewCommandRow{Fill, KeyF, ControlFill, 0, ViewGroup::None, false, "Filling On (F)", "Filling Off (F)", "",
+                   "--fill"},
     ViewCommandRow{LayoutRows, 0, 0, MenuViewRows, ViewGroup::Layout, true, "Rows"},
     ViewCommandRow{LayoutColumns, 0, 0, MenuViewColumns, ViewGroup::Layout, true, "Columns"},
     ViewCommandRow{LayoutCells, 0, 0, MenuViewCells, ViewGroup::Layout, true, "Cells (8x8)"},
@@ -31,9 +32,9 @@ constexpr std::array kTable{
     ViewCommandRow{AttributesCells, 0, 0, MenuAttributesCells, ViewGroup::Attributes, true, "Attributes per cell"},
     ViewCommandRow{AttributesOne, 0, 0, MenuAttributesOne, ViewGroup::Attributes, true, "One attribute byte"},
     ViewCommandRow{AttributesTable, 0, 0, MenuAttributesTable, ViewGroup::Attributes, true, "Attribute table at..."},
-    ViewCommandRow{Sheet, KeyS, 0, MenuViewSheet, ViewGroup::Sheet, false, "Sheet", nullptr, "S"},
-    ViewCommandRow{Color, KeyC, ControlColor, 0, ViewGroup::None, false, "Color (C)"},
-    ViewCommandRow{Inverse, KeyX, ControlInverse, 0, ViewGroup::None, false, "Inverse (X)"},
+    ViewCommandRow{Sheet, KeyS, 0, MenuViewSheet, ViewGroup::Sheet, false, "Sheet", nullptr, "S", "--sheet"},
+    ViewCommandRow{Color, KeyC, ControlColor, 0, ViewGroup::None, false, "Color (C)", nullptr, "", "--color"},
+    ViewCommandRow{Inverse, KeyX, ControlInverse, 0, ViewGroup::None, false, "Inverse (X)", nullptr, "", "--inverse"},
     ViewCommandRow{SpriteMode, KeyZ, ControlMode, 0, ViewGroup::None, false, "Sprite mode (Z)", "Screen mode (Z)"},
 };
 
@@ -116,6 +117,13 @@ const ViewCommandRow* ViewCommandForMenu(int menu) {
   return nullptr;
 }
 
+const ViewCommandRow* ViewCommandForOption(std::string_view option) {
+  for (const ViewCommandRow& row : kTable) {
+    if (!option.empty() && row.option == option) return &row;
+  }
+  return nullptr;
+}
+
 bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource source) {
   const bool spriteView = command != Color && command != Inverse && command != SpriteMode;
   if (spriteView && !HasFlag(state, FlagSprite)) {
@@ -136,13 +144,29 @@ bool ApplyViewCommand(ViewerState& state, ViewCommand command, CommandSource sou
 }
 
 bool ViewCommandIsOn(const ViewerState& state, ViewCommand command) {
-  if (command == MaskOnly) return state.View.maskOnly;
-  if (command == Sheet) return state.View.sheet;
-  if (const std::optional<FlagBit> flag = FlagOf(command)) return HasFlag(state, *flag);
+  return ViewCommandIsOn(state.Flag, state.View, command);
+}
+
+bool ViewCommandIsOn(std::uint8_t flag, const SpriteViewOptions& view, ViewCommand command) {
+  if (command == MaskOnly) return view.maskOnly;
+  if (command == Sheet) return view.sheet;
+  if (const std::optional<FlagBit> bit = FlagOf(command)) return (flag & *bit) != 0;
   // A choice is on when making it again changes nothing.
-  SpriteViewOptions chosen = state.View;
+  SpriteViewOptions chosen = view;
   Choose(chosen, command);
-  return chosen == state.View;
+  return chosen == view;
+}
+
+void SetViewCommand(std::uint8_t& flag, SpriteViewOptions& view, ViewCommand command, bool on) {
+  if (command == MaskOnly) {
+    view.maskOnly = on;
+  } else if (command == Sheet) {
+    view.sheet = on;
+  } else if (const std::optional<FlagBit> bit = FlagOf(command)) {
+    flag = static_cast<std::uint8_t>(on ? flag | *bit : flag & ~*bit);
+  } else if (on) {
+    Choose(view, command);
+  }
 }
 
 const char* ViewCommandLabel(const ViewCommandRow& row, const ViewerState& state) {

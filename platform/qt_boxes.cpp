@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The boxes beyond the plain message box: a long text that scrolls, and a
-// question with No as its default.
+// The modal boxes: the plain message box, a long text that scrolls, a
+// question with No as its default, and a choice from a list.
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,15 +15,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/main_window.h"
+#include "platform/qt_convert.h"
 #include "platform/qt_platform.h"
 
 namespace bytemosaic {
 
 namespace {
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // As large as the text asks for, within a share of the screen: a message box
 // grows with its text until its buttons leave the screen.
@@ -46,6 +46,20 @@ QSize TextBoxSize(const QPlainTextEdit& view, const QString& text) {
 }
 
 }  // namespace
+
+void QtPlatform::ShowMessageBox(std::string_view title, std::string_view text) {
+  if (!application_) {
+    // No window system to show a box on: say it where a person can see it.
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
+                 text.data());
+    return;
+  }
+  if (terminating_) return;
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok, window_.get());
+  // Help texts and file names are shown as they are, never read as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
 
 void QtPlatform::ShowTextBox(std::string_view title, std::string_view text) {
   if (terminating_) return;

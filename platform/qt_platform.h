@@ -17,10 +17,7 @@ class QAction;
 class QApplication;
 class QCheckBox;
 class QLabel;
-class QMenu;
 class QMainWindow;
-class QMenu;
-class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -36,6 +33,13 @@ class OverviewStrip;
 
 // The window system for the shell, on Qt Widgets. Widget signals and the
 // close box only queue events; the shell's pass works them off one at a time.
+// Each job has a file of its own: qt_start.cpp (start-up, the main window,
+// the release), qt_signals.cpp (termination signals), qt_menus.cpp,
+// qt_controls.cpp (the controls and their places), qt_picture.cpp (the
+// display area and the clipboard), qt_loop.cpp (events, pause, timers,
+// clock, keyboard), qt_shown_state.cpp (what the shell sets, kept until the
+// controls exist), qt_boxes.cpp (message boxes and questions) and
+// qt_dialogs.cpp (file, text and number dialogs).
 class QtPlatform : public Platform {
  public:
   // Qt sees only the program's name: a file named like one of Qt's own
@@ -45,7 +49,6 @@ class QtPlatform : public Platform {
 
   bool StartDisplaySystem() override;
   void ShowMessageBox(std::string_view title, std::string_view text) override;
-  // These two live in qt_boxes.cpp.
   void ShowTextBox(std::string_view title, std::string_view text) override;
   bool AskYesNo(std::string_view title, std::string_view text) override;
   bool OpenMainWindow() override;
@@ -109,11 +112,9 @@ class QtPlatform : public Platform {
   void FinishWindow();  // the controls and the tree, after the first picture
   static void ShowControlText(QWidget* widget, std::string_view text);
   void BuildMenuBar();
-  void CreateViewMenu(QMenu* menu);
   SaveDialogAnswer RunFileDialog(const FileDialogRequest& request, bool save);
-  // "Export picture...", "Export bytes..." and the "Edit" menu.
-  void AddExportMenus(QMenuBar* bar, QMenu* file);
   void WatchTerminationSignals();
+  void StopWatchingSignals();
   void CloseModalWindows();
   void FitToScreen();
 

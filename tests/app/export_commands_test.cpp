@@ -172,6 +172,39 @@ TEST_F(ExportCommandsTest, AFailedWriteSaysWhyAndKeepsTheOldFile) {
   EXPECT_EQ(ReadText("kept.png"), std::string("\x01\x02\x03"));
 }
 
+// Save as and both exports take the one flow: onto the file being viewed
+// they ask first and keep it on No, with Yes they write it and rebuild the
+// tree, and a cancelled dialog asks nothing and writes nothing.
+TEST_F(ExportCommandsTest, EverySaveAsksBeforeReplacingTheFileBeingViewed) {
+  const std::string shown = ReadText("game.tap");
+  for (const int command : {MenuSaveAs, MenuExportPicture, MenuExportBytes}) {
+    SCOPED_TRACE(command);
+    platform_.log.clear();
+    platform_.questions.clear();
+    platform_.dialogAnswers = {};
+    HandleMenuCommand(*app_, command);
+    EXPECT_TRUE(platform_.questions.empty()) << "cancelled";
+
+    platform_.dialogAnswers = {app_->state.CurrentFile};
+    platform_.yesNoAnswers = {false};
+    HandleMenuCommand(*app_, command);
+    ASSERT_EQ(platform_.questions.size(), 1u);
+    EXPECT_EQ(platform_.questions[0].first, "Save as");
+    EXPECT_EQ(platform_.questions[0].second,
+              app_->state.CurrentFile + " is the file being viewed.\nReplace it with the saved screen?");
+    EXPECT_EQ(ReadText("game.tap"), shown);
+    EXPECT_EQ(platform_.Count("RebuildFileTree"), 0);
+    EXPECT_TRUE(platform_.messageBoxes.empty());
+  }
+  // Yes: the last one, the bytes the view covers, replaces the file.
+  platform_.dialogAnswers = {app_->state.CurrentFile};
+  platform_.yesNoAnswers = {true};
+  HandleMenuCommand(*app_, MenuExportBytes);
+  EXPECT_EQ(platform_.questions.size(), 2u);
+  EXPECT_EQ(ReadText("game.tap"), shown.substr(100, 6912));
+  EXPECT_EQ(platform_.Count("RebuildFileTree"), 1);
+}
+
 TEST_F(ExportCommandsTest, CopyPicturePutsThePngAtOneTimesOnTheClipboard) {
   HandleMenuCommand(*app_, MenuCopyPicture);
   ASSERT_EQ(platform_.clipboard.size(), 1u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -28,8 +29,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
+#include "app/view_menu.h"
 #include "platform/key_codes.h"
 #include "platform/qt_platform.h"
 #include "platform/window_layout.h"
@@ -165,6 +168,48 @@ TEST_F(QtPlatformTest, TheMenuBarHoldsHelpAsACommandAndTheFileMenu) {
   view[1]->trigger();
   EXPECT_EQ(NextEventBesideTheTree().id, MenuGoTo);
   EXPECT_EQ(platform_.WaitEvent().id, MenuSpriteSize);
+}
+
+// The View menu's sprite choices and the Spectrum menu, after Find and
+// View: the marks, groups and texts the table gives them.
+TEST_F(QtPlatformTest, TheViewAndSpectrumMenusFollowTheMenuTable) {
+  const QList<QAction*> bar = window_->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 6);
+  const QList<QAction*> view = bar[4]->menu()->actions();
+  const std::span<const MenuEntry> entries = ViewMenuEntries();
+  ASSERT_EQ(view.size(), static_cast<qsizetype>(entries.size()));
+  QActionGroup* lastGroup = nullptr;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MenuEntry& entry = entries[i];
+    QAction* action = view[static_cast<qsizetype>(i)];
+    EXPECT_EQ(action->isSeparator(), entry.kind == MenuEntryKind::Separator) << i;
+    if (entry.kind == MenuEntryKind::Separator) {
+      lastGroup = nullptr;
+      continue;
+    }
+    EXPECT_EQ(action->isCheckable(), entry.kind != MenuEntryKind::Command) << entry.text;
+    // A choice shares the group of the choice before it, and nothing else does.
+    EXPECT_EQ(action->actionGroup() != nullptr, entry.kind == MenuEntryKind::Choice) << entry.text;
+    if (entry.kind == MenuEntryKind::Choice && lastGroup != nullptr) {
+      EXPECT_EQ(action->actionGroup(), lastGroup) << entry.text;
+    }
+    lastGroup = action->actionGroup();
+  }
+  const auto sheet = std::find_if(view.begin(), view.end(),
+                                  [](QAction* action) { return action->text().startsWith(QStringLiteral("Sheet")); });
+  ASSERT_NE(sheet, view.end());
+  EXPECT_EQ((*sheet)->text(), QStringLiteral("Sheet\tS")) << "the viewer's own key stands beside it";
+  EXPECT_EQ((*sheet)->shortcut(), QKeySequence()) << "and Qt must not take it";
+
+  EXPECT_EQ(bar[5]->text(), QStringLiteral("Spectrum"));
+  const QList<QAction*> spectrum = bar[5]->menu()->actions();
+  ASSERT_EQ(spectrum.size(), 2);
+  EXPECT_EQ(spectrum[0]->text(), QStringLiteral("Open as Spectrum memory..."));
+  EXPECT_EQ(spectrum[1]->text(), QStringLiteral("Blocks and files..."));
+  spectrum[0]->trigger();
+  spectrum[1]->trigger();
+  EXPECT_EQ(NextEventBesideTheTree().id, MenuOpenMemory);
+  EXPECT_EQ(platform_.WaitEvent().id, MenuBlocksAndFiles);
 }
 
 // Runs `answer` on the dialog once it is open.
