@@ -4,6 +4,7 @@
 
 #include "base/atomic_write.h"
 #include "base/file_reader.h"
+#include "base/fitted_name.h"
 #include "headless/find_record.h"
 #include "headless/headless_commands.h"
 #include "output/png_writer.h"
@@ -25,9 +26,10 @@ int WriteFrames(const ViewerState& state, const ExportView& view, std::FILE* err
   std::error_code error;
   std::filesystem::create_directories(view.framesDir, error);
   if (error) return Fail(err, "can't make " + view.framesDir + ": " + error.message());
+  const std::size_t nameMax = NameMaxOf(view.framesDir);
   for (const SpriteFrame& frame : SpriteFrames(state, FillPalette(), view.scale)) {
     const std::string path =
-        (std::filesystem::path(view.framesDir) / FrameFileName(state.CurrentFile, frame.offset)).string();
+        (std::filesystem::path(view.framesDir) / FrameFileName(state.CurrentFile, frame.offset, nameMax)).string();
     const std::vector<std::uint8_t> png = EncodePng(frame.picture);
     if (png.empty()) return Fail(err, "can't make the picture for " + path);
     // The names are made here, not typed: a link met at one was put there

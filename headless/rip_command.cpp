@@ -182,12 +182,6 @@ std::string PrepareOutDir(const std::string& outDir) {
   return {};
 }
 
-// The longest name OUTDIR's file system takes.
-std::size_t NameMaxOf(const std::string& outDir) {
-  const long max = ::pathconf(outDir.c_str(), _PC_NAME_MAX);
-  return max > 0 ? static_cast<std::size_t>(max) : kDefaultNameMax;
-}
-
 // --unique: the files each sha1's writer wrote move to the names of the
 // first find with that sha1 in the index's order, and every repeat names
 // them. A move that fails is reported and its rows keep the writer's names,

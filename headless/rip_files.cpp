@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/atomic_write.h"
+#include "base/fitted_name.h"
 #include "base/sha1.h"
 #include "core/sprite_layout.h"
 #include "output/picture.h"
@@ -47,27 +48,6 @@ std::string SafeMemberName(std::string name) {
   return name;
 }
 
-// FNV-1a, 32 bits: short, stable across runs and machines, and enough to
-// keep apart the few names of one rip that share a long end.
-std::string ShortHash(std::string_view text) {
-  std::uint32_t hash = 2166136261U;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619U;
-  }
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", hash);
-  return hex;
-}
-
-// The last `keep` bytes of `name` at most, starting on a whole character.
-std::string_view TailOf(std::string_view name, std::size_t keep) {
-  if (name.size() <= keep) return name;
-  std::size_t start = name.size() - keep;
-  while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0U) == 0x80U) ++start;
-  return name.substr(start);
-}
-
 }  // namespace
 
 std::string RipBaseName(const std::string& name, const FindRecord& record, std::size_t nameMax) {
@@ -78,12 +58,7 @@ std::string RipBaseName(const std::string& name, const FindRecord& record, std::
   const std::int64_t offset = inMember ? *record.place.memberOffset : record.candidate.offset;
   const std::string suffix = '-' + std::to_string(offset) + '-' + std::string(KindWord(record.candidate.kind));
   constexpr std::string_view kLongestExtension = ".png";
-  if (base.size() + suffix.size() + kLongestExtension.size() <= nameMax) return base + suffix;
-  // HASH~TAIL: the hash, its mark, and as much of the end as fits.
-  const std::string hash = ShortHash(base);
-  const std::size_t fixed = hash.size() + 1 + suffix.size() + kLongestExtension.size();
-  const std::size_t keep = nameMax > fixed ? nameMax - fixed : 0;
-  return hash + '~' + std::string(TailOf(base, keep)) + suffix;
+  return FittedName(base, suffix, kLongestExtension.size(), nameMax);
 }
 
 bool IsFolderWideFailure(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }

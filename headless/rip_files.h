@@ -6,13 +6,11 @@
 #include <string>
 
 #include "base/atomic_write.h"
+#include "base/fitted_name.h"
 #include "headless/find_record.h"
 #include "headless/inputs.h"
 
 namespace bytemosaic {
-
-// The longest file name most file systems take.
-inline constexpr std::size_t kDefaultNameMax = 255;
 
 // NAME-OFFSET-KIND: the start of both file names of a find. When the
 // longest of them (with ".png") would pass `nameMax` bytes, NAME keeps its

@@ -129,10 +129,11 @@ std::vector<SpriteFrame> SpriteFrames(const ViewerState& state, const Palette& p
   return frames;
 }
 
-std::string FrameFileName(std::string_view path, std::int64_t offset) {
+std::string FrameFileName(std::string_view path, std::int64_t offset, std::size_t nameMax) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return std::string(name) + '-' + std::to_string(offset) + ".png";
+  constexpr std::string_view kExtension = ".png";
+  return FittedName(name, '-' + std::to_string(offset), kExtension.size(), nameMax).append(kExtension);
 }
 
 }  // namespace bytemosaic

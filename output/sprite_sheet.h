@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fitted_name.h"
 #include "core/frame_buffer.h"
 #include "core/sprite_layout.h"
 #include "core/viewer_state.h"
@@ -59,7 +60,8 @@ struct SpriteFrame {
 };
 std::vector<SpriteFrame> SpriteFrames(const ViewerState& state, const Palette& palette, int scale);
 
-// "NAME-OFFSET.png", with NAME the last part of `path`.
-std::string FrameFileName(std::string_view path, std::int64_t offset);
+// "NAME-OFFSET.png", with NAME the last part of `path`; a name too long for
+// nameMax keeps NAME's end behind a hash of the whole (FittedName).
+std::string FrameFileName(std::string_view path, std::int64_t offset, std::size_t nameMax = kDefaultNameMax);
 
 }  // namespace bytemosaic

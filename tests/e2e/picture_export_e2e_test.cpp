@@ -171,6 +171,27 @@ TEST_F(PictureExportTest, CommandLineFramesWriteNothingThroughALink) {
   EXPECT_EQ(ReadFile("kept.txt"), "keep");
 }
 
+// A file whose name fills the file system's limit still gives every frame
+// a name: its end behind a hash, each under the limit and each its own.
+TEST_F(PictureExportTest, CommandLineFramesOfAFileWithALongNameFitTheFileSystem) {
+  const std::string name = std::string(240, 'n') + "_sprites.bin";
+  const std::string file = WriteFile(name, std::vector<std::uint8_t>(200, 0x3C));
+  const ChildResult run = Export({"--export", "out.png", "--sprite", "1x8", "--fill", "--frames", "frames", file});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("frames"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(names.size(), 25u);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  for (const std::string& frame : names) {
+    EXPECT_LE(frame.size(), 255u) << frame;
+    EXPECT_NE(frame.find("_sprites.bin-"), std::string::npos) << frame;
+    EXPECT_TRUE(frame.ends_with(".png")) << frame;
+  }
+}
+
 // What the command line refuses, with exit 2 and the words that put it right;
 // nothing is written.
 TEST_F(PictureExportTest, CommandLineRefusesPictureTypesItDoesNotWriteAndNamesTheValuesTaken) {
