@@ -44,6 +44,11 @@ constexpr float kExplainedBonus = 1.1f;
 constexpr int kMinAttributes = 4;
 // The fewest sprites of a set with no mask.
 constexpr std::int32_t kMinUnmaskedCount = 3;
+// A sprite's drawn bytes other than solid ones take many values, at least
+// one in kVarietyShare of them: a level map's or a colour table's take a
+// handful, over and over. Judged on sprites with kMinVarietyBytes or more.
+constexpr int kVarietyShare = 5;
+constexpr int kMinVarietyBytes = 16;
 
 enum class BlockClass : std::uint8_t { Noise, Empty, Flat };
 
@@ -168,6 +173,8 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   const unsigned last = reading.height - 1;
   for (std::int32_t k = 0; k < reading.count; ++k) {
     const std::int64_t base = reading.start + spriteBytes * k;
+    std::array<std::uint64_t, 4> values{};
+    int varied = 0;
     bool bottomDrawn = false;
     bool topDrawn = false;
     for (unsigned c = 0; c < reading.width; ++c) {
@@ -211,6 +218,10 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
       for (unsigned c = 0; c < reading.width; ++c) {
         const std::uint8_t g = graphicAt(base, r, c);
         drawn += g != 0;
+        if (g != 0 && g != 0xFF) {
+          ++varied;
+          values[g >> 6] |= std::uint64_t{1} << (g & 63);
+        }
         if (r < last) {
           const std::uint8_t below = graphicAt(base, r + 1, c);
           if ((g | below) != 0) {
@@ -235,6 +246,11 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
           }
         }
       }
+    }
+    if (varied >= kMinVarietyBytes) {
+      int distinct = 0;
+      for (const std::uint64_t word : values) distinct += std::popcount(word);
+      if (distinct * kVarietyShare < varied) return 0.0f;
     }
     // Colours repeat: a sprite's cells share theirs, or each frame of a set
     // has the same ones. A colour must show its ink, and seldom flashes.
@@ -387,6 +403,32 @@ bool LooksLikeFont(const RegionBytes& bytes, std::int64_t from, std::int64_t to)
       spaced += blankRow && blankColumn;
     }
     if (drawn >= kMinGlyphs && spaced * 10 >= drawn * 7) return true;
+  }
+  return false;
+}
+
+// Whether the bytes hold a line of text: a dozen printable characters in a
+// row among which are words, letters parted by spaces. Messages lie among
+// a game's zeros as sprites do, and their spaces and letters run on from
+// each other like a narrow picture's rows.
+bool HoldsText(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  constexpr int kMinRun = 12;
+  constexpr int kMinSpaces = 2;
+  constexpr int kMinLetters = 4;
+  int run = 0;
+  int spaces = 0;
+  int letters = 0;
+  for (std::int64_t i = from; i < to; ++i) {
+    const std::uint8_t b = bytes.At(i);
+    if (b < 0x20 || b > 0x7E) {
+      run = spaces = letters = 0;
+      continue;
+    }
+    ++run;
+    spaces += b == 0x20;
+    const auto lower = static_cast<std::uint8_t>(b | 0x20);
+    letters += lower >= 'a' && lower <= 'z';
+    if (run >= kMinRun && spaces >= kMinSpaces && letters >= kMinLetters) return true;
   }
   return false;
 }
@@ -607,6 +649,10 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     }
   }
   if (best.score < kMinScore) return none;
+  {
+    const std::int64_t setBytes = SpriteGeometry(best.width, best.height, 0, best.view).SpriteBytes() * best.count;
+    if (HoldsText(bytes, best.start, best.start + setBytes)) return none;
+  }
   // One byte across and eight rows, with no colours of its own, and dozens of
   // them: a character set's shape, which the font search judges.
   if (best.width == 1 && best.height == 8 && best.view.attributes == SpriteAttributes::None && !masked &&

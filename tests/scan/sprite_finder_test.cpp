@@ -107,6 +107,44 @@ INSTANTIATE_TEST_SUITE_P(Sets, HiddenSet, ::testing::ValuesIn(HiddenCases()),
                                   (param.param.around == Around::Zeros ? "_in_zeros" : "_in_random");
                          });
 
+// A game's level map or colour table: runs of a few values (a tile number,
+// a colour) among blank cells, row after row of a screen's width.
+Bytes LevelMap(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  constexpr std::uint8_t kValues[] = {0x01, 0x02, 0x47, 0x56, 0x47, 0x02};
+  Bytes bytes;
+  while (bytes.size() < size) {
+    const std::uint8_t value = random() % 3 == 0 ? 0 : kValues[random() % std::size(kValues)];
+    bytes.insert(bytes.end(), 2 + random() % 20, value);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// Messages padded with spaces to a line's width, with the zeros and the
+// table of their addresses a game keeps beside them.
+Bytes Messages(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  constexpr std::string_view kWords[] = {"by", "the", "game", "over", "level", "13.07.2026", "press", "key", "-"};
+  Bytes bytes;
+  while (bytes.size() < size) {
+    std::string line(8 + random() % 16, ' ');
+    while (line.size() < 40) line += std::string(kWords[random() % std::size(kWords)]) + " ";
+    line.resize(64, ' ');
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.insert(bytes.end(), 8 + random() % 40, 0);
+    std::uint8_t low = static_cast<std::uint8_t>(random());
+    for (int entry = 0; entry < 8; ++entry) {
+      low = static_cast<std::uint8_t>(low + 3 + random() % 12);
+      bytes.push_back(low);
+      bytes.push_back(0x13);
+    }
+    bytes.insert(bytes.end(), 8 + random() % 40, 0);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
   struct Negative {
     const char* name;
@@ -122,6 +160,8 @@ TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
       {"code", testing::CodeBytes(1 << 18, 4)},
       {"pointer table", testing::PointerTable(1 << 16, 6)},
       {"samples", testing::SampleData(1 << 16, 7, 2)},
+      {"level map", LevelMap(1 << 16, 8)},
+      {"messages", Messages(1 << 16, 9)},
   };
   for (const Negative& negative : negatives) {
     const std::vector<Candidate> sprites = SpritesOf(negative.bytes);
