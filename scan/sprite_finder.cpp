@@ -571,9 +571,9 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     }
   } else {
     for (unsigned w = 1; w <= kMaxStackedWidth; ++w) {
-      // Columns side by side with no mask to tell them apart are any run of
-      // bytes that follow on; a library's unmasked sprites are one column.
-      if (masked || w == 1) shapes.emplace_back(SpriteLayout::Columns, w);
+      // Columns side by side with no mask to tell them apart: the seams
+      // between frames and the frames' likeness tell the width.
+      shapes.emplace_back(SpriteLayout::Columns, w);
       if (w > 1) shapes.emplace_back(SpriteLayout::Cells, w);
     }
   }

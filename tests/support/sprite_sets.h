@@ -80,6 +80,7 @@ inline constexpr SetCase kSets[] = {
     {"cells_1x8_cells", SpriteLayout::Cells, 1, 8, SpriteMask::None, SpriteAttributes::Cells, 16},
     {"cells_2x16", SpriteLayout::Cells, 2, 16, SpriteMask::None, SpriteAttributes::None, 4},
     {"cells_2x16_cells", SpriteLayout::Cells, 2, 16, SpriteMask::None, SpriteAttributes::Cells, 4},
+    {"columns_1x24", SpriteLayout::Columns, 1, 24, SpriteMask::None, SpriteAttributes::None, 4},
 };
 
 // The drawn set of that name; empty for a name not in the table.
