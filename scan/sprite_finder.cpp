@@ -136,6 +136,53 @@ struct Reading {
   float score = 0.0f;
 };
 
+// Whether the lower half of every sprite of an unmasked reading is a mask
+// of its upper half: clear wherever the upper half is drawn, and set along
+// its blank rows. Such a reading takes a set with its mask after each
+// sprite's graphic for sprites twice as tall; pictures seldom keep their two
+// halves apart so. Tried a row either side too, as the reading may have put
+// a frame's blank first row at its end.
+bool MaskedBelow(const RegionBytes& bytes, const Reading& reading, const SpriteGeometry& geometry) {
+  if (reading.view.mask != SpriteMask::None || reading.height % 2 != 0 || reading.height < 2 * kMinHeight) {
+    return false;
+  }
+  const unsigned half = reading.height / 2;
+  const std::int64_t row = reading.view.layout == SpriteLayout::Rows ? reading.width : 1;
+  for (const std::int64_t shift : {std::int64_t{0}, -row, row}) {
+    int drawnAbove = 0;
+    int coveredAbove = 0;
+    int blankRows = 0;
+    int blankRowMaskBits = 0;
+    for (std::int32_t k = 0; k < reading.count; ++k) {
+      const std::int64_t base = reading.start + shift + geometry.SpriteBytes() * k;
+      for (unsigned r = 0; r < half; ++r) {
+        bool rowBlank = true;
+        int maskBits = 0;
+        for (unsigned c = 0; c < reading.width; ++c) {
+          const std::uint8_t g = bytes.At(base + geometry.GraphicOffset(r, c));
+          const std::uint8_t m = bytes.At(base + geometry.GraphicOffset(r + half, c));
+          rowBlank = rowBlank && g == 0;
+          maskBits += std::popcount(static_cast<unsigned>(m));
+          if (g != 0) {
+            ++drawnAbove;
+            coveredAbove += (g & m) == 0;
+          }
+        }
+        if (rowBlank) {
+          ++blankRows;
+          blankRowMaskBits += maskBits;
+        }
+      }
+    }
+    constexpr int kMinDrawn = 8;
+    if (drawnAbove >= kMinDrawn && coveredAbove * 20 >= drawnAbove * 19 && blankRows > 0 &&
+        blankRowMaskBits >= 6 * blankRows * static_cast<int>(reading.width)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // How well one reading explains the bytes: the share of neighbouring rows
 // within a sprite that are alike, times the share of seams between sprites
 // that are not (a frame ends where its picture does), times how well the
@@ -270,6 +317,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     }
   }
   if (pairs < 6 || drawn < 6) return 0.0f;
+  if (MaskedBelow(bytes, reading, geometry)) return 0.0f;
   // A sprite fills a good part of its frame; a few bytes scattered over
   // blank ones are a table's or a program's.
   if (drawn * 4 < std::int64_t{reading.count} * reading.height * reading.width) return 0.0f;

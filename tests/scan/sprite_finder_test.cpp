@@ -40,6 +40,8 @@ std::vector<HiddenCase> HiddenCases() {
       {"rows_3x24", Around::Zeros},
       {"rows_3x24", Around::Random},
       {"rows_2x16_graphic_first", Around::Zeros},
+      {"rows_2x16_after", Around::Zeros},
+      {"rows_2x16_after", Around::Random},
       {"rows_2x16_one", Around::Zeros},
       {"rows_2x16_one", Around::Random},
       {"rows_2x16_cells", Around::Zeros},
