@@ -212,6 +212,10 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   int topsDrawn = 0;
   int blankEdges = 0;
   int innerBlankRows = 0;
+  int drawnPairs = 0;
+  int drawnAlike = 0;
+  int farPairs = 0;
+  int farAlike = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
   for (unsigned r = 0; r < reading.height; ++r) rows[r] = geometry.RowBytes(r);
   const auto graphicAt = [&](std::int64_t base, unsigned r, unsigned c) {
@@ -274,6 +278,15 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
           if ((g | below) != 0) {
             ++pairs;
             alike += Alike(g, below);
+            ++drawnPairs;
+            drawnAlike += g != 0 && below != 0 && Alike(g, below);
+          }
+          if (r + 1 < last) {
+            const std::uint8_t twoBelow = graphicAt(base, r + 2, c);
+            if ((g | twoBelow) != 0) {
+              ++farPairs;
+              farAlike += g != 0 && twoBelow != 0 && Alike(g, twoBelow);
+            }
           }
         }
         if (k + 1 < reading.count) {
@@ -322,6 +335,13 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   // blank ones are a table's or a program's.
   if (drawn * 4 < std::int64_t{reading.count} * reading.height * reading.width) return 0.0f;
   float score = static_cast<float>(alike) / static_cast<float>(pairs);
+  // Rows two apart that carry on better than neighbouring ones are the rows
+  // of a sprite twice as wide, read as its left and right halves in turn.
+  if (reading.view.layout == SpriteLayout::Rows && farPairs >= 8 && farAlike > 0) {
+    const float near = static_cast<float>(drawnAlike) / static_cast<float>(drawnPairs);
+    const float far = static_cast<float>(farAlike) / static_cast<float>(farPairs);
+    score *= std::min(1.0f, near / far);
+  }
   if (seams > 0) score *= 1.0f - 0.5f * static_cast<float>(seamsAlike) / static_cast<float>(seams);
   // Clean cuts between sprites are evidence of their own: a reading that
   // finds more of them (not one sprite, nor two frames taken as one) is
@@ -481,6 +501,44 @@ bool HoldsText(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
   return false;
 }
 
+// The drawn part of a masked set read in one order from its first pair.
+struct PairedSpan {
+  SpriteMask mask = SpriteMask::None;
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+
+// The pairs from .. to - 1 less the blank rows (a set mask over a blank
+// graphic) at either end, and less a pair or two that cover by chance
+// between noise and a blank row: the set begins (or ends) with that row.
+PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t from, std::int64_t to) {
+  const bool maskFirst = order == SpriteMask::Pairs;
+  const auto blank = [&](std::int64_t pair) {
+    return bytes.At(pair + (maskFirst ? 1 : 0)) == 0 && bytes.At(pair + (maskFirst ? 0 : 1)) == 0xFF;
+  };
+  const auto covers = [&](std::int64_t pair) { return (bytes.At(pair) & bytes.At(pair + 1)) == 0; };
+  constexpr std::int64_t kChancePairs = 2;
+  if (!covers(from - 2)) {
+    for (std::int64_t p = from + 2; p <= from + 2 * kChancePairs && p < to; p += 2) {
+      if (blank(p)) {
+        from = p;
+        break;
+      }
+    }
+  }
+  if (!covers(to)) {
+    for (std::int64_t p = to - 4; p >= to - 2 - 2 * kChancePairs && p > from; p -= 2) {
+      if (blank(p)) {
+        to = p + 2;
+        break;
+      }
+    }
+  }
+  while (from < to && blank(from)) from += 2;
+  while (to > from && blank(to - 2)) to -= 2;
+  return {order, from, to};
+}
+
 }  // namespace
 
 Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
@@ -512,6 +570,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     return true;
   };
   SpriteMask paired = SpriteMask::None;
+  std::array<PairedSpan, 2> pairedSpans{};
   {
     std::int64_t pairsFrom = from;
     while (pairsFrom + 6 <= to && !covers(pairsFrom)) ++pairsFrom;
@@ -539,15 +598,17 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       const std::int64_t phase = ((bestFrom - offset) % 2 + 2) % 2;
       paired = PairedMask(bytes, offset + phase, offset + length);
       if (paired != SpriteMask::None) {
-        const bool maskFirst = paired == SpriteMask::Pairs;
-        const auto blank = [&](std::int64_t pair) {
-          return bytes.At(pair + (maskFirst ? 1 : 0)) == 0 && bytes.At(pair + (maskFirst ? 0 : 1)) == 0xFF;
-        };
-        while (bestFrom < pairsTo && blank(bestFrom)) bestFrom += 2;
-        while (pairsTo > bestFrom && blank(pairsTo - 2)) pairsTo -= 2;
-        if (pairsTo - bestFrom < 8) return none;
-        from = bestFrom;
-        to = pairsTo;
+        // The order the bytes tell may be wrong (a figure that fills its
+        // frame), so the other is read too; each trims the blank rows of its
+        // own order.
+        const SpriteMask other = paired == SpriteMask::Pairs ? SpriteMask::PairsGraphicFirst : SpriteMask::Pairs;
+        pairedSpans[0] = TrimPairs(bytes, paired, bestFrom, pairsTo);
+        pairedSpans[1] = TrimPairs(bytes, other, bestFrom, pairsTo);
+        pairedSpans[0].mask = paired;
+        pairedSpans[1].mask = other;
+        if (pairedSpans[0].to - pairedSpans[0].from < 8) return none;
+        from = pairedSpans[0].from;
+        to = pairedSpans[0].to;
       }
     }
   }
@@ -607,15 +668,17 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     stride = bestStride(bestContinuity);
   }
   if (bestContinuity < kMinContinuity) return none;
-  const std::int64_t drawnBytes = to - from;
   if (!masked && LooksLikeFont(bytes, from, to)) return none;
 
   std::vector<std::pair<SpriteLayout, unsigned>> shapes;
   if (stride > 1) {
     // Its divisors too: the rows of a narrower sprite, taken two at a time,
-    // follow on as well.
-    for (unsigned d = 2; d <= stride; ++d) {
-      if (stride % d == 0) shapes.emplace_back(SpriteLayout::Rows, d);
+    // follow on as well. And its multiples: a wide sprite's bytes half a row
+    // apart are as alike as its rows where its picture runs across (a
+    // mask's rows, a figure's solid middle), so the stride taken for its
+    // divisor may be half its width.
+    for (unsigned d = 2; d <= kMaxRowsWidth; ++d) {
+      if (stride % d == 0 || d % stride == 0) shapes.emplace_back(SpriteLayout::Rows, d);
     }
   } else {
     for (unsigned w = 1; w <= kMaxStackedWidth; ++w) {
@@ -630,8 +693,8 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     // Both orders: a figure that fills its frame has as many solid graphic
     // bytes over a clear mask as blank ones under a set mask, and then only
     // the rows around it tell which byte is the mask.
-    masks.push_back(paired);
-    masks.push_back(paired == SpriteMask::Pairs ? SpriteMask::PairsGraphicFirst : SpriteMask::Pairs);
+    masks.push_back(pairedSpans[0].mask);
+    if (pairedSpans[1].to - pairedSpans[1].from >= 8) masks.push_back(pairedSpans[1].mask);
   } else {
     masks.push_back(SpriteMask::None);
     masks.push_back(SpriteMask::After);
@@ -641,6 +704,10 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   std::vector<std::int64_t> startsScratch;
   for (const auto& [layout, width] : shapes) {
     for (const SpriteMask mask : masks) {
+      const bool otherOrder = masked && mask == pairedSpans[1].mask;
+      const std::int64_t drawnFrom = otherOrder ? pairedSpans[1].from : from;
+      const std::int64_t drawnTo = otherOrder ? pairedSpans[1].to : to;
+      const std::int64_t drawnBytes = drawnTo - drawnFrom;
       for (const SpriteAttributes attributes :
            {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One}) {
         if (attributes == SpriteAttributes::Cells && layout == SpriteLayout::Columns && width > 1) continue;
@@ -669,14 +736,14 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           std::vector<std::int64_t>& starts = startsScratch;
           starts.clear();
           if (layout == SpriteLayout::Columns && width == 1) {
-            starts.push_back(from - centred);
+            starts.push_back(drawnFrom - centred);
           } else {
             // Whole rows before the drawing's first byte or after its last
             // (the trimmed blank or noisy rows), or the region's start.
             const std::int64_t by = layout == SpriteLayout::Rows ? unit : 1;
             for (std::int64_t top = 0; top <= spare && top <= kMaxStartSteps * by; top += by) {
-              starts.push_back(from - top);
-              starts.push_back(to + top - count * spriteBytes);
+              starts.push_back(drawnFrom - top);
+              starts.push_back(drawnTo + top - count * spriteBytes);
             }
             starts.push_back(offset);
             // Of readings that explain the bytes as well, the earliest.
@@ -684,9 +751,9 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
             starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
           }
           for (const std::int64_t start : starts) {
-            if (start < 0 || start > from || start + count * spriteBytes < to) continue;
+            if (start < 0 || start > drawnFrom || start + count * spriteBytes < drawnTo) continue;
             reading.start = start;
-            const float score = ScoreReading(bytes, reading, from, to);
+            const float score = ScoreReading(bytes, reading, drawnFrom, drawnTo);
             if (score > best.score * 1.005f) {
               best = reading;
               best.score = score;

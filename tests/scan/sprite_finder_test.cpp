@@ -39,6 +39,8 @@ std::vector<HiddenCase> HiddenCases() {
       {"rows_2x16", Around::Random},
       {"rows_3x24", Around::Zeros},
       {"rows_3x24", Around::Random},
+      {"rows_4x32_pairs", Around::Zeros},
+      {"rows_4x32_pairs", Around::Random},
       {"rows_2x16_graphic_first", Around::Zeros},
       {"rows_2x16_after", Around::Zeros},
       {"rows_2x16_after", Around::Random},
