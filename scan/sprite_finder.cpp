@@ -216,6 +216,8 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   int drawnAlike = 0;
   int farPairs = 0;
   int farAlike = 0;
+  int sideRows = 0;
+  int sideCrossings = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
   for (unsigned r = 0; r < reading.height; ++r) rows[r] = geometry.RowBytes(r);
   const auto graphicAt = [&](std::int64_t base, unsigned r, unsigned c) {
@@ -289,6 +291,10 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
             }
           }
         }
+        if (c + 1 < reading.width && (g | graphicAt(base, r, c + 1)) != 0) {
+          ++sideRows;
+          sideCrossings += (g & 0x01) != 0 || (graphicAt(base, r, c + 1) & 0x80) != 0;
+        }
         if (k + 1 < reading.count) {
           const std::uint8_t later = graphicAt(base + spriteBytes, r, c);
           if ((g | later) != 0) {
@@ -335,6 +341,11 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   // blank ones are a table's or a program's.
   if (drawn * 4 < std::int64_t{reading.count} * reading.height * reading.width) return 0.0f;
   float score = static_cast<float>(alike) / static_cast<float>(pairs);
+  // Bytes side by side whose pixels never meet across their edge are
+  // figures of their own, each a byte across: a picture wider than a byte
+  // runs over from one byte into the next.
+  constexpr int kMinSideRows = 8;
+  if (sideRows >= kMinSideRows && sideCrossings == 0) score *= 0.8f;
   // Rows two apart that carry on better than neighbouring ones are the rows
   // of a sprite twice as wide, read as its left and right halves in turn.
   if (reading.view.layout == SpriteLayout::Rows && farPairs >= 8 && farAlike > 0) {
@@ -737,6 +748,13 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           starts.clear();
           if (layout == SpriteLayout::Columns && width == 1) {
             starts.push_back(drawnFrom - centred);
+            // Frames one after another are cut at their seams, which tell
+            // where their blank rows lie; the drawing may end the set.
+            // Of the two that explain the bytes as well, the earlier.
+            if (count > 1) {
+              starts.push_back(drawnTo - count * spriteBytes);
+              std::sort(starts.begin(), starts.end());
+            }
           } else {
             // Whole rows before the drawing's first byte or after its last
             // (the trimmed blank or noisy rows), or the region's start.

@@ -48,6 +48,9 @@ std::vector<HiddenCase> HiddenCases() {
       {"rows_2x16_one", Around::Random},
       {"rows_2x16_cells", Around::Zeros},
 
+      {"columns_1x16_pairs", Around::Zeros},
+      {"columns_1x16_pairs", Around::Random},
+      {"columns_1x24", Around::Zeros},
       {"columns_2x16", Around::Zeros},
       {"columns_2x16", Around::Random},
       {"columns_1x24", Around::Random},
