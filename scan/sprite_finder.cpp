@@ -31,6 +31,8 @@ constexpr unsigned kMaxStackedWidth = 4;
 constexpr unsigned kMaxHeight = 64;
 // Shorter runs of alike rows are as often tables or code as pictures.
 constexpr unsigned kMinHeight = 8;
+// Bytes of noise next to an unmasked set that a reading may leave out.
+constexpr std::int64_t kNoiseSlack = 2;
 // The most starts a row apart a set is tried at from either end.
 constexpr std::int64_t kMaxStartSteps = 16;
 
@@ -719,6 +721,13 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       const std::int64_t drawnFrom = otherOrder ? pairedSpans[1].from : from;
       const std::int64_t drawnTo = otherOrder ? pairedSpans[1].to : to;
       const std::int64_t drawnBytes = drawnTo - drawnFrom;
+      // Where random bytes touch an unmasked set, a byte or two of them may
+      // have passed for its rows: the set may leave them out.
+      const auto noisy = [&](std::int64_t at) {
+        return at >= 0 && at < static_cast<std::int64_t>(fileBytes.size()) && bytes.At(at) != 0;
+      };
+      const std::int64_t frontSlack = !masked && noisy(drawnFrom - 1) ? kNoiseSlack : 0;
+      const std::int64_t backSlack = !masked && noisy(drawnTo) ? kNoiseSlack : 0;
       for (const SpriteAttributes attributes :
            {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One}) {
         if (attributes == SpriteAttributes::Cells && layout == SpriteLayout::Columns && width > 1) continue;
@@ -736,7 +745,10 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           const std::int64_t count = (drawnBytes + spriteBytes - 1) / spriteBytes;
           if (count < 1) continue;
           const std::int64_t spare = count * spriteBytes - drawnBytes;
-          if (spare * 4 > spriteBytes) continue;
+          // The spare bytes may hold the last sprite's colours too, which
+          // the trim of noise takes for noise as they are no picture.
+          const std::int64_t colours = SpriteGeometry(width, height, 0, reading.view).AttributeBytes();
+          if (spare * 4 > spriteBytes + 4 * colours) continue;
           reading.count = static_cast<std::int32_t>(count);
           const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
           // A library's column centres its picture in whole character
@@ -763,15 +775,21 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
               starts.push_back(drawnFrom - top);
               starts.push_back(drawnTo + top - count * spriteBytes);
             }
+            for (std::int64_t slack = 1; slack <= frontSlack; ++slack) starts.push_back(drawnFrom + slack);
+            for (std::int64_t slack = 1; slack <= backSlack; ++slack) {
+              starts.push_back(drawnTo - slack - count * spriteBytes);
+            }
             starts.push_back(offset);
             // Of readings that explain the bytes as well, the earliest.
             std::sort(starts.begin(), starts.end());
             starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
           }
           for (const std::int64_t start : starts) {
-            if (start < 0 || start > drawnFrom || start + count * spriteBytes < drawnTo) continue;
+            if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
+              continue;
+            }
             reading.start = start;
-            const float score = ScoreReading(bytes, reading, drawnFrom, drawnTo);
+            const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
             if (score > best.score * 1.005f) {
               best = reading;
               best.score = score;

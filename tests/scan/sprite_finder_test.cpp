@@ -47,6 +47,7 @@ std::vector<HiddenCase> HiddenCases() {
       {"rows_2x16_one", Around::Zeros},
       {"rows_2x16_one", Around::Random},
       {"rows_2x16_cells", Around::Zeros},
+      {"rows_2x16_cells", Around::Random},
 
       {"columns_1x16_pairs", Around::Zeros},
       {"columns_1x16_pairs", Around::Random},
@@ -59,6 +60,7 @@ std::vector<HiddenCase> HiddenCases() {
       {"cells_2x16", Around::Zeros},
       {"cells_2x16", Around::Random},
       {"cells_2x16_cells", Around::Zeros},
+      {"cells_2x16_cells", Around::Random},
   };
   std::vector<HiddenCase> cases;
   for (const auto& [name, around] : found) {
