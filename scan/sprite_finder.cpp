@@ -25,6 +25,10 @@ constexpr int kMinRepeats = 8;
 // Blocks a region bridges: the blank rows between frames, and frames whose
 // bytes are seldom blank or solid.
 constexpr int kBridgedBlocks = 2;
+// Or a gap of up to kLongGapBlocks that holds no more than kBridgedBlocks
+// without kMinSomeBytes blank or solid bytes.
+constexpr int kLongGapBlocks = 6;
+constexpr int kMinSomeBytes = 2;
 // The largest sprite a set is read with, in bytes across and rows down.
 constexpr unsigned kMaxRowsWidth = 8;
 constexpr unsigned kMaxStackedWidth = 4;
@@ -52,7 +56,10 @@ constexpr std::int32_t kMinUnmaskedCount = 3;
 constexpr int kVarietyShare = 5;
 constexpr int kMinVarietyBytes = 16;
 
-enum class BlockClass : std::uint8_t { Noise, Empty, Flat };
+// Flat blocks start and carry a region; Some blocks, with a few blank or
+// solid bytes, carry one over a longer gap (a tileset's blank rows, one in
+// nine of its bytes), as random bytes seldom have two.
+enum class BlockClass : std::uint8_t { Noise, Empty, Some, Flat };
 
 // size: the bytes from the block's start to the end of the file.
 BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
@@ -70,7 +77,8 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
       repeats += again;
     }
     if (empty) return BlockClass::Empty;
-    return flat >= kMinFlatBytes || (flat > 0 && repeats >= kMinRepeats) ? BlockClass::Flat : BlockClass::Noise;
+    if (flat >= kMinFlatBytes || (flat > 0 && repeats >= kMinRepeats)) return BlockClass::Flat;
+    return flat >= kMinSomeBytes ? BlockClass::Some : BlockClass::Noise;
   }
   // Two sixteen-byte halves, compared with 0x00 and 0xFF and with the bytes
   // one to four further on.
@@ -99,7 +107,8 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
   }
   const auto again =
       static_cast<unsigned>(_mm_movemask_epi8(againA)) | (static_cast<unsigned>(_mm_movemask_epi8(againB)) << 16);
-  return std::popcount(again) >= kMinRepeats ? BlockClass::Flat : BlockClass::Noise;
+  if (std::popcount(again) >= kMinRepeats) return BlockClass::Flat;
+  return flat >= kMinSomeBytes ? BlockClass::Some : BlockClass::Noise;
 }
 
 BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
@@ -830,10 +839,14 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
   const std::int64_t endBlock = std::min((start + count + kBlock - 1) / kBlock, (length + kBlock - 1) / kBlock);
   const std::int64_t lastBlock = (length + kBlock - 1) / kBlock;
   // Whether the region of a Flat block goes on from before it: another
-  // Flat block within the bridged gap behind it.
+  // Flat block behind it across a gap the region bridges.
   const auto continues = [&](std::int64_t block) {
-    for (std::int64_t b = block - 1; b >= 0 && b >= block - 1 - kBridgedBlocks; --b) {
-      if (ClassAt(bytes, b) == BlockClass::Flat) return true;
+    int hard = 0;
+    for (std::int64_t b = block - 1; b >= 0 && b >= block - 1 - kLongGapBlocks; --b) {
+      const BlockClass c = ClassAt(bytes, b);
+      if (c == BlockClass::Flat) return true;
+      hard += c != BlockClass::Some;
+      if (hard > kBridgedBlocks) return false;
     }
     return false;
   };
@@ -848,19 +861,23 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
       ++block;
       continue;
     }
-    // A region starts here: it runs over Flat blocks and short gaps.
+    // A region starts here: it runs over Flat blocks and the gaps it
+    // bridges, of up to kBridgedBlocks blocks, or of up to kLongGapBlocks
+    // that are nearly all Some.
     const std::int64_t regionStart = block;
     std::int64_t regionEnd = block + 1;
     std::int64_t b = block + 1;
+    int hard = 0;
     while (b < lastBlock && (b - regionStart) * kBlock < kMaxRegionBytes) {
       const BlockClass c = ClassAt(bytes, b);
       if (c == BlockClass::Flat) {
         regionEnd = ++b;
-      } else if (b - regionEnd < kBridgedBlocks) {
-        ++b;
-      } else {
-        break;
+        hard = 0;
+        continue;
       }
+      hard += c != BlockClass::Some;
+      if (b - regionEnd >= kLongGapBlocks || hard > kBridgedBlocks) break;
+      ++b;
     }
     // The noise just around a region may hold its first or last rows.
     const std::int64_t from = std::max<std::int64_t>(0, regionStart - 1) * kBlock;

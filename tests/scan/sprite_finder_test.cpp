@@ -57,6 +57,7 @@ std::vector<HiddenCase> HiddenCases() {
       {"columns_1x24", Around::Random},
       {"columns_2x24_pairs", Around::Zeros},
       {"columns_2x24_pairs", Around::Random},
+      {"cells_1x8_cells", Around::Zeros},
       {"cells_2x16", Around::Zeros},
       {"cells_2x16", Around::Random},
       {"cells_2x16_cells", Around::Zeros},
@@ -155,6 +156,36 @@ Bytes Messages(std::size_t size, std::uint32_t seed) {
   }
   bytes.resize(size);
   return bytes;
+}
+
+// A region is found once, by the stretch it starts in, however the file is
+// split: every set of the table, in zeros and in random bytes, with the
+// tileset whose blank rows are one byte in nine, read in stretches of
+// several sizes.
+TEST(SpriteFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
+  Bytes file(2000, 0);
+  std::mt19937 random(11);
+  for (const SetCase& set : kSets) {
+    const Bytes drawn = DrawSet(set);
+    file.insert(file.end(), drawn.begin(), drawn.end());
+    const std::size_t noise = 100 + random() % 900;
+    for (std::size_t i = 0; i < noise; ++i) file.push_back(random() % 4 == 0 ? 0 : static_cast<std::uint8_t>(random()));
+    file.insert(file.end(), random() % 200, 0);
+  }
+  const auto regions = [&](std::int64_t stretch) {
+    SpriteFinder finder;
+    std::vector<SpriteRegion> found;
+    for (std::int64_t start = 0; start < static_cast<std::int64_t>(file.size()); start += stretch) {
+      finder.Find(file, start, std::min<std::int64_t>(stretch, static_cast<std::int64_t>(file.size()) - start), found);
+    }
+    std::string text;
+    for (const SpriteRegion& region : found)
+      text += std::to_string(region.from) + ".." + std::to_string(region.to) + " ";
+    return text;
+  };
+  const std::string whole = regions(static_cast<std::int64_t>(file.size()) + SpriteFinder::kBlockBytes);
+  EXPECT_FALSE(whole.empty());
+  for (const std::int64_t stretch : {32, 96, 160, 4096}) EXPECT_EQ(regions(stretch), whole) << stretch;
 }
 
 TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
