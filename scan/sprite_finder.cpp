@@ -29,6 +29,8 @@ constexpr int kBridgedBlocks = 2;
 // without kMinSomeBytes blank or solid bytes.
 constexpr int kLongGapBlocks = 6;
 constexpr int kMinSomeBytes = 2;
+// Blocks either side of a region read with it.
+constexpr std::int64_t kMarginBlocks = 2;
 // The largest sprite a set is read with, in bytes across and rows down.
 constexpr unsigned kMaxRowsWidth = 8;
 constexpr unsigned kMaxStackedWidth = 4;
@@ -879,9 +881,11 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
       if (b - regionEnd >= kLongGapBlocks || hard > kBridgedBlocks) break;
       ++b;
     }
-    // The noise just around a region may hold its first or last rows.
-    const std::int64_t from = std::max<std::int64_t>(0, regionStart - 1) * kBlock;
-    const std::int64_t to = std::min(length, (regionEnd + 1) * kBlock);
+    // The noise just around a region may hold its first or last rows: a
+    // frame's middle rows, masked or drawn edge to edge, have no blank or
+    // solid byte.
+    const std::int64_t from = std::max<std::int64_t>(0, regionStart - kMarginBlocks) * kBlock;
+    const std::int64_t to = std::min(length, (regionEnd + kMarginBlocks) * kBlock);
     // Frames have blank bytes around and inside them; text has none. Judged
     // here, on the scanning threads, so such regions are never kept.
     const auto zeros = std::count(bytes.begin() + from, bytes.begin() + to, std::uint8_t{0});
@@ -903,7 +907,7 @@ std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vect
   for (const SpriteRegion& region : regions) {
     // A region inside a screen or a font is part of it: reading it would
     // cost time and find nothing to report.
-    if (inPicture(region.from + SpriteFinder::kBlockBytes, region.to - SpriteFinder::kBlockBytes)) continue;
+    if (inPicture(region.from + kMarginBlocks * kBlock, region.to - kMarginBlocks * kBlock)) continue;
     const Candidate found = ReadSpriteRegion(bytes, region.from, region.to - region.from);
     if (found.count == 0 || inPicture(found.offset, found.offset + CandidateLength(found))) continue;
     pictures.push_back(found);

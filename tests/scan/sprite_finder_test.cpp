@@ -42,6 +42,7 @@ std::vector<HiddenCase> HiddenCases() {
       {"rows_4x32_pairs", Around::Zeros},
       {"rows_4x32_pairs", Around::Random},
       {"rows_2x16_graphic_first", Around::Zeros},
+      {"rows_2x16_graphic_first", Around::Random},
       {"rows_2x16_after", Around::Zeros},
       {"rows_2x16_after", Around::Random},
       {"rows_2x16_one", Around::Zeros},
