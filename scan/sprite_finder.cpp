@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 
 #include "core/sprite_layout.h"
 
@@ -231,6 +232,10 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   int farAlike = 0;
   int sideRows = 0;
   int sideCrossings = 0;
+  // How much of each column every sprite draws, against the sprite before.
+  std::array<int, kMaxRowsWidth> lastColumnDrawn{};
+  int profileChange = 0;
+  int profileDrawn = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
   for (unsigned r = 0; r < reading.height; ++r) rows[r] = geometry.RowBytes(r);
   const auto graphicAt = [&](std::int64_t base, unsigned r, unsigned c) {
@@ -241,6 +246,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     const std::int64_t base = reading.start + spriteBytes * k;
     std::array<std::uint64_t, 4> values{};
     int varied = 0;
+    std::array<int, kMaxRowsWidth> columnDrawn{};
     bool bottomDrawn = false;
     bool topDrawn = false;
     for (unsigned c = 0; c < reading.width; ++c) {
@@ -277,22 +283,40 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
         innerBlankRows += blankRows - firstDrawn - (static_cast<int>(reading.height) - 1 - lastDrawn);
       }
     }
+    std::array<bool, kMaxHeight + 1> blankRow{};
+    unsigned topRow = reading.height;
+    unsigned bottomRow = 0;
+    for (unsigned r = 0; r < reading.height; ++r) {
+      bool blank = true;
+      for (unsigned c = 0; c < reading.width; ++c) blank = blank && graphicAt(base, r, c) == 0;
+      blankRow[r] = blank;
+      if (!blank) {
+        topRow = std::min(topRow, r);
+        bottomRow = r;
+      }
+    }
     for (unsigned r = 0; r < reading.height; ++r) {
       const SpriteRowBytes& row = rows[r];
-      bool rowBlank = true;
-      for (unsigned c = 0; c < reading.width; ++c) rowBlank = rowBlank && graphicAt(base, r, c) == 0;
+      const bool rowBlank = blankRow[r];
       for (unsigned c = 0; c < reading.width; ++c) {
         const std::uint8_t g = graphicAt(base, r, c);
         drawn += g != 0;
+        columnDrawn[c] += g != 0;
         if (g != 0 && g != 0xFF) {
           ++varied;
           values[g >> 6] |= std::uint64_t{1} << (g & 63);
         }
         if (r < last) {
           const std::uint8_t below = graphicAt(base, r + 1, c);
-          if ((g | below) != 0) {
+          // A figure's edge against the blank rows above or below its
+          // drawing is where the picture ends, not a break in it; blank
+          // rows inside it are.
+          const bool edge = (g == 0 && r < topRow) || (below == 0 && r + 1 > bottomRow);
+          if ((g | below) != 0 && !edge) {
             ++pairs;
             alike += Alike(g, below);
+          }
+          if ((g | below) != 0) {
             ++drawnPairs;
             drawnAlike += g != 0 && below != 0 && Alike(g, below);
           }
@@ -326,6 +350,13 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
         }
       }
     }
+    if (k > 0) {
+      for (unsigned c = 0; c < reading.width; ++c) {
+        profileChange += std::abs(columnDrawn[c] - lastColumnDrawn[c]);
+        profileDrawn += columnDrawn[c] + lastColumnDrawn[c];
+      }
+    }
+    lastColumnDrawn = columnDrawn;
     if (varied >= kMinVarietyBytes) {
       int distinct = 0;
       for (const std::uint64_t word : values) distinct += std::popcount(word);
@@ -348,7 +379,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
       repeats += repeated;
     }
   }
-  if (pairs < 6 || drawn < 6) return 0.0f;
+  if (drawnPairs < 6 || pairs == 0 || drawn < 6) return 0.0f;
   if (MaskedBelow(bytes, reading, geometry)) return 0.0f;
   // A sprite fills a good part of its frame; a few bytes scattered over
   // blank ones are a table's or a program's.
@@ -359,6 +390,12 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   // runs over from one byte into the next.
   constexpr int kMinSideRows = 8;
   if (sideRows >= kMinSideRows && sideCrossings == 0) score *= 0.8f;
+  // Frames of a set draw about as much in each of their columns as the
+  // frame before (a library's sprites all keep their blank column on the
+  // right); a reading a column off draws them in turn in different columns.
+  if (reading.width > 1 && profileDrawn > 0) {
+    score *= 1.0f - 0.5f * static_cast<float>(profileChange) / static_cast<float>(profileDrawn);
+  }
   // Rows two apart that carry on better than neighbouring ones are the rows
   // of a sprite twice as wide, read as its left and right halves in turn.
   if (reading.view.layout == SpriteLayout::Rows && farPairs >= 8 && farAlike > 0) {
@@ -419,8 +456,13 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   // row is drawn, and blank rows lie above them.
   if (reading.view.layout == SpriteLayout::Rows) {
     score *= 0.98f + 0.02f * static_cast<float>(bottomsDrawn) / static_cast<float>(reading.count);
-  } else {
+  } else if (maskPairs == 0) {
+    // A masked library's columns pad their figures with blank rows both
+    // above and below, so its mask tells where a sprite starts, and of
+    // readings that explain it as well the earliest is kept.
     score *= 0.98f + 0.01f * static_cast<float>(bottomsDrawn + topsDrawn) / static_cast<float>(reading.count);
+  } else {
+    score *= 0.98f;
   }
   return score;
 }
@@ -530,6 +572,10 @@ struct PairedSpan {
   SpriteMask mask = SpriteMask::None;
   std::int64_t from = 0;
   std::int64_t to = 0;
+  // The pairs with the blank rows at either end: a set's own, as a
+  // library pads its columns with them.
+  std::int64_t outerFrom = 0;
+  std::int64_t outerTo = 0;
 };
 
 // The pairs from .. to - 1 less the blank rows (a set mask over a blank
@@ -558,9 +604,11 @@ PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t fr
       }
     }
   }
+  const std::int64_t outerFrom = from;
+  const std::int64_t outerTo = to;
   while (from < to && blank(from)) from += 2;
   while (to > from && blank(to - 2)) to -= 2;
-  return {order, from, to};
+  return {order, from, to, outerFrom, outerTo};
 }
 
 }  // namespace
@@ -732,6 +780,9 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       const std::int64_t drawnFrom = otherOrder ? pairedSpans[1].from : from;
       const std::int64_t drawnTo = otherOrder ? pairedSpans[1].to : to;
       const std::int64_t drawnBytes = drawnTo - drawnFrom;
+      // A masked set may take in the blank rows around its drawing.
+      const PairedSpan& span = otherOrder ? pairedSpans[1] : pairedSpans[0];
+      const std::int64_t room = span.outerTo - span.outerFrom;
       // Where random bytes touch an unmasked set, a byte or two of them may
       // have passed for its rows: the set may leave them out.
       const auto noisy = [&](std::int64_t at) {
@@ -759,7 +810,11 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           // The spare bytes may hold the last sprite's colours too, which
           // the trim of noise takes for noise as they are no picture.
           const std::int64_t colours = SpriteGeometry(width, height, 0, reading.view).AttributeBytes();
-          if (spare * 4 > spriteBytes + 4 * colours) continue;
+          // Several masked sprites may take in the blank rows around the
+          // drawing, as a library pads its columns with them; one sprite is
+          // told by its drawing alone.
+          const bool padded = masked && count > 1 && count * spriteBytes * 4 <= room * 4 + spriteBytes;
+          if (spare * 4 > spriteBytes + 4 * colours && !padded) continue;
           reading.count = static_cast<std::int32_t>(count);
           const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
           // A library's column centres its picture in whole character
@@ -799,6 +854,8 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
             if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
               continue;
             }
+            // Padding is the set's own pairs, never the bytes before them.
+            if (padded && start < span.outerFrom - 2) continue;
             reading.start = start;
             const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
             if (score > best.score * 1.005f) {

@@ -56,6 +56,8 @@ std::vector<HiddenCase> HiddenCases() {
       {"columns_2x16", Around::Zeros},
       {"columns_2x16", Around::Random},
       {"columns_1x24", Around::Random},
+      {"columns_3x24_library", Around::Zeros},
+      {"columns_3x24_library", Around::Random},
       {"columns_2x24_pairs", Around::Zeros},
       {"columns_2x24_pairs", Around::Random},
       {"cells_1x8_cells", Around::Zeros},
@@ -219,6 +221,10 @@ struct RealSet {
   const char* file;
   // The sprite sets the file holds, as Describe writes them.
   const char* expected;
+  // A set cut out of a file that holds more, put between zeros: its first
+  // byte and length in the file (0 for the whole file).
+  std::size_t cutFrom = 0;
+  std::size_t cutLength = 0;
 };
 
 TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
@@ -227,10 +233,22 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
   const RealSet sets[] = {
       {"ianna-barbaro_corre.bin", "0 3x32 rows none none 4"},
       {"sp1breakout-ball.bin", "14 1x8 columns pairs none 1"},
+      // A game's sixteen masked sprites as its sprite library keeps them:
+      // three columns of 24 rows (the figure in two of them and 16 rows),
+      // graphic byte then mask byte.
+      {"retrosalchicha-dev_retrosalchicha.tap", "1000 3x24 columns pairs-graphic-first none 16", 6702, 2304},
   };
   for (const RealSet& set : sets) {
-    const Bytes bytes = testing::ReadWholeFile((folder / set.file).string());
+    Bytes bytes = testing::ReadWholeFile((folder / set.file).string());
     ASSERT_FALSE(bytes.empty()) << set.file;
+    if (set.cutLength != 0) {
+      ASSERT_LE(set.cutFrom + set.cutLength, bytes.size()) << set.file;
+      Bytes cut(1000, 0);
+      cut.insert(cut.end(), bytes.begin() + static_cast<std::ptrdiff_t>(set.cutFrom),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(set.cutFrom + set.cutLength));
+      cut.resize(cut.size() + 1000, 0);
+      bytes = cut;
+    }
     std::string found;
     for (const Candidate& c : SpritesOf(bytes)) found += (found.empty() ? "" : "; ") + Describe(c);
     EXPECT_EQ(found, set.expected) << set.file;
