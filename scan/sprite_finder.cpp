@@ -236,6 +236,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   std::array<int, kMaxRowsWidth> lastColumnDrawn{};
   int profileChange = 0;
   int profileDrawn = 0;
+  int emptySprites = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
   for (unsigned r = 0; r < reading.height; ++r) rows[r] = geometry.RowBytes(r);
   const auto graphicAt = [&](std::int64_t base, unsigned r, unsigned c) {
@@ -247,6 +248,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     std::array<std::uint64_t, 4> values{};
     int varied = 0;
     std::array<int, kMaxRowsWidth> columnDrawn{};
+    const int drawnBefore = drawn;
     bool bottomDrawn = false;
     bool topDrawn = false;
     for (unsigned c = 0; c < reading.width; ++c) {
@@ -350,6 +352,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
         }
       }
     }
+    emptySprites += drawn == drawnBefore;
     if (k > 0) {
       for (unsigned c = 0; c < reading.width; ++c) {
         profileChange += std::abs(columnDrawn[c] - lastColumnDrawn[c]);
@@ -390,6 +393,9 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   // runs over from one byte into the next.
   constexpr int kMinSideRows = 8;
   if (sideRows >= kMinSideRows && sideCrossings == 0) score *= 0.8f;
+  // A set's frames are drawn: blank ones among them are the blank columns
+  // or rows of wider or taller sprites, read as sprites of their own.
+  score *= 1.0f - 0.5f * static_cast<float>(emptySprites) / static_cast<float>(reading.count);
   // Frames of a set draw about as much in each of their columns as the
   // frame before (a library's sprites all keep their blank column on the
   // right); a reading a column off draws them in turn in different columns.

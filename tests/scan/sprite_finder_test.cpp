@@ -255,6 +255,31 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
   }
 }
 
+// The game's sprites with the eight blank rows its library keeps before the
+// first column: read at their size, layout, mask and count, and as one set
+// (blank sprites of their own are a reading a column too narrow). Those rows
+// are as blank as the ones below every figure, so the bytes do not tell
+// whether the set starts at them or at its first sprite; its start is not
+// judged here.
+TEST(SpriteFinder, ReadsALibraryWithItsLeadingBlankRowsAtItsSize) {
+  const std::filesystem::path folder = BYTEMOSAIC_REAL_DATA;
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no real data at " << folder;
+  const Bytes tape = testing::ReadWholeFile((folder / "retrosalchicha-dev_retrosalchicha.tap").string());
+  constexpr std::size_t kPadding = 6686;
+  constexpr std::size_t kLength = 16 + 2304;
+  ASSERT_LE(kPadding + kLength, tape.size());
+  Bytes bytes(1000, 0);
+  bytes.insert(bytes.end(), tape.begin() + kPadding, tape.begin() + kPadding + kLength);
+  bytes.resize(bytes.size() + 1000, 0);
+  const std::vector<Candidate> sprites = SpritesOf(bytes);
+  ASSERT_EQ(sprites.size(), 1u);
+  Candidate read = sprites[0];
+  EXPECT_GE(read.offset, 1000);
+  EXPECT_LE(read.offset, 1016);
+  read.offset = 1016;
+  EXPECT_EQ(Describe(read), "1016 3x24 columns pairs-graphic-first none 16");
+}
+
 // A screen or a font is reported as that alone: no sprite set overlaps the
 // bytes of one in the real files.
 TEST(SpriteFinder, LeavesTheRealScreensAndFontsAlone) {
