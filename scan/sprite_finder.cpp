@@ -121,12 +121,22 @@ BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
   return ClassOf(bytes.data() + at, size);
 }
 
+// The set bits of a byte, from a table: the readings of a region count
+// them millions of times, and without the processor's own count a call
+// each time is most of their cost.
+constexpr std::array<std::uint8_t, 256> kBitsOf = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<std::uint8_t>(std::popcount(b));
+  return bits;
+}();
+int BitsOf(std::uint8_t byte) { return kBitsOf[byte]; }
+
 // Two bytes of neighbouring rows belong to one picture when they differ in
 // at most two pixels or in fewer than half of those either has set. Random
 // bytes are that alike about one pair in five.
 bool Alike(std::uint8_t a, std::uint8_t b) {
-  const int differ = std::popcount(static_cast<unsigned>(a ^ b));
-  return differ <= 2 || differ * 2 < std::popcount(static_cast<unsigned>(a | b));
+  const int differ = BitsOf(static_cast<std::uint8_t>(a ^ b));
+  return differ <= 2 || differ * 2 < BitsOf(static_cast<std::uint8_t>(a | b));
 }
 
 // Reads a region with zeros past the end of the file.
@@ -176,7 +186,7 @@ bool MaskedBelow(const RegionBytes& bytes, const Reading& reading, const SpriteG
           const std::uint8_t g = bytes.At(base + geometry.GraphicOffset(r, c));
           const std::uint8_t m = bytes.At(base + geometry.GraphicOffset(r + half, c));
           rowBlank = rowBlank && g == 0;
-          maskBits += std::popcount(static_cast<unsigned>(m));
+          maskBits += BitsOf(m);
           if (g != 0) {
             ++drawnAbove;
             coveredAbove += (g & m) == 0;
@@ -247,6 +257,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     const std::int64_t base = reading.start + spriteBytes * k;
     std::array<std::uint64_t, 4> values{};
     int varied = 0;
+    int distinct = 0;
     std::array<int, kMaxRowsWidth> columnDrawn{};
     const int drawnBefore = drawn;
     bool bottomDrawn = false;
@@ -306,7 +317,9 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
         columnDrawn[c] += g != 0;
         if (g != 0 && g != 0xFF) {
           ++varied;
-          values[g >> 6] |= std::uint64_t{1} << (g & 63);
+          const std::uint64_t bit = std::uint64_t{1} << (g & 63);
+          distinct += (values[g >> 6] & bit) == 0;
+          values[g >> 6] |= bit;
         }
         if (r < last) {
           const std::uint8_t below = graphicAt(base, r + 1, c);
@@ -347,7 +360,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
           covered += (g & m) == 0;
           if (rowBlank) {
             ++blankPairs;
-            blankMaskBits += std::popcount(static_cast<unsigned>(m));
+            blankMaskBits += BitsOf(m);
           }
         }
       }
@@ -360,11 +373,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
       }
     }
     lastColumnDrawn = columnDrawn;
-    if (varied >= kMinVarietyBytes) {
-      int distinct = 0;
-      for (const std::uint64_t word : values) distinct += std::popcount(word);
-      if (distinct * kVarietyShare < varied) return 0.0f;
-    }
+    if (varied >= kMinVarietyBytes && distinct * kVarietyShare < varied) return 0.0f;
     // Colours repeat: a sprite's cells share theirs, or each frame of a set
     // has the same ones. A colour must show its ink, and seldom flashes.
     const std::int64_t attributesAt = base + geometry.BitmapBytes() + geometry.MaskBytes();
@@ -751,12 +760,12 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   std::vector<std::pair<SpriteLayout, unsigned>> shapes;
   if (stride > 1) {
     // Its divisors too: the rows of a narrower sprite, taken two at a time,
-    // follow on as well. And its multiples: a wide sprite's bytes half a row
-    // apart are as alike as its rows where its picture runs across (a
-    // mask's rows, a figure's solid middle), so the stride taken for its
+    // follow on as well. And with a mask its multiples: a wide masked
+    // sprite's graphic bytes half a row apart are as alike as its rows (its
+    // mask's rows run across the whole of it), so the stride taken for its
     // divisor may be half its width.
     for (unsigned d = 2; d <= kMaxRowsWidth; ++d) {
-      if (stride % d == 0 || d % stride == 0) shapes.emplace_back(SpriteLayout::Rows, d);
+      if (stride % d == 0 || (masked && d % stride == 0)) shapes.emplace_back(SpriteLayout::Rows, d);
     }
   } else {
     for (unsigned w = 1; w <= kMaxStackedWidth; ++w) {
@@ -782,6 +791,10 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   std::vector<std::int64_t> startsScratch;
   for (const auto& [layout, width] : shapes) {
     for (const SpriteMask mask : masks) {
+      // A mask after each graphic is kept by sets of rows and of single
+      // columns; unmasked columns side by side are read without one, which
+      // halves what wide columns cost to read.
+      if (mask == SpriteMask::After && layout == SpriteLayout::Columns && width > 1) continue;
       const bool otherOrder = masked && mask == pairedSpans[1].mask;
       const std::int64_t drawnFrom = otherOrder ? pairedSpans[1].from : from;
       const std::int64_t drawnTo = otherOrder ? pairedSpans[1].to : to;
