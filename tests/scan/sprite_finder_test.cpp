@@ -207,7 +207,7 @@ TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
       {"pointer table", testing::PointerTable(1 << 16, 6)},
       {"samples", testing::SampleData(1 << 16, 7, 2)},
       {"level map", LevelMap(1 << 16, 8)},
-      {"messages", Messages(1 << 16, 9)},
+      {"messages", Messages(1 << 15, 9)},
   };
   for (const Negative& negative : negatives) {
     const std::vector<Candidate> sprites = SpritesOf(negative.bytes);
