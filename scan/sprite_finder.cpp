@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 
 #include "core/sprite_layout.h"
 
@@ -25,12 +26,20 @@ constexpr int kMinRepeats = 8;
 // Blocks a region bridges: the blank rows between frames, and frames whose
 // bytes are seldom blank or solid.
 constexpr int kBridgedBlocks = 2;
+// Or a gap of up to kLongGapBlocks that holds no more than kBridgedBlocks
+// without kMinSomeBytes blank or solid bytes.
+constexpr int kLongGapBlocks = 6;
+constexpr int kMinSomeBytes = 2;
+// Blocks either side of a region read with it.
+constexpr std::int64_t kMarginBlocks = 2;
 // The largest sprite a set is read with, in bytes across and rows down.
 constexpr unsigned kMaxRowsWidth = 8;
 constexpr unsigned kMaxStackedWidth = 4;
 constexpr unsigned kMaxHeight = 64;
 // Shorter runs of alike rows are as often tables or code as pictures.
 constexpr unsigned kMinHeight = 8;
+// Bytes of noise next to an unmasked set that a reading may leave out.
+constexpr std::int64_t kNoiseSlack = 2;
 // The most starts a row apart a set is tried at from either end.
 constexpr std::int64_t kMaxStartSteps = 16;
 
@@ -44,8 +53,16 @@ constexpr float kExplainedBonus = 1.1f;
 constexpr int kMinAttributes = 4;
 // The fewest sprites of a set with no mask.
 constexpr std::int32_t kMinUnmaskedCount = 3;
+// A sprite's drawn bytes other than solid ones take many values, at least
+// one in kVarietyShare of them: a level map's or a colour table's take a
+// handful, over and over. Judged on sprites with kMinVarietyBytes or more.
+constexpr int kVarietyShare = 5;
+constexpr int kMinVarietyBytes = 16;
 
-enum class BlockClass : std::uint8_t { Noise, Empty, Flat };
+// Flat blocks start and carry a region; Some blocks, with a few blank or
+// solid bytes, carry one over a longer gap (a tileset's blank rows, one in
+// nine of its bytes), as random bytes seldom have two.
+enum class BlockClass : std::uint8_t { Noise, Empty, Some, Flat };
 
 // size: the bytes from the block's start to the end of the file.
 BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
@@ -63,7 +80,8 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
       repeats += again;
     }
     if (empty) return BlockClass::Empty;
-    return flat >= kMinFlatBytes || (flat > 0 && repeats >= kMinRepeats) ? BlockClass::Flat : BlockClass::Noise;
+    if (flat >= kMinFlatBytes || (flat > 0 && repeats >= kMinRepeats)) return BlockClass::Flat;
+    return flat >= kMinSomeBytes ? BlockClass::Some : BlockClass::Noise;
   }
   // Two sixteen-byte halves, compared with 0x00 and 0xFF and with the bytes
   // one to four further on.
@@ -92,7 +110,8 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
   }
   const auto again =
       static_cast<unsigned>(_mm_movemask_epi8(againA)) | (static_cast<unsigned>(_mm_movemask_epi8(againB)) << 16);
-  return std::popcount(again) >= kMinRepeats ? BlockClass::Flat : BlockClass::Noise;
+  if (std::popcount(again) >= kMinRepeats) return BlockClass::Flat;
+  return flat >= kMinSomeBytes ? BlockClass::Some : BlockClass::Noise;
 }
 
 BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
@@ -102,12 +121,22 @@ BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
   return ClassOf(bytes.data() + at, size);
 }
 
+// The set bits of a byte, from a table: the readings of a region count
+// them millions of times, and without the processor's own count a call
+// each time is most of their cost.
+constexpr std::array<std::uint8_t, 256> kBitsOf = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<std::uint8_t>(std::popcount(b));
+  return bits;
+}();
+int BitsOf(std::uint8_t byte) { return kBitsOf[byte]; }
+
 // Two bytes of neighbouring rows belong to one picture when they differ in
 // at most two pixels or in fewer than half of those either has set. Random
 // bytes are that alike about one pair in five.
 bool Alike(std::uint8_t a, std::uint8_t b) {
-  const int differ = std::popcount(static_cast<unsigned>(a ^ b));
-  return differ <= 2 || differ * 2 < std::popcount(static_cast<unsigned>(a | b));
+  const int differ = BitsOf(static_cast<std::uint8_t>(a ^ b));
+  return differ <= 2 || differ * 2 < BitsOf(static_cast<std::uint8_t>(a | b));
 }
 
 // Reads a region with zeros past the end of the file.
@@ -130,6 +159,53 @@ struct Reading {
   std::int32_t count = 0;
   float score = 0.0f;
 };
+
+// Whether the lower half of every sprite of an unmasked reading is a mask
+// of its upper half: clear wherever the upper half is drawn, and set along
+// its blank rows. Such a reading takes a set with its mask after each
+// sprite's graphic for sprites twice as tall; pictures seldom keep their two
+// halves apart so. Tried a row either side too, as the reading may have put
+// a frame's blank first row at its end.
+bool MaskedBelow(const RegionBytes& bytes, const Reading& reading, const SpriteGeometry& geometry) {
+  if (reading.view.mask != SpriteMask::None || reading.height % 2 != 0 || reading.height < 2 * kMinHeight) {
+    return false;
+  }
+  const unsigned half = reading.height / 2;
+  const std::int64_t row = reading.view.layout == SpriteLayout::Rows ? reading.width : 1;
+  for (const std::int64_t shift : {std::int64_t{0}, -row, row}) {
+    int drawnAbove = 0;
+    int coveredAbove = 0;
+    int blankRows = 0;
+    int blankRowMaskBits = 0;
+    for (std::int32_t k = 0; k < reading.count; ++k) {
+      const std::int64_t base = reading.start + shift + geometry.SpriteBytes() * k;
+      for (unsigned r = 0; r < half; ++r) {
+        bool rowBlank = true;
+        int maskBits = 0;
+        for (unsigned c = 0; c < reading.width; ++c) {
+          const std::uint8_t g = bytes.At(base + geometry.GraphicOffset(r, c));
+          const std::uint8_t m = bytes.At(base + geometry.GraphicOffset(r + half, c));
+          rowBlank = rowBlank && g == 0;
+          maskBits += BitsOf(m);
+          if (g != 0) {
+            ++drawnAbove;
+            coveredAbove += (g & m) == 0;
+          }
+        }
+        if (rowBlank) {
+          ++blankRows;
+          blankRowMaskBits += maskBits;
+        }
+      }
+    }
+    constexpr int kMinDrawn = 8;
+    if (drawnAbove >= kMinDrawn && coveredAbove * 20 >= drawnAbove * 19 && blankRows > 0 &&
+        blankRowMaskBits >= 6 * blankRows * static_cast<int>(reading.width)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // How well one reading explains the bytes: the share of neighbouring rows
 // within a sprite that are alike, times the share of seams between sprites
@@ -160,6 +236,17 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   int topsDrawn = 0;
   int blankEdges = 0;
   int innerBlankRows = 0;
+  int drawnPairs = 0;
+  int drawnAlike = 0;
+  int farPairs = 0;
+  int farAlike = 0;
+  int sideRows = 0;
+  int sideCrossings = 0;
+  // How much of each column every sprite draws, against the sprite before.
+  std::array<int, kMaxRowsWidth> lastColumnDrawn{};
+  int profileChange = 0;
+  int profileDrawn = 0;
+  int emptySprites = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
   for (unsigned r = 0; r < reading.height; ++r) rows[r] = geometry.RowBytes(r);
   const auto graphicAt = [&](std::int64_t base, unsigned r, unsigned c) {
@@ -168,6 +255,11 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   const unsigned last = reading.height - 1;
   for (std::int32_t k = 0; k < reading.count; ++k) {
     const std::int64_t base = reading.start + spriteBytes * k;
+    std::array<std::uint64_t, 4> values{};
+    int varied = 0;
+    int distinct = 0;
+    std::array<int, kMaxRowsWidth> columnDrawn{};
+    const int drawnBefore = drawn;
     bool bottomDrawn = false;
     bool topDrawn = false;
     for (unsigned c = 0; c < reading.width; ++c) {
@@ -204,19 +296,56 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
         innerBlankRows += blankRows - firstDrawn - (static_cast<int>(reading.height) - 1 - lastDrawn);
       }
     }
+    std::array<bool, kMaxHeight + 1> blankRow{};
+    unsigned topRow = reading.height;
+    unsigned bottomRow = 0;
+    for (unsigned r = 0; r < reading.height; ++r) {
+      bool blank = true;
+      for (unsigned c = 0; c < reading.width; ++c) blank = blank && graphicAt(base, r, c) == 0;
+      blankRow[r] = blank;
+      if (!blank) {
+        topRow = std::min(topRow, r);
+        bottomRow = r;
+      }
+    }
     for (unsigned r = 0; r < reading.height; ++r) {
       const SpriteRowBytes& row = rows[r];
-      bool rowBlank = true;
-      for (unsigned c = 0; c < reading.width; ++c) rowBlank = rowBlank && graphicAt(base, r, c) == 0;
+      const bool rowBlank = blankRow[r];
       for (unsigned c = 0; c < reading.width; ++c) {
         const std::uint8_t g = graphicAt(base, r, c);
         drawn += g != 0;
+        columnDrawn[c] += g != 0;
+        if (g != 0 && g != 0xFF) {
+          ++varied;
+          const std::uint64_t bit = std::uint64_t{1} << (g & 63);
+          distinct += (values[g >> 6] & bit) == 0;
+          values[g >> 6] |= bit;
+        }
         if (r < last) {
           const std::uint8_t below = graphicAt(base, r + 1, c);
-          if ((g | below) != 0) {
+          // A figure's edge against the blank rows above or below its
+          // drawing is where the picture ends, not a break in it; blank
+          // rows inside it are.
+          const bool edge = (g == 0 && r < topRow) || (below == 0 && r + 1 > bottomRow);
+          if ((g | below) != 0 && !edge) {
             ++pairs;
             alike += Alike(g, below);
           }
+          if ((g | below) != 0) {
+            ++drawnPairs;
+            drawnAlike += g != 0 && below != 0 && Alike(g, below);
+          }
+          if (r + 1 < last) {
+            const std::uint8_t twoBelow = graphicAt(base, r + 2, c);
+            if ((g | twoBelow) != 0) {
+              ++farPairs;
+              farAlike += g != 0 && twoBelow != 0 && Alike(g, twoBelow);
+            }
+          }
+        }
+        if (c + 1 < reading.width && (g | graphicAt(base, r, c + 1)) != 0) {
+          ++sideRows;
+          sideCrossings += (g & 0x01) != 0 || (graphicAt(base, r, c + 1) & 0x80) != 0;
         }
         if (k + 1 < reading.count) {
           const std::uint8_t later = graphicAt(base + spriteBytes, r, c);
@@ -231,11 +360,20 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
           covered += (g & m) == 0;
           if (rowBlank) {
             ++blankPairs;
-            blankMaskBits += std::popcount(static_cast<unsigned>(m));
+            blankMaskBits += BitsOf(m);
           }
         }
       }
     }
+    emptySprites += drawn == drawnBefore;
+    if (k > 0) {
+      for (unsigned c = 0; c < reading.width; ++c) {
+        profileChange += std::abs(columnDrawn[c] - lastColumnDrawn[c]);
+        profileDrawn += columnDrawn[c] + lastColumnDrawn[c];
+      }
+    }
+    lastColumnDrawn = columnDrawn;
+    if (varied >= kMinVarietyBytes && distinct * kVarietyShare < varied) return 0.0f;
     // Colours repeat: a sprite's cells share theirs, or each frame of a set
     // has the same ones. A colour must show its ink, and seldom flashes.
     const std::int64_t attributesAt = base + geometry.BitmapBytes() + geometry.MaskBytes();
@@ -253,11 +391,33 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
       repeats += repeated;
     }
   }
-  if (pairs < 6 || drawn < 6) return 0.0f;
+  if (drawnPairs < 6 || pairs == 0 || drawn < 6) return 0.0f;
+  if (MaskedBelow(bytes, reading, geometry)) return 0.0f;
   // A sprite fills a good part of its frame; a few bytes scattered over
   // blank ones are a table's or a program's.
   if (drawn * 4 < std::int64_t{reading.count} * reading.height * reading.width) return 0.0f;
   float score = static_cast<float>(alike) / static_cast<float>(pairs);
+  // Bytes side by side whose pixels never meet across their edge are
+  // figures of their own, each a byte across: a picture wider than a byte
+  // runs over from one byte into the next.
+  constexpr int kMinSideRows = 8;
+  if (sideRows >= kMinSideRows && sideCrossings == 0) score *= 0.8f;
+  // A set's frames are drawn: blank ones among them are the blank columns
+  // or rows of wider or taller sprites, read as sprites of their own.
+  score *= 1.0f - 0.5f * static_cast<float>(emptySprites) / static_cast<float>(reading.count);
+  // Frames of a set draw about as much in each of their columns as the
+  // frame before (a library's sprites all keep their blank column on the
+  // right); a reading a column off draws them in turn in different columns.
+  if (reading.width > 1 && profileDrawn > 0) {
+    score *= 1.0f - 0.5f * static_cast<float>(profileChange) / static_cast<float>(profileDrawn);
+  }
+  // Rows two apart that carry on better than neighbouring ones are the rows
+  // of a sprite twice as wide, read as its left and right halves in turn.
+  if (reading.view.layout == SpriteLayout::Rows && farPairs >= 8 && farAlike > 0) {
+    const float near = static_cast<float>(drawnAlike) / static_cast<float>(drawnPairs);
+    const float far = static_cast<float>(farAlike) / static_cast<float>(farPairs);
+    score *= std::min(1.0f, near / far);
+  }
   if (seams > 0) score *= 1.0f - 0.5f * static_cast<float>(seamsAlike) / static_cast<float>(seams);
   // Clean cuts between sprites are evidence of their own: a reading that
   // finds more of them (not one sprite, nor two frames taken as one) is
@@ -311,8 +471,13 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   // row is drawn, and blank rows lie above them.
   if (reading.view.layout == SpriteLayout::Rows) {
     score *= 0.98f + 0.02f * static_cast<float>(bottomsDrawn) / static_cast<float>(reading.count);
-  } else {
+  } else if (maskPairs == 0) {
+    // A masked library's columns pad their figures with blank rows both
+    // above and below, so its mask tells where a sprite starts, and of
+    // readings that explain it as well the earliest is kept.
     score *= 0.98f + 0.01f * static_cast<float>(bottomsDrawn + topsDrawn) / static_cast<float>(reading.count);
+  } else {
+    score *= 0.98f;
   }
   return score;
 }
@@ -391,6 +556,76 @@ bool LooksLikeFont(const RegionBytes& bytes, std::int64_t from, std::int64_t to)
   return false;
 }
 
+// Whether the bytes hold a line of text: a dozen printable characters in a
+// row among which are words, letters parted by spaces. Messages lie among
+// a game's zeros as sprites do, and their spaces and letters run on from
+// each other like a narrow picture's rows.
+bool HoldsText(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  constexpr int kMinRun = 12;
+  constexpr int kMinSpaces = 2;
+  constexpr int kMinLetters = 4;
+  int run = 0;
+  int spaces = 0;
+  int letters = 0;
+  for (std::int64_t i = from; i < to; ++i) {
+    const std::uint8_t b = bytes.At(i);
+    if (b < 0x20 || b > 0x7E) {
+      run = spaces = letters = 0;
+      continue;
+    }
+    ++run;
+    spaces += b == 0x20;
+    const auto lower = static_cast<std::uint8_t>(b | 0x20);
+    letters += lower >= 'a' && lower <= 'z';
+    if (run >= kMinRun && spaces >= kMinSpaces && letters >= kMinLetters) return true;
+  }
+  return false;
+}
+
+// The drawn part of a masked set read in one order from its first pair.
+struct PairedSpan {
+  SpriteMask mask = SpriteMask::None;
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  // The pairs with the blank rows at either end: a set's own, as a
+  // library pads its columns with them.
+  std::int64_t outerFrom = 0;
+  std::int64_t outerTo = 0;
+};
+
+// The pairs from .. to - 1 less the blank rows (a set mask over a blank
+// graphic) at either end, and less a pair or two that cover by chance
+// between noise and a blank row: the set begins (or ends) with that row.
+PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t from, std::int64_t to) {
+  const bool maskFirst = order == SpriteMask::Pairs;
+  const auto blank = [&](std::int64_t pair) {
+    return bytes.At(pair + (maskFirst ? 1 : 0)) == 0 && bytes.At(pair + (maskFirst ? 0 : 1)) == 0xFF;
+  };
+  const auto covers = [&](std::int64_t pair) { return (bytes.At(pair) & bytes.At(pair + 1)) == 0; };
+  constexpr std::int64_t kChancePairs = 2;
+  if (!covers(from - 2)) {
+    for (std::int64_t p = from + 2; p <= from + 2 * kChancePairs && p < to; p += 2) {
+      if (blank(p)) {
+        from = p;
+        break;
+      }
+    }
+  }
+  if (!covers(to)) {
+    for (std::int64_t p = to - 4; p >= to - 2 - 2 * kChancePairs && p > from; p -= 2) {
+      if (blank(p)) {
+        to = p + 2;
+        break;
+      }
+    }
+  }
+  const std::int64_t outerFrom = from;
+  const std::int64_t outerTo = to;
+  while (from < to && blank(from)) from += 2;
+  while (to > from && blank(to - 2)) to -= 2;
+  return {order, from, to, outerFrom, outerTo};
+}
+
 }  // namespace
 
 Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
@@ -422,6 +657,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     return true;
   };
   SpriteMask paired = SpriteMask::None;
+  std::array<PairedSpan, 2> pairedSpans{};
   {
     std::int64_t pairsFrom = from;
     while (pairsFrom + 6 <= to && !covers(pairsFrom)) ++pairsFrom;
@@ -449,15 +685,17 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       const std::int64_t phase = ((bestFrom - offset) % 2 + 2) % 2;
       paired = PairedMask(bytes, offset + phase, offset + length);
       if (paired != SpriteMask::None) {
-        const bool maskFirst = paired == SpriteMask::Pairs;
-        const auto blank = [&](std::int64_t pair) {
-          return bytes.At(pair + (maskFirst ? 1 : 0)) == 0 && bytes.At(pair + (maskFirst ? 0 : 1)) == 0xFF;
-        };
-        while (bestFrom < pairsTo && blank(bestFrom)) bestFrom += 2;
-        while (pairsTo > bestFrom && blank(pairsTo - 2)) pairsTo -= 2;
-        if (pairsTo - bestFrom < 8) return none;
-        from = bestFrom;
-        to = pairsTo;
+        // The order the bytes tell may be wrong (a figure that fills its
+        // frame), so the other is read too; each trims the blank rows of its
+        // own order.
+        const SpriteMask other = paired == SpriteMask::Pairs ? SpriteMask::PairsGraphicFirst : SpriteMask::Pairs;
+        pairedSpans[0] = TrimPairs(bytes, paired, bestFrom, pairsTo);
+        pairedSpans[1] = TrimPairs(bytes, other, bestFrom, pairsTo);
+        pairedSpans[0].mask = paired;
+        pairedSpans[1].mask = other;
+        if (pairedSpans[0].to - pairedSpans[0].from < 8) return none;
+        from = pairedSpans[0].from;
+        to = pairedSpans[0].to;
       }
     }
   }
@@ -517,21 +755,23 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     stride = bestStride(bestContinuity);
   }
   if (bestContinuity < kMinContinuity) return none;
-  const std::int64_t drawnBytes = to - from;
   if (!masked && LooksLikeFont(bytes, from, to)) return none;
 
   std::vector<std::pair<SpriteLayout, unsigned>> shapes;
   if (stride > 1) {
     // Its divisors too: the rows of a narrower sprite, taken two at a time,
-    // follow on as well.
-    for (unsigned d = 2; d <= stride; ++d) {
-      if (stride % d == 0) shapes.emplace_back(SpriteLayout::Rows, d);
+    // follow on as well. And with a mask its multiples: a wide masked
+    // sprite's graphic bytes half a row apart are as alike as its rows (its
+    // mask's rows run across the whole of it), so the stride taken for its
+    // divisor may be half its width.
+    for (unsigned d = 2; d <= kMaxRowsWidth; ++d) {
+      if (stride % d == 0 || (masked && d % stride == 0)) shapes.emplace_back(SpriteLayout::Rows, d);
     }
   } else {
     for (unsigned w = 1; w <= kMaxStackedWidth; ++w) {
-      // Columns side by side with no mask to tell them apart are any run of
-      // bytes that follow on; a library's unmasked sprites are one column.
-      if (masked || w == 1) shapes.emplace_back(SpriteLayout::Columns, w);
+      // Columns side by side with no mask to tell them apart: the seams
+      // between frames and the frames' likeness tell the width.
+      shapes.emplace_back(SpriteLayout::Columns, w);
       if (w > 1) shapes.emplace_back(SpriteLayout::Cells, w);
     }
   }
@@ -540,8 +780,8 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     // Both orders: a figure that fills its frame has as many solid graphic
     // bytes over a clear mask as blank ones under a set mask, and then only
     // the rows around it tell which byte is the mask.
-    masks.push_back(paired);
-    masks.push_back(paired == SpriteMask::Pairs ? SpriteMask::PairsGraphicFirst : SpriteMask::Pairs);
+    masks.push_back(pairedSpans[0].mask);
+    if (pairedSpans[1].to - pairedSpans[1].from >= 8) masks.push_back(pairedSpans[1].mask);
   } else {
     masks.push_back(SpriteMask::None);
     masks.push_back(SpriteMask::After);
@@ -551,6 +791,24 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   std::vector<std::int64_t> startsScratch;
   for (const auto& [layout, width] : shapes) {
     for (const SpriteMask mask : masks) {
+      // A mask after each graphic is kept by sets of rows and of single
+      // columns; unmasked columns side by side are read without one, which
+      // halves what wide columns cost to read.
+      if (mask == SpriteMask::After && layout == SpriteLayout::Columns && width > 1) continue;
+      const bool otherOrder = masked && mask == pairedSpans[1].mask;
+      const std::int64_t drawnFrom = otherOrder ? pairedSpans[1].from : from;
+      const std::int64_t drawnTo = otherOrder ? pairedSpans[1].to : to;
+      const std::int64_t drawnBytes = drawnTo - drawnFrom;
+      // A masked set may take in the blank rows around its drawing.
+      const PairedSpan& span = otherOrder ? pairedSpans[1] : pairedSpans[0];
+      const std::int64_t room = span.outerTo - span.outerFrom;
+      // Where random bytes touch an unmasked set, a byte or two of them may
+      // have passed for its rows: the set may leave them out.
+      const auto noisy = [&](std::int64_t at) {
+        return at >= 0 && at < static_cast<std::int64_t>(fileBytes.size()) && bytes.At(at) != 0;
+      };
+      const std::int64_t frontSlack = !masked && noisy(drawnFrom - 1) ? kNoiseSlack : 0;
+      const std::int64_t backSlack = !masked && noisy(drawnTo) ? kNoiseSlack : 0;
       for (const SpriteAttributes attributes :
            {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One}) {
         if (attributes == SpriteAttributes::Cells && layout == SpriteLayout::Columns && width > 1) continue;
@@ -568,7 +826,14 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           const std::int64_t count = (drawnBytes + spriteBytes - 1) / spriteBytes;
           if (count < 1) continue;
           const std::int64_t spare = count * spriteBytes - drawnBytes;
-          if (spare * 4 > spriteBytes) continue;
+          // The spare bytes may hold the last sprite's colours too, which
+          // the trim of noise takes for noise as they are no picture.
+          const std::int64_t colours = SpriteGeometry(width, height, 0, reading.view).AttributeBytes();
+          // Several masked sprites may take in the blank rows around the
+          // drawing, as a library pads its columns with them; one sprite is
+          // told by its drawing alone.
+          const bool padded = masked && count > 1 && count * spriteBytes * 4 <= room * 4 + spriteBytes;
+          if (spare * 4 > spriteBytes + 4 * colours && !padded) continue;
           reading.count = static_cast<std::int32_t>(count);
           const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
           // A library's column centres its picture in whole character
@@ -579,14 +844,25 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           std::vector<std::int64_t>& starts = startsScratch;
           starts.clear();
           if (layout == SpriteLayout::Columns && width == 1) {
-            starts.push_back(from - centred);
+            starts.push_back(drawnFrom - centred);
+            // Frames one after another are cut at their seams, which tell
+            // where their blank rows lie; the drawing may end the set.
+            // Of the two that explain the bytes as well, the earlier.
+            if (count > 1) {
+              starts.push_back(drawnTo - count * spriteBytes);
+              std::sort(starts.begin(), starts.end());
+            }
           } else {
             // Whole rows before the drawing's first byte or after its last
             // (the trimmed blank or noisy rows), or the region's start.
             const std::int64_t by = layout == SpriteLayout::Rows ? unit : 1;
             for (std::int64_t top = 0; top <= spare && top <= kMaxStartSteps * by; top += by) {
-              starts.push_back(from - top);
-              starts.push_back(to + top - count * spriteBytes);
+              starts.push_back(drawnFrom - top);
+              starts.push_back(drawnTo + top - count * spriteBytes);
+            }
+            for (std::int64_t slack = 1; slack <= frontSlack; ++slack) starts.push_back(drawnFrom + slack);
+            for (std::int64_t slack = 1; slack <= backSlack; ++slack) {
+              starts.push_back(drawnTo - slack - count * spriteBytes);
             }
             starts.push_back(offset);
             // Of readings that explain the bytes as well, the earliest.
@@ -594,9 +870,13 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
             starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
           }
           for (const std::int64_t start : starts) {
-            if (start < 0 || start > from || start + count * spriteBytes < to) continue;
+            if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
+              continue;
+            }
+            // Padding is the set's own pairs, never the bytes before them.
+            if (padded && start < span.outerFrom - 2) continue;
             reading.start = start;
-            const float score = ScoreReading(bytes, reading, from, to);
+            const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
             if (score > best.score * 1.005f) {
               best = reading;
               best.score = score;
@@ -607,6 +887,10 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     }
   }
   if (best.score < kMinScore) return none;
+  {
+    const std::int64_t setBytes = SpriteGeometry(best.width, best.height, 0, best.view).SpriteBytes() * best.count;
+    if (HoldsText(bytes, best.start, best.start + setBytes)) return none;
+  }
   // One byte across and eight rows, with no colours of its own, and dozens of
   // them: a character set's shape, which the font search judges.
   if (best.width == 1 && best.height == 8 && best.view.attributes == SpriteAttributes::None && !masked &&
@@ -633,10 +917,14 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
   const std::int64_t endBlock = std::min((start + count + kBlock - 1) / kBlock, (length + kBlock - 1) / kBlock);
   const std::int64_t lastBlock = (length + kBlock - 1) / kBlock;
   // Whether the region of a Flat block goes on from before it: another
-  // Flat block within the bridged gap behind it.
+  // Flat block behind it across a gap the region bridges.
   const auto continues = [&](std::int64_t block) {
-    for (std::int64_t b = block - 1; b >= 0 && b >= block - 1 - kBridgedBlocks; --b) {
-      if (ClassAt(bytes, b) == BlockClass::Flat) return true;
+    int hard = 0;
+    for (std::int64_t b = block - 1; b >= 0 && b >= block - 1 - kLongGapBlocks; --b) {
+      const BlockClass c = ClassAt(bytes, b);
+      if (c == BlockClass::Flat) return true;
+      hard += c != BlockClass::Some;
+      if (hard > kBridgedBlocks) return false;
     }
     return false;
   };
@@ -651,23 +939,29 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
       ++block;
       continue;
     }
-    // A region starts here: it runs over Flat blocks and short gaps.
+    // A region starts here: it runs over Flat blocks and the gaps it
+    // bridges, of up to kBridgedBlocks blocks, or of up to kLongGapBlocks
+    // that are nearly all Some.
     const std::int64_t regionStart = block;
     std::int64_t regionEnd = block + 1;
     std::int64_t b = block + 1;
+    int hard = 0;
     while (b < lastBlock && (b - regionStart) * kBlock < kMaxRegionBytes) {
       const BlockClass c = ClassAt(bytes, b);
       if (c == BlockClass::Flat) {
         regionEnd = ++b;
-      } else if (b - regionEnd < kBridgedBlocks) {
-        ++b;
-      } else {
-        break;
+        hard = 0;
+        continue;
       }
+      hard += c != BlockClass::Some;
+      if (b - regionEnd >= kLongGapBlocks || hard > kBridgedBlocks) break;
+      ++b;
     }
-    // The noise just around a region may hold its first or last rows.
-    const std::int64_t from = std::max<std::int64_t>(0, regionStart - 1) * kBlock;
-    const std::int64_t to = std::min(length, (regionEnd + 1) * kBlock);
+    // The noise just around a region may hold its first or last rows: a
+    // frame's middle rows, masked or drawn edge to edge, have no blank or
+    // solid byte.
+    const std::int64_t from = std::max<std::int64_t>(0, regionStart - kMarginBlocks) * kBlock;
+    const std::int64_t to = std::min(length, (regionEnd + kMarginBlocks) * kBlock);
     // Frames have blank bytes around and inside them; text has none. Judged
     // here, on the scanning threads, so such regions are never kept.
     const auto zeros = std::count(bytes.begin() + from, bytes.begin() + to, std::uint8_t{0});
@@ -689,7 +983,7 @@ std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vect
   for (const SpriteRegion& region : regions) {
     // A region inside a screen or a font is part of it: reading it would
     // cost time and find nothing to report.
-    if (inPicture(region.from + SpriteFinder::kBlockBytes, region.to - SpriteFinder::kBlockBytes)) continue;
+    if (inPicture(region.from + kMarginBlocks * kBlock, region.to - kMarginBlocks * kBlock)) continue;
     const Candidate found = ReadSpriteRegion(bytes, region.from, region.to - region.from);
     if (found.count == 0 || inPicture(found.offset, found.offset + CandidateLength(found))) continue;
     pictures.push_back(found);

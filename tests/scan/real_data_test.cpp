@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The finder on files from released games, each with what it truly holds:
 // raw screens at their first byte, fonts at their first glyph with their
-// count, and no raw find in the packed files or in sprites. Every real
-// screen and font is also found at the start of a tape block it is saved in.
+// count, sprite sets at their first sprite with their count, and no raw
+// screen or font in the packed files or in sprites. Every real screen and
+// font is also found at the start of a tape block it is saved in.
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,22 @@ struct Truth {
   std::int64_t offset;
   CandidateKind kind;
   std::int32_t glyphs = 0;
+  // Sprite sets: how many sprites (the other fields have their own table in
+  // sprite_finder_test.cpp).
+  std::int32_t sprites = 0;
 };
 
 struct RealFile {
   const char* name;
   std::vector<Truth> finds;
+  // Whether the file's every sprite set is known: a game's code block holds
+  // graphics nobody has listed.
+  bool spritesKnown = true;
 };
 
 constexpr CandidateKind kColour = CandidateKind::ColorScreen;
 constexpr CandidateKind kFont = CandidateKind::Font;
+constexpr CandidateKind kSprites = CandidateKind::Sprites;
 
 const RealFile kRealFiles[] = {
     {"desolate.scr", {{0, kColour}}},
@@ -50,9 +58,9 @@ const RealFile kRealFiles[] = {
     // Packed streams and sprites hold no raw screen or font.
     {"scopa-title.zx0", {}},
     {"redplanet-title.aplib", {}},
-    {"retrosalchicha-dev_retrosalchicha.tap", {}},
-    {"sp1breakout-ball.bin", {}},
-    {"ianna-barbaro_corre.bin", {}},
+    {"retrosalchicha-dev_retrosalchicha.tap", {}, false},
+    {"sp1breakout-ball.bin", {{14, kSprites, 0, 1}}},
+    {"ianna-barbaro_corre.bin", {{0, kSprites, 0, 4}}},
 };
 
 Bytes ReadReal(const std::string& name) {
@@ -72,12 +80,20 @@ std::vector<Candidate> ScreensAndFonts(std::vector<Candidate> finds) {
   return finds;
 }
 
+// The raw finds, sprite sets among them where the file's are all known.
+std::vector<Candidate> RawFinds(std::vector<Candidate> finds, bool spritesKnown) {
+  std::erase_if(finds, [&](const Candidate& c) {
+    return c.packer != Packer::None || (!spritesKnown && c.kind == CandidateKind::Sprites);
+  });
+  return finds;
+}
+
 class RealFileFinds : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(RealFileFinds, AreWhatTheFileHolds) {
   const Bytes bytes = ReadReal(GetParam().name);
   if (bytes.empty()) GTEST_SKIP() << "no real data next to the project";
-  const std::vector<Candidate> found = ScreensAndFonts(ScanFile(bytes).candidates);
+  const std::vector<Candidate> found = RawFinds(ScanFile(bytes).candidates, GetParam().spritesKnown);
   ASSERT_EQ(found.size(), GetParam().finds.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const Truth& truth = GetParam().finds[i];
@@ -85,6 +101,9 @@ TEST_P(RealFileFinds, AreWhatTheFileHolds) {
     EXPECT_EQ(found[i].kind, truth.kind) << i;
     if (truth.kind == kFont) {
       EXPECT_EQ(found[i].glyphs, truth.glyphs) << i;
+    }
+    if (truth.kind == kSprites) {
+      EXPECT_EQ(found[i].count, truth.sprites) << i;
     }
   }
 }
@@ -97,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Sample, RealFileFinds, ::testing::ValuesIn(kRealFiles),
 TEST(RealFinds, InATapeBlockStartAfterTheFlag) {
   bool any = false;
   for (const RealFile& file : kRealFiles) {
-    if (file.finds.size() != 1 || file.finds[0].offset != 0) continue;
+    if (file.finds.size() != 1 || file.finds[0].offset != 0 || file.finds[0].kind == kSprites) continue;
     const Bytes bytes = ReadReal(file.name);
     if (bytes.empty()) continue;
     any = true;

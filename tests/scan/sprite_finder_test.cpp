@@ -39,16 +39,32 @@ std::vector<HiddenCase> HiddenCases() {
       {"rows_2x16", Around::Random},
       {"rows_3x24", Around::Zeros},
       {"rows_3x24", Around::Random},
+      {"rows_4x32_pairs", Around::Zeros},
+      {"rows_4x32_pairs", Around::Random},
       {"rows_2x16_graphic_first", Around::Zeros},
+      {"rows_2x16_graphic_first", Around::Random},
+      {"rows_2x16_after", Around::Zeros},
+      {"rows_2x16_after", Around::Random},
       {"rows_2x16_one", Around::Zeros},
       {"rows_2x16_one", Around::Random},
       {"rows_2x16_cells", Around::Zeros},
+      {"rows_2x16_cells", Around::Random},
 
+      {"columns_1x16_pairs", Around::Zeros},
+      {"columns_1x16_pairs", Around::Random},
+      {"columns_1x24", Around::Zeros},
+      {"columns_2x16", Around::Zeros},
+      {"columns_2x16", Around::Random},
+      {"columns_1x24", Around::Random},
+      {"columns_3x24_library", Around::Zeros},
+      {"columns_3x24_library", Around::Random},
       {"columns_2x24_pairs", Around::Zeros},
       {"columns_2x24_pairs", Around::Random},
+      {"cells_1x8_cells", Around::Zeros},
       {"cells_2x16", Around::Zeros},
       {"cells_2x16", Around::Random},
       {"cells_2x16_cells", Around::Zeros},
+      {"cells_2x16_cells", Around::Random},
   };
   std::vector<HiddenCase> cases;
   for (const auto& [name, around] : found) {
@@ -107,6 +123,74 @@ INSTANTIATE_TEST_SUITE_P(Sets, HiddenSet, ::testing::ValuesIn(HiddenCases()),
                                   (param.param.around == Around::Zeros ? "_in_zeros" : "_in_random");
                          });
 
+// A game's level map or colour table: runs of a few values (a tile number,
+// a colour) among blank cells, row after row of a screen's width.
+Bytes LevelMap(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  constexpr std::uint8_t kValues[] = {0x01, 0x02, 0x47, 0x56, 0x47, 0x02};
+  Bytes bytes;
+  while (bytes.size() < size) {
+    const std::uint8_t value = random() % 3 == 0 ? 0 : kValues[random() % std::size(kValues)];
+    bytes.insert(bytes.end(), 2 + random() % 20, value);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// Messages padded with spaces to a line's width, with the zeros and the
+// table of their addresses a game keeps beside them.
+Bytes Messages(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  constexpr std::string_view kWords[] = {"by", "the", "game", "over", "level", "13.07.2026", "press", "key", "-"};
+  Bytes bytes;
+  while (bytes.size() < size) {
+    std::string line(8 + random() % 16, ' ');
+    while (line.size() < 40) line += std::string(kWords[random() % std::size(kWords)]) + " ";
+    line.resize(64, ' ');
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.insert(bytes.end(), 8 + random() % 40, 0);
+    std::uint8_t low = static_cast<std::uint8_t>(random());
+    for (int entry = 0; entry < 8; ++entry) {
+      low = static_cast<std::uint8_t>(low + 3 + random() % 12);
+      bytes.push_back(low);
+      bytes.push_back(0x13);
+    }
+    bytes.insert(bytes.end(), 8 + random() % 40, 0);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// A region is found once, by the stretch it starts in, however the file is
+// split: every set of the table, in zeros and in random bytes, with the
+// tileset whose blank rows are one byte in nine, read in stretches of
+// several sizes.
+TEST(SpriteFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
+  Bytes file(2000, 0);
+  std::mt19937 random(11);
+  for (const SetCase& set : kSets) {
+    const Bytes drawn = DrawSet(set);
+    file.insert(file.end(), drawn.begin(), drawn.end());
+    const std::size_t noise = 100 + random() % 900;
+    for (std::size_t i = 0; i < noise; ++i) file.push_back(random() % 4 == 0 ? 0 : static_cast<std::uint8_t>(random()));
+    file.insert(file.end(), random() % 200, 0);
+  }
+  const auto regions = [&](std::int64_t stretch) {
+    SpriteFinder finder;
+    std::vector<SpriteRegion> found;
+    for (std::int64_t start = 0; start < static_cast<std::int64_t>(file.size()); start += stretch) {
+      finder.Find(file, start, std::min<std::int64_t>(stretch, static_cast<std::int64_t>(file.size()) - start), found);
+    }
+    std::string text;
+    for (const SpriteRegion& region : found)
+      text += std::to_string(region.from) + ".." + std::to_string(region.to) + " ";
+    return text;
+  };
+  const std::string whole = regions(static_cast<std::int64_t>(file.size()) + SpriteFinder::kBlockBytes);
+  EXPECT_FALSE(whole.empty());
+  for (const std::int64_t stretch : {32, 96, 160, 4096}) EXPECT_EQ(regions(stretch), whole) << stretch;
+}
+
 TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
   struct Negative {
     const char* name;
@@ -122,6 +206,8 @@ TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
       {"code", testing::CodeBytes(1 << 18, 4)},
       {"pointer table", testing::PointerTable(1 << 16, 6)},
       {"samples", testing::SampleData(1 << 16, 7, 2)},
+      {"level map", LevelMap(1 << 16, 8)},
+      {"messages", Messages(1 << 15, 9)},
   };
   for (const Negative& negative : negatives) {
     const std::vector<Candidate> sprites = SpritesOf(negative.bytes);
@@ -135,6 +221,10 @@ struct RealSet {
   const char* file;
   // The sprite sets the file holds, as Describe writes them.
   const char* expected;
+  // A set cut out of a file that holds more, put between zeros: its first
+  // byte and length in the file (0 for the whole file).
+  std::size_t cutFrom = 0;
+  std::size_t cutLength = 0;
 };
 
 TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
@@ -143,14 +233,51 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
   const RealSet sets[] = {
       {"ianna-barbaro_corre.bin", "0 3x32 rows none none 4"},
       {"sp1breakout-ball.bin", "14 1x8 columns pairs none 1"},
+      // A game's sixteen masked sprites as its sprite library keeps them:
+      // three columns of 24 rows (the figure in two of them and 16 rows),
+      // graphic byte then mask byte.
+      {"retrosalchicha-dev_retrosalchicha.tap", "1000 3x24 columns pairs-graphic-first none 16", 6702, 2304},
   };
   for (const RealSet& set : sets) {
-    const Bytes bytes = testing::ReadWholeFile((folder / set.file).string());
+    Bytes bytes = testing::ReadWholeFile((folder / set.file).string());
     ASSERT_FALSE(bytes.empty()) << set.file;
+    if (set.cutLength != 0) {
+      ASSERT_LE(set.cutFrom + set.cutLength, bytes.size()) << set.file;
+      Bytes cut(1000, 0);
+      cut.insert(cut.end(), bytes.begin() + static_cast<std::ptrdiff_t>(set.cutFrom),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(set.cutFrom + set.cutLength));
+      cut.resize(cut.size() + 1000, 0);
+      bytes = cut;
+    }
     std::string found;
     for (const Candidate& c : SpritesOf(bytes)) found += (found.empty() ? "" : "; ") + Describe(c);
     EXPECT_EQ(found, set.expected) << set.file;
   }
+}
+
+// The game's sprites with the eight blank rows its library keeps before the
+// first column: read at their size, layout, mask and count, and as one set
+// (blank sprites of their own are a reading a column too narrow). Those rows
+// are as blank as the ones below every figure, so the bytes do not tell
+// whether the set starts at them or at its first sprite; its start is not
+// judged here.
+TEST(SpriteFinder, ReadsALibraryWithItsLeadingBlankRowsAtItsSize) {
+  const std::filesystem::path folder = BYTEMOSAIC_REAL_DATA;
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no real data at " << folder;
+  const Bytes tape = testing::ReadWholeFile((folder / "retrosalchicha-dev_retrosalchicha.tap").string());
+  constexpr std::size_t kPadding = 6686;
+  constexpr std::size_t kLength = 16 + 2304;
+  ASSERT_LE(kPadding + kLength, tape.size());
+  Bytes bytes(1000, 0);
+  bytes.insert(bytes.end(), tape.begin() + kPadding, tape.begin() + kPadding + kLength);
+  bytes.resize(bytes.size() + 1000, 0);
+  const std::vector<Candidate> sprites = SpritesOf(bytes);
+  ASSERT_EQ(sprites.size(), 1u);
+  Candidate read = sprites[0];
+  EXPECT_GE(read.offset, 1000);
+  EXPECT_LE(read.offset, 1016);
+  read.offset = 1016;
+  EXPECT_EQ(Describe(read), "1016 3x24 columns pairs-graphic-first none 16");
 }
 
 // A screen or a font is reported as that alone: no sprite set overlaps the

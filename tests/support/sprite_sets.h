@@ -20,19 +20,26 @@ struct SetCase {
   SpriteMask mask;
   SpriteAttributes attributes;
   int count;
+  // The part of each frame the figure is drawn in, in bytes across and rows
+  // down from its top left; 0 for the whole frame. A sprite library's
+  // columns keep a blank column and blank rows beyond it for shifting.
+  unsigned drawnWidth = 0;
+  unsigned drawnHeight = 0;
 };
 
-// Frame k: a box outline standing on the frame's last row under a blank
-// one, a pixel or two in from its sides and moving right by a pixel every
-// other frame, with a diagonal stroke inside that moves a pixel each frame.
-// The mask is set outside the box.
+// Frame k: a box outline standing on the last row of the part drawn in,
+// under a blank one, a pixel or two in from its sides and moving right by a
+// pixel every other frame, with a diagonal stroke inside that moves a pixel
+// each frame. The mask is set outside the box.
 inline std::vector<std::uint8_t> DrawSet(const SetCase& set) {
   const SpriteViewOptions view{set.layout, set.mask, set.attributes};
   const SpriteGeometry geometry(set.width, set.height, 0, view);
   const std::int64_t spriteBytes = geometry.SpriteBytes();
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(spriteBytes * set.count), 0);
-  const int pixels = static_cast<int>(set.width * 8);
-  const int rows = static_cast<int>(set.height);
+  const int pixels = static_cast<int>((set.drawnWidth != 0 ? set.drawnWidth : set.width) * 8);
+  const int rows = static_cast<int>(set.drawnHeight != 0 ? set.drawnHeight : set.height);
+  const int framePixels = static_cast<int>(set.width * 8);
+  const int frameRows = static_cast<int>(set.height);
   for (int k = 0; k < set.count; ++k) {
     const int shift = k % 2;
     const int top = 1;
@@ -40,8 +47,8 @@ inline std::vector<std::uint8_t> DrawSet(const SetCase& set) {
     const int left = 1 + shift;
     const int right = pixels - 3 + shift;
     const std::size_t base = static_cast<std::size_t>(spriteBytes * k);
-    for (int y = 0; y < rows; ++y) {
-      for (int x = 0; x < pixels; ++x) {
+    for (int y = 0; y < frameRows; ++y) {
+      for (int x = 0; x < framePixels; ++x) {
         const bool inside = y >= top && y <= bottom && x >= left && x <= right;
         const bool edge = inside && (y == top || y == bottom || x == left || x == right);
         const bool stroke = inside && x - left == (y - top + k) % (right - left + 1);
@@ -80,6 +87,9 @@ inline constexpr SetCase kSets[] = {
     {"cells_1x8_cells", SpriteLayout::Cells, 1, 8, SpriteMask::None, SpriteAttributes::Cells, 16},
     {"cells_2x16", SpriteLayout::Cells, 2, 16, SpriteMask::None, SpriteAttributes::None, 4},
     {"cells_2x16_cells", SpriteLayout::Cells, 2, 16, SpriteMask::None, SpriteAttributes::Cells, 4},
+    {"columns_1x24", SpriteLayout::Columns, 1, 24, SpriteMask::None, SpriteAttributes::None, 4},
+    {"columns_3x24_library", SpriteLayout::Columns, 3, 24, SpriteMask::PairsGraphicFirst, SpriteAttributes::None, 6, 2,
+     16},
 };
 
 // The drawn set of that name; empty for a name not in the table.
