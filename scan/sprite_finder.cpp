@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 
 #include "core/sprite_layout.h"
+#include "scan/bit_count.h"
 
 namespace bytemosaic {
 namespace {
@@ -97,7 +97,7 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
   if (zeros == 0xFFFFFFFFu) return BlockClass::Empty;
   const auto solid = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ones))) |
                      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ones))) << 16);
-  const int flat = std::popcount(zeros | solid);
+  const int flat = BitCount(zeros | solid);
   if (flat >= kMinFlatBytes) return BlockClass::Flat;
   // Repeats alone are text's too (spaces, double letters): a picture's
   // block holds a blank or solid byte as well.
@@ -110,7 +110,7 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
   }
   const auto again =
       static_cast<unsigned>(_mm_movemask_epi8(againA)) | (static_cast<unsigned>(_mm_movemask_epi8(againB)) << 16);
-  if (std::popcount(again) >= kMinRepeats) return BlockClass::Flat;
+  if (BitCount(again) >= kMinRepeats) return BlockClass::Flat;
   return flat >= kMinSomeBytes ? BlockClass::Some : BlockClass::Noise;
 }
 
@@ -126,7 +126,7 @@ BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
 // each time is most of their cost.
 constexpr std::array<std::uint8_t, 256> kBitsOf = [] {
   std::array<std::uint8_t, 256> bits{};
-  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<std::uint8_t>(std::popcount(b));
+  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<std::uint8_t>(BitCount(b));
   return bits;
 }();
 int BitsOf(std::uint8_t byte) { return kBitsOf[byte]; }
@@ -525,8 +525,8 @@ SpriteMask PairedMask(const RegionBytes& bytes, std::int64_t from, std::int64_t 
     const std::uint8_t odd = bytes.At(i + 1);
     maskFirst += even == 0xFF && odd == 0;
     graphicFirst += even == 0 && odd == 0xFF;
-    evenBits += std::popcount(static_cast<unsigned>(even));
-    oddBits += std::popcount(static_cast<unsigned>(odd));
+    evenBits += BitCount(even);
+    oddBits += BitCount(odd);
   }
   if (maskFirst != graphicFirst) return maskFirst > graphicFirst ? SpriteMask::Pairs : SpriteMask::PairsGraphicFirst;
   if (evenBits == oddBits) return SpriteMask::None;
