@@ -22,7 +22,9 @@ TEST_F(FailedOpenTest, AFifoOpenedSaysWhyAndSaveAsOntoTheShownFileStillAsks) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Launch({shown});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card))));
-  const std::vector<std::uint32_t> linesBefore = ControlPixels(ControlLocation);
+  // The offset's line, once it is painted.
+  std::vector<std::uint32_t> linesBefore;
+  ASSERT_TRUE(WaitFor([&] { return TextLines(linesBefore = ControlPixels(ControlLocation), ControlLocation) == 1; }));
 
   ChooseFromFileMenu(0);  // "Open..."
   AnswerFileDialog("Please choose file to load", fifo);

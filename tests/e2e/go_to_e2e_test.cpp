@@ -113,19 +113,7 @@ TEST_F(GoToTest, HoveringOverThePictureShowsTheByteUnderThePointer) {
   // The lines under the tree: the offset, and the pointer's line below it
   // while the pointer is over the picture.
   const auto locationLines = [&] { return ControlPixels(ControlLocation); };
-  constexpr int kWidth = layout::PlaceOf(ControlLocation).width;
-  // How many lines of text the pixels hold: runs of rows with ink in them.
-  const auto textLines = [](const std::vector<std::uint32_t>& pixels) {
-    int lines = 0;
-    bool inked = false;
-    for (std::size_t row = 0; row * static_cast<std::size_t>(kWidth) < pixels.size(); ++row) {
-      const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(kWidth));
-      const bool ink = std::any_of(begin, begin + kWidth, [&](std::uint32_t p) { return p != pixels.front(); });
-      if (ink && !inked) ++lines;
-      inked = ink;
-    }
-    return lines;
-  };
+  const auto textLines = [](const std::vector<std::uint32_t>& pixels) { return TextLines(pixels, ControlLocation); };
   // The pointer starts in the middle of the screen, over the picture: the
   // line without it is the one seen once its line has gone.
   x_->MoveTo(ScreenX(layout::PlaceOf(ControlCharPanel).MiddleX()),

@@ -295,7 +295,9 @@ TEST_F(PictureExportTest, ExportFromTheWindowWritesTheFileAndSaysSoUntilTheNextM
   Launch({file});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(card))));
   const std::vector<std::uint32_t> shown = ShownPicture();
-  const std::vector<std::uint32_t> plain = ControlPixels(ControlLocation);
+  // The offset's line, once it is painted.
+  std::vector<std::uint32_t> plain;
+  ASSERT_TRUE(WaitFor([&] { return TextLines(plain = ControlPixels(ControlLocation), ControlLocation) == 1; }));
 
   x_->KeyDown("Control_L");
   x_->Tap("e");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/viewer_session.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,20 @@ std::vector<std::uint32_t> ViewerTest::ControlPixels(int id) {
     for (int x = place.x; x < place.Right(); ++x) pixels.push_back(shot.At(ScreenX(x), ScreenY(y)));
   }
   return pixels;
+}
+
+int ViewerTest::TextLines(const std::vector<std::uint32_t>& pixels, int id) {
+  const auto width = static_cast<std::size_t>(layout::PlaceOf(id).width);
+  int lines = 0;
+  bool inked = false;
+  for (std::size_t row = 0; (row + 1) * width <= pixels.size(); ++row) {
+    const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row * width);
+    const bool ink = std::any_of(begin, begin + static_cast<std::ptrdiff_t>(width),
+                                 [&](std::uint32_t p) { return p != pixels.front(); });
+    if (ink && !inked) ++lines;
+    inked = ink;
+  }
+  return lines;
 }
 
 bool ViewerTest::DisplayShows(const std::vector<std::uint32_t>& expected) {

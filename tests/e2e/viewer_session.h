@@ -59,6 +59,11 @@ class ViewerTest : public ::testing::Test {
   void ClickControl(int id, int dx, int dy) { ClickClient(layout::PlaceOf(id).x + dx, layout::PlaceOf(id).y + dy); }
   // The pixels of a control's place on screen, row by row.
   std::vector<std::uint32_t> ControlPixels(int id);
+  // How many lines of text the pixels of control `id`'s place hold: runs of
+  // rows with ink in them. A label set in the same pass as a picture may be
+  // painted after it, so a test that keeps a label's pixels waits for its
+  // lines first.
+  static int TextLines(const std::vector<std::uint32_t>& pixels, int id);
   void SaveScreenshot(const std::string& name);
 
   // Holds `key` until the picture is one of the candidates, then lets go and
