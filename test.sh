@@ -87,15 +87,18 @@ ReleaseStage() {
   cmake --build --preset release -j "$jobs" && ctest --preset release -j "$jobs"
 }
 
-# Starts STAGE in the background into its log; its exit status and its time
-# in seconds land beside the log.
+# Starts STAGE in the background into its log; its exit status, its time in
+# seconds and the CPU seconds it and everything it waited for spent (user and
+# system, which is what it costs a machine with fewer cores) land beside the
+# log.
 Start() {
   local stage=$1 niceness=$2
   (
     [ "$niceness" = 0 ] || renice -n "$niceness" -p "$BASHPID" >/dev/null
     start=$SECONDS
     status=0
-    "$stage" >"$logs/$stage.log" 2>&1 || status=$?
+    TIMEFORMAT='%0U %0S'
+    { time "$stage" >"$logs/$stage.log" 2>&1 || status=$?; } 2>"$logs/$stage.cpu"
     echo "$status" >"$logs/$stage.status"
     echo $((SECONDS - start)) >"$logs/$stage.seconds"
   ) &
@@ -115,9 +118,10 @@ for stage in "${stages[@]}"; do
   [ "$(cat "$logs/$stage.status")" = 0 ] || failed=1
 done
 
-echo "==== stage times (seconds, side by side)"
+echo "==== stage times (seconds: wall, side by side; CPU, user + system)"
 for stage in "${stages[@]}"; do
-  printf '%-14s %5s  %s\n' "$stage" "$(cat "$logs/$stage.seconds")" \
+  read -r user system <"$logs/$stage.cpu"
+  printf '%-14s %5s %6s  %s\n' "$stage" "$(cat "$logs/$stage.seconds")" "$((user + system))" \
     "$([ "$(cat "$logs/$stage.status")" = 0 ] && echo passed || echo FAILED)"
 done
 if [ "$failed" -ne 0 ]; then
