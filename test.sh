@@ -31,6 +31,7 @@ scripts/check_format.sh
 logs=build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
+: >"$logs/steps"
 
 for preset in release asan tsan; do
   cmake --preset "$preset" >"$logs/configure-$preset.log" 2>&1 || {
@@ -43,23 +44,43 @@ done
 # shadow memory on kernels that randomise more address bits than it knows.
 tsan=(setarch "$(uname -m)" -R)
 
-# Runs one test binary of the ThreadSanitizer build in SHARDS processes at
-# once (googletest's own sharding), so its slowest tests do not run end to
-# end after each other. Each shard writes its own log; the first failure
-# decides.
+# Runs a step of a stage, its output into the stage's log as before, and
+# notes the step's wall and CPU seconds in the table that ends the output,
+# so that a slow build or a slow run of tests is seen for what it costs.
+Step() {
+  local name=$1 status=0
+  shift
+  local TIMEFORMAT="$name %0R %0U %0S"
+  { time "$@" 2>&3 || status=$?; } 3>&2 2>>"$logs/steps"
+  return "$status"
+}
+
+# Starts one test binary of the ThreadSanitizer build in SHARDS processes
+# (googletest's own sharding), so its slowest tests do not run end to end
+# after each other. Each shard writes its own log; TsanTests waits for them.
 TsanShards() {
-  local binary=$1 shards=$2 filter=${3:-*}
-  local pids=() index status=0
+  local binary=$1 shards=$2 filter=${3:-*} index
   for ((index = 0; index < shards; ++index)); do
     GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index \
       "${tsan[@]}" "build-tsan/tests/$binary" --gtest_filter="$filter" \
       >"$logs/tsan-$binary-$index.log" 2>&1 &
-    pids+=($!)
+    tsanPids+=($!)
+    tsanLogs+=("$logs/tsan-$binary-$index.log")
   done
-  for index in "${!pids[@]}"; do
-    wait "${pids[$index]}" || status=1
+}
+
+# Every shard of every binary at once, the scanner's first since its
+# slowest test is the longest: no binary waits for another's last shard.
+# Any failure decides.
+TsanTests() {
+  local tsanPids=() tsanLogs=() pid status=0
+  TsanShards scan_tests 4
+  TsanShards app_tests 2
+  TsanShards base_tests 1 'WorkPool*'
+  for pid in "${tsanPids[@]}"; do
+    wait "$pid" || status=1
   done
-  for ((index = 0; index < shards; ++index)); do cat "$logs/tsan-$binary-$index.log"; done
+  cat "${tsanLogs[@]}"
   return "$status"
 }
 
@@ -67,35 +88,33 @@ TsanShards() {
 # so every step that the next one needs is joined to it with &&.
 TidyStage() {
   # clang-tidy needs only the configured build's compile_commands.json.
-  scripts/check_tidy.sh build "$half"
+  Step tidy scripts/check_tidy.sh build "$half"
 }
 
 AsanStage() {
-  cmake --build --preset asan -j "$half" && ctest --preset asan -j "$jobs"
+  Step asan-build cmake --build --preset asan -j "$half" && Step asan-tests ctest --preset asan -j "$jobs"
 }
 
 TsanStage() {
-  cmake --build --preset tsan -j "$half" || return 1
-  local status=0
-  TsanShards app_tests 2 || status=1
-  TsanShards scan_tests 4 || status=1
-  TsanShards base_tests 1 'WorkPool*' || status=1
-  return "$status"
+  Step tsan-build cmake --build --preset tsan -j "$half" && Step tsan-tests TsanTests
 }
 
 ReleaseStage() {
-  cmake --build --preset release -j "$jobs" && ctest --preset release -j "$jobs"
+  Step release-build cmake --build --preset release -j "$jobs" && Step release-tests ctest --preset release -j "$jobs"
 }
 
-# Starts STAGE in the background into its log; its exit status and its time
-# in seconds land beside the log.
+# Starts STAGE in the background into its log; its exit status, its time in
+# seconds and the CPU seconds it and everything it waited for spent (user and
+# system, which is what it costs a machine with fewer cores) land beside the
+# log.
 Start() {
   local stage=$1 niceness=$2
   (
     [ "$niceness" = 0 ] || renice -n "$niceness" -p "$BASHPID" >/dev/null
     start=$SECONDS
     status=0
-    "$stage" >"$logs/$stage.log" 2>&1 || status=$?
+    TIMEFORMAT='%0U %0S'
+    { time "$stage" >"$logs/$stage.log" 2>&1 || status=$?; } 2>"$logs/$stage.cpu"
     echo "$status" >"$logs/$stage.status"
     echo $((SECONDS - start)) >"$logs/$stage.seconds"
   ) &
@@ -115,11 +134,16 @@ for stage in "${stages[@]}"; do
   [ "$(cat "$logs/$stage.status")" = 0 ] || failed=1
 done
 
-echo "==== stage times (seconds, side by side)"
+echo "==== stage times (seconds: wall, side by side; CPU, user + system)"
 for stage in "${stages[@]}"; do
-  printf '%-14s %5s  %s\n' "$stage" "$(cat "$logs/$stage.seconds")" \
+  read -r user system <"$logs/$stage.cpu"
+  printf '%-14s %5s %6s  %s\n' "$stage" "$(cat "$logs/$stage.seconds")" "$((user + system))" \
     "$([ "$(cat "$logs/$stage.status")" = 0 ] && echo passed || echo FAILED)"
 done
+echo "==== step times (seconds: wall; CPU, user + system)"
+while read -r step wall user system; do
+  printf '%-14s %5s %6s\n' "$step" "$wall" "$((user + system))"
+done <"$logs/steps"
 if [ "$failed" -ne 0 ]; then
   echo "test.sh: a stage failed (see its log above)" >&2
   exit 1

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_pictures.h"
+#include "tests/support/data_size.h"
 
 namespace bytemosaic {
 namespace {
@@ -205,18 +206,24 @@ TEST(ScanScreens, AScreenFileIsAScreenAtItsStart) {
 
 // --- Data that holds no screen --------------------------------------------
 
+// In the sanitizer builds an eighth of the bytes: still two stretches of
+// the scan or more.
 TEST(ScanNothing, RandomDataYieldsNoCandidate) {
   for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
-    EXPECT_TRUE(Scan(RandomBytes(std::size_t{2} << 20, seed)).empty()) << "seed " << seed;
+    EXPECT_TRUE(Scan(RandomBytes(testing::DataSize(std::size_t{2} << 20, std::size_t{2} << 17), seed)).empty())
+        << "seed " << seed;
   }
 }
 
-TEST(ScanNothing, TextYieldsNoCandidate) { EXPECT_TRUE(Scan(testing::TextBytes(std::size_t{1} << 20, 9)).empty()); }
+TEST(ScanNothing, TextYieldsNoCandidate) {
+  EXPECT_TRUE(Scan(testing::TextBytes(testing::DataSize(std::size_t{1} << 20, std::size_t{1} << 17), 9)).empty());
+}
 
 // A blank screen is no find, and neither is any other even fill: it has no
 // picture to show.
 TEST(ScanNothing, UniformFillsYieldNoCandidate) {
-  constexpr std::size_t kSize = 300000;
+  // Past the end of the second stretch in the sanitizer builds too.
+  constexpr std::size_t kSize = testing::DataSize(300000, static_cast<std::size_t>(2 * kStretch) + 9000);
   const std::vector<std::pair<std::string, Bytes>> fills = {
       {"zeros", Bytes(kSize, 0x00)},
       {"ones", Bytes(kSize, 0xFF)},

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "test_pictures.h"
+#include "tests/support/data_size.h"
 
 namespace bytemosaic {
 namespace {
@@ -75,26 +77,37 @@ void ExpectSameScan(const ScanResult& expected, const ScanResult& got) {
 // The finds must not depend on how the work was shared out: every
 // candidate, score and profile entry is the one-thread scan's.
 TEST(ParallelScan, FindsWhatTheOneThreadScanFindsInAFewHundredMegabytes) {
-#ifdef BYTEMOSAIC_SANITIZED
-  // The sanitizer builds run the scorers some thirty times slower.
-  constexpr std::size_t kMegabytes = 24;
-#else
-  constexpr std::size_t kMegabytes = 320;
-#endif
-  const Bytes data = MixedFile(kMegabytes << 20);
+  constexpr unsigned kThreads = 8;
+  // The sanitizer builds run the scorers some thirty times slower: there a
+  // whole batch of the eight workers and part of the next.
+  constexpr std::size_t kBatch = kThreads * ParallelScanner::kStretchesPerWorker * kStretch;
+  const Bytes data = MixedFile(testing::DataSize(std::size_t{320} << 20, kBatch + kBatch / 8));
   const ScanResult serial = ScanFile(data);
   ASSERT_TRUE(serial.complete);
   ASSERT_GT(serial.candidates.size(), 100u) << "the file must hold finds to compare";
-  WorkPool pool(8);
+  WorkPool pool(kThreads);
   ExpectSameScan(serial, ScanFileParallel(data, pool));
 }
+
+// The pool sizes the next test tries. The sanitizer builds, which look for
+// races rather than for a pool size that shares the work out wrongly, try
+// the three smallest: one worker and the even and odd pools, each meeting
+// its batch's end and the first byte past it; the largest alone would scan
+// as many bytes again.
+constexpr unsigned kPoolSizes[] = {1u, 2u, 3u, 5u};
+#ifdef BYTEMOSAIC_SANITIZED
+constexpr std::size_t kPoolSizesTried = 3;
+#else
+constexpr std::size_t kPoolSizesTried = std::size(kPoolSizes);
+#endif
 
 // Every pool size, and lengths that end with a batch, one byte into the
 // next, inside a stretch, or short of one stretch.
 TEST(ParallelScan, SameFindsForEveryPoolSizeAndFileEnd) {
-  constexpr unsigned kMostThreads = 5;
-  const Bytes whole = MixedFile(kMostThreads * ParallelScanner::kStretchesPerWorker * kStretch + 1);
-  for (const unsigned threads : {1u, 2u, 3u, kMostThreads}) {
+  const std::span<const unsigned> poolSizes(kPoolSizes, kPoolSizesTried);
+  const unsigned mostThreads = poolSizes.back();
+  const Bytes whole = MixedFile(mostThreads * ParallelScanner::kStretchesPerWorker * kStretch + 1);
+  for (const unsigned threads : poolSizes) {
     WorkPool pool(threads);
     const std::size_t batch = threads * ParallelScanner::kStretchesPerWorker * kStretch;
     for (const std::size_t length : {batch, batch + 1, 3 * kStretch - 1, kStretch / 2 + 6913, std::size_t{0}}) {

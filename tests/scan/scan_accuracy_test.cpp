@@ -21,6 +21,7 @@
 
 #include "realistic_data.h"
 #include "scan/file_scanner.h"
+#include "tests/support/data_size.h"
 
 namespace bytemosaic {
 namespace {
@@ -488,17 +489,20 @@ TEST(ScanAccuracy, NothingInDataWithoutPictures) {
     std::string name;
     Bytes bytes;
   };
+  // An eighth in the sanitizer builds: still two stretches of the scan and
+  // more of each kind.
+  const auto megabytes = [](std::size_t count) { return testing::DataSize(count << 20, count << 17); };
   std::vector<Negative> negatives = {
-      {"random bytes", testing::RandomBytes(std::size_t{4} << 20, 41)},
-      {"zeros", Bytes(std::size_t{1} << 20, 0)},
-      {"ASCII text", testing::TextBytes(std::size_t{2} << 20, 43)},
-      {"UTF-16 text", testing::Utf16Text(std::size_t{2} << 20, 44)},
-      {"8-byte records", testing::RecordTable(std::size_t{1} << 20, 45)},
-      {"8-byte pointers", testing::PointerTable(std::size_t{1} << 20, 46)},
-      {"16-bit samples, mono", testing::SampleData(std::size_t{1} << 20, 47, 1)},
-      {"16-bit samples, stereo", testing::SampleData(std::size_t{1} << 20, 48, 2)},
-      {"8-bit samples", EightBitSamples(std::size_t{1} << 20, 51)},
-      {"names padded to 8 bytes", PaddedNames(std::size_t{1} << 20, 52)},
+      {"random bytes", testing::RandomBytes(megabytes(4), 41)},
+      {"zeros", Bytes(megabytes(1), 0)},
+      {"ASCII text", testing::TextBytes(megabytes(2), 43)},
+      {"UTF-16 text", testing::Utf16Text(megabytes(2), 44)},
+      {"8-byte records", testing::RecordTable(megabytes(1), 45)},
+      {"8-byte pointers", testing::PointerTable(megabytes(1), 46)},
+      {"16-bit samples, mono", testing::SampleData(megabytes(1), 47, 1)},
+      {"16-bit samples, stereo", testing::SampleData(megabytes(1), 48, 2)},
+      {"8-bit samples", EightBitSamples(megabytes(1), 51)},
+      {"names padded to 8 bytes", PaddedNames(megabytes(1), 52)},
       {"gzip stream", Gzip(CompressibleMix(49))},
       {"xz stream", Xz(CompressibleMix(50))},
   };
