@@ -13,8 +13,9 @@
 
 namespace bytemosaic {
 
-DisplayWidget::DisplayWidget(QWidget* parent)
+DisplayWidget::DisplayWidget(QWidget* parent, AlignedFrame pixels)
     : QWidget(parent),
+      pixels_(std::move(pixels)),
       image_(reinterpret_cast<uchar*>(pixels_.Data()), kFrameWidth, kFrameHeight,
              kFrameWidth * static_cast<qsizetype>(sizeof(std::uint32_t)), QImage::Format_RGB32) {
   setFixedSize(kFrameWidth, kFrameHeight);

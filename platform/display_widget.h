@@ -20,7 +20,8 @@ namespace bytemosaic {
 // redraw to stay on screen.
 class DisplayWidget : public QWidget {
  public:
-  explicit DisplayWidget(QWidget* parent);
+  // Shows the pixels given, which it keeps.
+  DisplayWidget(QWidget* parent, AlignedFrame pixels);
 
   FrameBuffer Frame() { return pixels_.View(); }
   // Called once, from the event loop, after the first paint has gone out to
