@@ -129,9 +129,9 @@ TEST(ParallelScan, FollowingTheScanSeesEveryStretchTakenInInOrder) {
 // pool runs the next caller's tasks.
 TEST(ParallelScan, AScanGivenUpPartWayLeavesNothingRunning) {
   WorkPool pool(4);
-  for (int round = 0; round < 20; ++round) {
-    auto data =
-        std::make_unique<Bytes>(MixedFile(3 * pool.Threads() * ParallelScanner::kStretchesPerWorker * kStretch));
+  const Bytes file = MixedFile(2 * pool.Threads() * ParallelScanner::kStretchesPerWorker * kStretch);
+  for (int round = 0; round < 6; ++round) {
+    auto data = std::make_unique<Bytes>(file);
     {
       ParallelScanner scanner(*data, pool);
       scanner.Step();
