@@ -41,7 +41,7 @@ TEST(WorkPoolTest, TasksRunOnTheWorkersNotTheCaller) {
   EXPECT_LE(ids.size(), 2U);
 }
 
-TEST(WorkPoolTest, CallersFromSeveralThreadsTakeTurns) {
+TEST(WorkPoolTest, CallersFromSeveralThreadsShareTheWorkers) {
   WorkPool pool(4);
   std::atomic<int> total{0};
   std::vector<std::thread> callers;
