@@ -13,9 +13,8 @@
 
 namespace bytemosaic {
 
-DisplayWidget::DisplayWidget(QWidget* parent, AlignedFrame pixels)
+DisplayWidget::DisplayWidget(QWidget* parent)
     : QWidget(parent),
-      pixels_(std::move(pixels)),
       image_(reinterpret_cast<uchar*>(pixels_.Data()), kFrameWidth, kFrameHeight,
              kFrameWidth * static_cast<qsizetype>(sizeof(std::uint32_t)), QImage::Format_RGB32) {
   setFixedSize(kFrameWidth, kFrameHeight);

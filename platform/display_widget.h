@@ -20,8 +20,7 @@ namespace bytemosaic {
 // redraw to stay on screen.
 class DisplayWidget : public QWidget {
  public:
-  // Shows the pixels given, which it keeps.
-  DisplayWidget(QWidget* parent, AlignedFrame pixels);
+  explicit DisplayWidget(QWidget* parent);
 
   FrameBuffer Frame() { return pixels_.View(); }
   // Called once, from the event loop, after the first paint has gone out to

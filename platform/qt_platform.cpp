@@ -173,12 +173,7 @@ bool QtPlatform::StartDisplaySystem() {
   // thread of its own while the display is tried and Qt connects to it and
   // loads its plugins; fontconfig sets up its configuration safely from any
   // thread.
-  // The picture's 1.7 MB of pixels are made there too: cleared and in
-  // memory before the display area asks for them.
-  std::thread fonts([this] {
-    FcInit();
-    firstFrame_.emplace();
-  });
+  std::thread fonts([] { FcInit(); });
   if (!DisplayReachable()) {
     fonts.join();
     return false;
@@ -436,8 +431,7 @@ bool QtPlatform::CopyPictureToClipboard(std::span<const std::uint8_t> png) {
 }
 
 bool QtPlatform::OpenDisplayArea() {
-  display_ = new DisplayWidget(client_, firstFrame_ ? std::move(*firstFrame_) : AlignedFrame());
-  firstFrame_.reset();
+  display_ = new DisplayWidget(client_);
   display_->setObjectName(NameOf(layout::kDisplayName));
   display_->SetOnWheel([this] {
     // A touchpad's small steps wait until they make a whole notch.

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "app/platform.h"
-#include "core/aligned_frame.h"
 
 class QAction;
 class QApplication;
@@ -146,9 +145,6 @@ class QtPlatform : public Platform {
   bool terminating_ = false;    // a signal asked for the end: no more dialogs
   bool menuBarWanted_ = false;  // made with the controls
   std::thread busWarmUp_;       // asks for the session bus while the window is built
-
-  // The picture's pixels, made while Qt starts.
-  std::optional<AlignedFrame> firstFrame_;
 };
 
 }  // namespace bytemosaic
