@@ -8,12 +8,10 @@
 
 namespace bytemosaic {
 
-WorkPool::WorkPool(unsigned threads) : threads_(threads == 0 ? DefaultThreads() : threads) {}
-
-void WorkPool::StartWorkers() {
-  if (!workers_.empty()) return;
-  workers_.reserve(threads_);
-  for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+WorkPool::WorkPool(unsigned threads) {
+  const unsigned count = threads == 0 ? DefaultThreads() : threads;
+  workers_.reserve(count);
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 WorkPool::~WorkPool() {
@@ -49,7 +47,6 @@ void WorkPool::ForEach(std::size_t count, const std::function<void(std::size_t)>
   job.task = &task;
   job.allowed = count;
   std::unique_lock lock(mutex_);
-  StartWorkers();
   jobs_.push_back(&job);
   lock.unlock();
   wake_.notify_all();
@@ -60,7 +57,6 @@ void WorkPool::ForEach(std::size_t count, const std::function<void(std::size_t)>
 WorkPool::Feed::Feed(WorkPool& pool, std::function<void(std::size_t)> task) : pool_(pool), task_(std::move(task)) {
   job_.task = &task_;
   std::lock_guard lock(pool_.mutex_);
-  pool_.StartWorkers();
   pool_.jobs_.push_back(&job_);
 }
 

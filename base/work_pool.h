@@ -24,15 +24,13 @@ class WorkPool {
   };
 
  public:
-  // threads == 0 takes DefaultThreads(). The threads start with the first
-  // tasks: a window that makes its pool at start-up does not wait for a
-  // dozen threads before its first picture.
+  // threads == 0 takes DefaultThreads().
   explicit WorkPool(unsigned threads = 0);
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  unsigned Threads() const { return threads_; }
+  unsigned Threads() const { return static_cast<unsigned>(workers_.size()); }
 
   // Runs task(i) for every i in 0..count-1 on the workers, in rising order
   // of i but in parallel, and returns when every task has finished. The
@@ -75,16 +73,13 @@ class WorkPool {
 
  private:
   void Work();
-  // Starts the workers unless they run; with mutex_ held.
-  void StartWorkers();
   // The first job with a task to start, or null; with mutex_ held.
   Job* NextJob();
   // Takes the job off the list once every task begun has returned; with
   // mutex_ held by lock.
   void Retire(Job& job, std::unique_lock<std::mutex>& lock);
 
-  unsigned threads_ = 1;
-  std::vector<std::thread> workers_;  // guarded by mutex_ until the destructor
+  std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;

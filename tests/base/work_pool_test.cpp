@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -105,30 +104,6 @@ TEST(WorkPoolTest, AFeedWithNothingLetInHoldsNobodyUp) {
   other.join();
   EXPECT_EQ(total.load(), 100);
   EXPECT_LE(fed.load(), 3);
-}
-
-// The threads of this process.
-std::size_t ThreadsNow() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
-
-// A window makes its pool at start-up and must not wait for its threads
-// before the first picture: they start with the first tasks, once.
-TEST(WorkPoolTest, ThreadsStartWithTheFirstTasks) {
-  const std::size_t before = ThreadsNow();
-  WorkPool pool(6);
-  EXPECT_EQ(pool.Threads(), 6U);
-  EXPECT_EQ(ThreadsNow(), before);
-  pool.ForEach(3, [](std::size_t) {});
-  EXPECT_EQ(ThreadsNow(), before + 6);
-  {
-    WorkPool::Feed feed(pool, [](std::size_t) {});
-    feed.Allow(4);
-  }
-  pool.ForEach(9, [](std::size_t) {});
-  EXPECT_EQ(ThreadsNow(), before + 6);
 }
 
 TEST(WorkPoolTest, DefaultLeavesACoreFree) {
