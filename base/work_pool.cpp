@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace bytemosaic {
 
@@ -42,35 +43,69 @@ unsigned WorkPool::DefaultThreads() {
 
 void WorkPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
-  std::lock_guard call(callMutex_);
+  Job job;
+  job.task = &task;
+  job.allowed = count;
   std::unique_lock lock(mutex_);
-  task_ = &task;
-  count_ = count;
-  next_ = 0;
-  finished_ = 0;
-  ++generation_;
+  jobs_.push_back(&job);
   lock.unlock();
   wake_.notify_all();
   lock.lock();
-  done_.wait(lock, [&] { return finished_ == count_; });
-  task_ = nullptr;
+  Retire(job, lock);
+}
+
+WorkPool::Feed::Feed(WorkPool& pool, std::function<void(std::size_t)> task) : pool_(pool), task_(std::move(task)) {
+  job_.task = &task_;
+  std::lock_guard lock(pool_.mutex_);
+  pool_.jobs_.push_back(&job_);
+}
+
+WorkPool::Feed::~Feed() {
+  std::unique_lock lock(pool_.mutex_);
+  job_.allowed = job_.next;
+  pool_.Retire(job_, lock);
+}
+
+void WorkPool::Feed::Allow(std::size_t count) {
+  std::size_t added = 0;
+  {
+    std::lock_guard lock(pool_.mutex_);
+    if (count <= job_.allowed) return;
+    added = count - job_.allowed;
+    job_.allowed = count;
+  }
+  // One task let in wakes one worker, not every idle one.
+  if (added == 1) {
+    pool_.wake_.notify_one();
+  } else {
+    pool_.wake_.notify_all();
+  }
+}
+
+WorkPool::Job* WorkPool::NextJob() {
+  for (Job* job : jobs_) {
+    if (job->next < job->allowed) return job;
+  }
+  return nullptr;
+}
+
+void WorkPool::Retire(Job& job, std::unique_lock<std::mutex>& lock) {
+  done_.wait(lock, [&] { return job.finished == job.allowed; });
+  jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
 }
 
 void WorkPool::Work() {
   std::unique_lock lock(mutex_);
-  std::size_t seen = 0;
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && task_ != nullptr && next_ < count_); });
-    if (stopping_) return;
-    while (task_ != nullptr && next_ < count_) {
-      const std::size_t index = next_++;
-      const auto* task = task_;
-      lock.unlock();
-      (*task)(index);
-      lock.lock();
-      if (++finished_ == count_) done_.notify_all();
-    }
-    seen = generation_;
+    Job* job = nullptr;
+    wake_.wait(lock, [&] { return stopping_ || (job = NextJob()) != nullptr; });
+    if (job == nullptr) return;  // stopping, and every job is done
+    const std::size_t index = job->next++;
+    lock.unlock();
+    (*job->task)(index);
+    lock.lock();
+    // A feed's owner waits only when it stops, for the tasks begun.
+    if (++job->finished == job->allowed) done_.notify_all();
   }
 }
 

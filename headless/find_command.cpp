@@ -16,20 +16,24 @@ namespace bytemosaic {
 namespace {
 
 // A mapped file on a pool of its own, every core at it, giving back the
-// pages the scan has passed, so that what the process holds stays a batch
-// of stretches and the readings around the finds.
+// pages the scan has passed, a megabyte at a time, so that what the process
+// holds stays the stretches the workers have in hand and the readings
+// around the finds.
 std::vector<Candidate> ScanMapped(const MappedFile& file) {
+  constexpr std::int64_t kReleaseBytes = std::int64_t{1} << 20;
   WorkPool pool;
   ParallelScanner scanner(file.Bytes(), pool);
+  // Only the thread taking stretches in touches it, one at a time.
   std::int64_t released = 0;
-  while (!scanner.Done()) {
-    scanner.Step();
-    file.Release(released, scanner.ScannedBytes());
-    released = scanner.ScannedBytes();
-  }
+  scanner.FollowTakenIn([&file, &released, length = scanner.FileLength()](std::int64_t taken) {
+    if (taken - released < kReleaseBytes && taken < length) return;
+    file.Release(released, taken);
+    released = taken;
+  });
+  while (!scanner.Done()) scanner.Step();
   std::vector<Candidate> candidates = scanner.Candidates();
   // Placing the finds read the pages around them once more.
-  file.Release(0, released);
+  file.Release(0, scanner.FileLength());
   return candidates;
 }
 

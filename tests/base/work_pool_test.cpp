@@ -5,6 +5,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -37,7 +40,7 @@ TEST(WorkPoolTest, TasksRunOnTheWorkersNotTheCaller) {
   EXPECT_LE(ids.size(), 2U);
 }
 
-TEST(WorkPoolTest, CallersFromSeveralThreadsTakeTurns) {
+TEST(WorkPoolTest, CallersFromSeveralThreadsShareTheWorkers) {
   WorkPool pool(4);
   std::atomic<int> total{0};
   std::vector<std::thread> callers;
@@ -48,6 +51,59 @@ TEST(WorkPoolTest, CallersFromSeveralThreadsTakeTurns) {
   }
   for (auto& caller : callers) caller.join();
   EXPECT_EQ(total.load(), 4 * 50 * 10);
+}
+
+// Waits, up to a deadline, until done() holds; false when it never did.
+bool WaitUntil(std::mutex& mutex, std::condition_variable& changed, const std::function<bool()>& done) {
+  std::unique_lock lock(mutex);
+  return changed.wait_for(lock, std::chrono::seconds(30), done);
+}
+
+// A feed runs what it lets in, each task once, on the workers, and nothing
+// it has not let in, whether it lets in one task at a time or many.
+TEST(WorkPoolTest, AFeedRunsTheTasksLetInEachOnce) {
+  for (const unsigned threads : {1U, 4U}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    WorkPool pool(threads);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> runs(300, 0);
+    std::size_t finished = 0;
+    bool onCaller = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    WorkPool::Feed feed(pool, [&](std::size_t i) {
+      std::lock_guard lock(mutex);
+      ++runs[i];
+      onCaller = onCaller || std::this_thread::get_id() == caller;
+      ++finished;
+      changed.notify_all();
+    });
+    for (std::size_t allowed = 1; allowed <= 20; ++allowed) {
+      feed.Allow(allowed);
+      ASSERT_TRUE(WaitUntil(mutex, changed, [&] { return finished == allowed; }));
+    }
+    feed.Allow(7);  // less than before: nothing changes
+    feed.Allow(200);
+    ASSERT_TRUE(WaitUntil(mutex, changed, [&] { return finished == 200; }));
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i], i < 200 ? 1 : 0) << "task " << i;
+    EXPECT_FALSE(onCaller);
+  }
+}
+
+// A feed with nothing let in, as a scan held between two steps has, must
+// leave the workers to every other caller.
+TEST(WorkPoolTest, AFeedWithNothingLetInHoldsNobodyUp) {
+  WorkPool pool(2);
+  std::atomic<int> fed{0};
+  WorkPool::Feed held(pool, [&](std::size_t) { fed.fetch_add(1); });
+  held.Allow(3);
+  std::atomic<int> total{0};
+  std::thread other([&] { pool.ForEach(50, [&](std::size_t) { total.fetch_add(1); }); });
+  pool.ForEach(50, [&](std::size_t) { total.fetch_add(1); });
+  other.join();
+  EXPECT_EQ(total.load(), 100);
+  EXPECT_LE(fed.load(), 3);
 }
 
 TEST(WorkPoolTest, DefaultLeavesACoreFree) {

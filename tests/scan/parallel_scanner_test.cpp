@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -102,7 +103,9 @@ constexpr std::size_t kPoolSizesTried = std::size(kPoolSizes);
 #endif
 
 // Every pool size, and lengths that end with a batch, one byte into the
-// next, inside a stretch, or short of one stretch.
+// next, inside a stretch, or short of one stretch. A batch goes round the
+// ring of stretches the workers score into twice.
+static_assert(ParallelScanner::kStretchesPerWorker >= 2 * ParallelScanner::kRingPerWorker);
 TEST(ParallelScan, SameFindsForEveryPoolSizeAndFileEnd) {
   const std::span<const unsigned> poolSizes(kPoolSizes, kPoolSizesTried);
   const unsigned mostThreads = poolSizes.back();
@@ -115,6 +118,42 @@ TEST(ParallelScan, SameFindsForEveryPoolSizeAndFileEnd) {
       const std::span<const std::uint8_t> bytes(whole.data(), length);
       ExpectSameScan(ScanFile(bytes), ScanFileParallel(bytes, pool));
     }
+  }
+}
+
+// What follows the scan hears of every stretch once, in order, up to the
+// file's end, from whichever thread took it in.
+TEST(ParallelScan, FollowingTheScanSeesEveryStretchTakenInInOrder) {
+  const Bytes data = MixedFile(9 * kStretch + 5);
+  WorkPool pool(3);
+  ParallelScanner scanner(data, pool);
+  std::vector<std::int64_t> taken;
+  scanner.FollowTakenIn([&taken](std::int64_t bytes) { taken.push_back(bytes); });
+  while (!scanner.Done()) scanner.Step();
+  std::vector<std::int64_t> expected;
+  for (std::int64_t end = kStretch; end < static_cast<std::int64_t>(data.size()); end += kStretch)
+    expected.push_back(end);
+  expected.push_back(static_cast<std::int64_t>(data.size()));
+  EXPECT_EQ(taken, expected);
+}
+
+// A scan given up after its first step stops its workers when it goes: its
+// bytes may go at once (the sanitizer builds see any read of them), and the
+// pool runs the next caller's tasks.
+TEST(ParallelScan, AScanGivenUpPartWayLeavesNothingRunning) {
+  WorkPool pool(4);
+  const Bytes file = MixedFile(2 * pool.Threads() * ParallelScanner::kStretchesPerWorker * kStretch);
+  for (int round = 0; round < 6; ++round) {
+    auto data = std::make_unique<Bytes>(file);
+    {
+      ParallelScanner scanner(*data, pool);
+      scanner.Step();
+      EXPECT_FALSE(scanner.Done());
+    }
+    data.reset();
+    std::atomic<int> ran{0};
+    pool.ForEach(8, [&](std::size_t) { ran.fetch_add(1); });
+    EXPECT_EQ(ran.load(), 8);
   }
 }
 
