@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -31,6 +33,55 @@ struct HiddenCase {
   SetCase set;
   Around around;
 };
+
+// Tilesets whose tiles fill their cells, as a game's bricks, checkers and
+// floors do: no blank row or column to find them by.
+constexpr SetCase kTileSets[] = {
+    {"tiles_1x8", SpriteLayout::Cells, 1, 8, SpriteMask::None, SpriteAttributes::None, 12},
+    {"tiles_1x8_cells", SpriteLayout::Cells, 1, 8, SpriteMask::None, SpriteAttributes::Cells, 12},
+};
+
+bool IsTileSet(const SetCase& set) {
+  return std::any_of(std::begin(kTileSets), std::end(kTileSets),
+                     [&](const SetCase& tiles) { return std::string_view(tiles.name) == set.name; });
+}
+
+std::uint8_t Rotated(std::uint8_t byte, int by) {
+  by %= 8;
+  return static_cast<std::uint8_t>((byte >> by) | (byte << ((8 - by) % 8)));
+}
+
+// Bricks, a checker and a floor with a highlight along its top, in turn, each
+// one shifted a pixel from the last of its kind; with a colour after each
+// tile when the set has them (ink never its paper).
+Bytes DrawTiles(const SetCase& set) {
+  Bytes bytes;
+  for (int k = 0; k < set.count; ++k) {
+    const int v = k / 3;
+    std::array<std::uint8_t, 8> tile{};
+    switch (k % 3) {
+      case 0:
+        for (int r = 0; r < 8; ++r) {
+          tile[static_cast<std::size_t>(r)] = r % 4 == 0 ? std::uint8_t{0xFF} : Rotated(0x80, v + (r < 4 ? 0 : 4));
+        }
+        break;
+      case 1:
+        for (int r = 0; r < 8; ++r) {
+          tile[static_cast<std::size_t>(r)] = v % 2 == 0 ? Rotated(0xAA, r % 2) : Rotated(0xCC, 2 * (r / 2 % 2));
+        }
+        break;
+      default:
+        tile[0] = 0xFF;
+        for (int r = 1; r < 8; ++r) tile[static_cast<std::size_t>(r)] = Rotated(r % 2 != 0 ? 0xA2 : 0x88, v);
+        break;
+    }
+    bytes.insert(bytes.end(), tile.begin(), tile.end());
+    if (set.attributes == SpriteAttributes::Cells) {
+      bytes.push_back(static_cast<std::uint8_t>(0x40 | ((k % 3) << 3) | (4 + k % 4)));
+    }
+  }
+  return bytes;
+}
 
 // The sets the finder gives back whole, in each surrounding.
 std::vector<HiddenCase> HiddenCases() {
@@ -65,10 +116,17 @@ std::vector<HiddenCase> HiddenCases() {
       {"cells_2x16", Around::Random},
       {"cells_2x16_cells", Around::Zeros},
       {"cells_2x16_cells", Around::Random},
+      {"tiles_1x8", Around::Zeros},
+      {"tiles_1x8", Around::Random},
+      {"tiles_1x8_cells", Around::Zeros},
+      {"tiles_1x8_cells", Around::Random},
   };
   std::vector<HiddenCase> cases;
   for (const auto& [name, around] : found) {
     for (const SetCase& set : kSets) {
+      if (std::string_view(set.name) == name) cases.push_back({set, around});
+    }
+    for (const SetCase& set : kTileSets) {
       if (std::string_view(set.name) == name) cases.push_back({set, around});
     }
   }
@@ -93,7 +151,7 @@ class HiddenSet : public ::testing::TestWithParam<HiddenCase> {};
 
 TEST_P(HiddenSet, IsFoundWithEveryField) {
   const HiddenCase& hidden = GetParam();
-  const Bytes set = DrawSet(hidden.set);
+  const Bytes set = IsTileSet(hidden.set) ? DrawTiles(hidden.set) : DrawSet(hidden.set);
   constexpr std::size_t kAt = 3000;
   Bytes file(kAt + set.size() + 3000, 0);
   if (hidden.around == Around::Random) {
