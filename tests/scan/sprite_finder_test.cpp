@@ -221,13 +221,15 @@ Bytes Messages(std::size_t size, std::uint32_t seed) {
 
 // A region is found once, by the stretch it starts in, however the file is
 // split: every set of the table, in zeros and in random bytes, with the
-// tileset whose blank rows are one byte in nine, read in stretches of
-// several sizes.
+// tileset whose blank rows are one byte in nine and the tilesets with none,
+// read in stretches of several sizes.
 TEST(SpriteFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
   Bytes file(2000, 0);
   std::mt19937 random(11);
-  for (const SetCase& set : kSets) {
-    const Bytes drawn = DrawSet(set);
+  std::vector<SetCase> sets(std::begin(kSets), std::end(kSets));
+  sets.insert(sets.end(), std::begin(kTileSets), std::end(kTileSets));
+  for (const SetCase& set : sets) {
+    const Bytes drawn = IsTileSet(set) ? DrawTiles(set) : DrawSet(set);
     file.insert(file.end(), drawn.begin(), drawn.end());
     const std::size_t noise = 100 + random() % 900;
     for (std::size_t i = 0; i < noise; ++i) file.push_back(random() % 4 == 0 ? 0 : static_cast<std::uint8_t>(random()));
