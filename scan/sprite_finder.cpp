@@ -741,6 +741,25 @@ Candidate ReadTileset(const RegionBytes& bytes, std::int64_t from, std::int64_t 
     }
   }
   if (best.count == 0) return best;
+  // A tileset's tiles differ: one tile over and over is a fill pattern (a
+  // screen's stripes, a cleared buffer's), not a set.
+  {
+    const SpriteGeometry geometry(1, 8, 0, SpriteViewOptions{SpriteLayout::Cells, SpriteMask::None, best.attributes});
+    std::vector<std::uint64_t> tiles;
+    for (std::int32_t k = 0; k < best.count; ++k) {
+      std::uint64_t tile = 0;
+      for (unsigned r = 0; r < kTileBytes; ++r) {
+        tile = tile << 8 | bytes.At(best.offset + geometry.SpriteBytes() * k + geometry.GraphicOffset(r, 0));
+      }
+      tiles.push_back(tile);
+    }
+    std::sort(tiles.begin(), tiles.end());
+    const auto distinct = std::unique(tiles.begin(), tiles.end()) - tiles.begin();
+    constexpr std::ptrdiff_t kMinDistinctTiles = 3;
+    if (distinct < kMinDistinctTiles || distinct * 4 < best.count) {
+      return Candidate{CandidateKind::Sprites, from, 0.0f, 0};
+    }
+  }
   best.score = 1.0f;
   best.spriteWidth = 1;
   best.spriteHeight = 8;

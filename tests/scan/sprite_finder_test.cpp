@@ -219,6 +219,14 @@ Bytes Messages(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
+// A fill pattern among zeros: stripes that fill every 8-byte cell with the
+// same two rows, as a cleared buffer or a screen's background may be.
+Bytes Stripes(std::size_t size) {
+  Bytes bytes(size, 0);
+  for (std::size_t i = size / 4; i < size - size / 4; ++i) bytes[i] = i % 2 == 0 ? 0x0F : 0xF0;
+  return bytes;
+}
+
 // A region is found once, by the stretch it starts in, however the file is
 // split: every set of the table, in zeros and in random bytes, with the
 // tileset whose blank rows are one byte in nine and the tilesets with none,
@@ -268,6 +276,7 @@ TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
       {"samples", testing::SampleData(1 << 16, 7, 2)},
       {"level map", LevelMap(1 << 16, 8)},
       {"messages", Messages(1 << 15, 9)},
+      {"one filled tile over and over", Stripes(1 << 14)},
   };
   for (const Negative& negative : negatives) {
     const std::vector<Candidate> sprites = SpritesOf(negative.bytes);
