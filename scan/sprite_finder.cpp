@@ -23,9 +23,6 @@ constexpr std::int64_t kBlankShare = 64;
 // of one in a block.
 constexpr std::int64_t kRepeatReach = 4;
 constexpr int kMinRepeats = 8;
-// Or, with no blank or solid byte, filled tiles and this many repeats: their
-// two to four rows come again within four in most of their bytes.
-constexpr int kMinTileRepeats = 14;
 // Blocks a region bridges: the blank rows between frames, and frames whose
 // bytes are seldom blank or solid.
 constexpr int kBridgedBlocks = 2;
@@ -62,43 +59,6 @@ constexpr std::int32_t kMinUnmaskedCount = 3;
 constexpr int kVarietyShare = 5;
 constexpr int kMinVarietyBytes = 16;
 
-// A tile that fills its 8x8 cell, as a game's bricks, floors and walls do:
-// no blank row, every column drawn in some row, and only two to four
-// distinct rows that change at least twice down the tile (a pattern, not a
-// run of one value cut by the tile's edge). Eight random bytes have four
-// distinct values or fewer about once in a few million; text never sets the
-// top bit in every column, and a level map's small numbers leave columns
-// blank.
-constexpr std::int64_t kTileBytes = 8;
-constexpr int kMaxTileRows = 4;
-// The distinct rows of a filled tile, or 0 for any other eight bytes.
-int FilledTileRows(const std::uint8_t* tile) {
-  std::uint8_t columns = 0;
-  int distinct = 0;
-  int changes = 0;
-  for (std::int64_t r = 0; r < kTileBytes; ++r) {
-    if (tile[r] == 0) return 0;
-    columns |= tile[r];
-    bool seen = false;
-    for (std::int64_t q = 0; q < r; ++q) seen = seen || tile[q] == tile[r];
-    distinct += !seen;
-    changes += r > 0 && tile[r] != tile[r - 1];
-  }
-  return columns == 0xFF && distinct >= 2 && distinct <= kMaxTileRows && changes >= 2 ? distinct : 0;
-}
-bool FilledTile(const std::uint8_t* tile) { return FilledTileRows(tile) > 0; }
-
-// Whether a block holds two filled tiles one after the other, eight bytes
-// apart or nine (a colour after each). size: the bytes from the block's
-// start to the end of the file.
-bool HoldsTilePair(const std::uint8_t* block, std::int64_t size) {
-  for (std::int64_t at = 0; at < 16 && at + 2 * kTileBytes + 1 <= size; ++at) {
-    if (!FilledTile(block + at)) continue;
-    if (FilledTile(block + at + kTileBytes) || FilledTile(block + at + kTileBytes + 1)) return true;
-  }
-  return false;
-}
-
 // Flat blocks start and carry a region; Some blocks, with a few blank or
 // solid bytes, carry one over a longer gap (a tileset's blank rows, one in
 // nine of its bytes), as random bytes seldom have two.
@@ -121,7 +81,6 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
     }
     if (empty) return BlockClass::Empty;
     if (flat >= kMinFlatBytes || (flat > 0 && repeats >= kMinRepeats)) return BlockClass::Flat;
-    if (repeats >= kMinTileRepeats && HoldsTilePair(block, size)) return BlockClass::Flat;
     return flat >= kMinSomeBytes ? BlockClass::Some : BlockClass::Noise;
   }
   // Two sixteen-byte halves, compared with 0x00 and 0xFF and with the bytes
@@ -140,6 +99,9 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
                      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ones))) << 16);
   const int flat = BitCount(zeros | solid);
   if (flat >= kMinFlatBytes) return BlockClass::Flat;
+  // Repeats alone are text's too (spaces, double letters): a picture's
+  // block holds a blank or solid byte as well.
+  if (flat == 0) return BlockClass::Noise;
   __m128i againA = _mm_setzero_si128();
   __m128i againB = _mm_setzero_si128();
   for (int d = 1; d <= static_cast<int>(kRepeatReach); ++d) {
@@ -148,12 +110,7 @@ BlockClass ClassOf(const std::uint8_t* block, std::int64_t size) {
   }
   const auto again =
       static_cast<unsigned>(_mm_movemask_epi8(againA)) | (static_cast<unsigned>(_mm_movemask_epi8(againB)) << 16);
-  // Repeats alone are text's too (spaces, double letters): a picture's
-  // block holds a blank or solid byte as well, or filled tiles, whose few
-  // rows come again and again.
-  const int repeats = BitCount(again);
-  if (flat > 0 && repeats >= kMinRepeats) return BlockClass::Flat;
-  if (repeats >= kMinTileRepeats && HoldsTilePair(block, size)) return BlockClass::Flat;
+  if (BitCount(again) >= kMinRepeats) return BlockClass::Flat;
   return flat >= kMinSomeBytes ? BlockClass::Some : BlockClass::Noise;
 }
 
@@ -669,108 +626,9 @@ PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t fr
   return {order, from, to, outerFrom, outerTo};
 }
 
-// The longest run of tiles in one cell each, 1x8, from .. to - 1: tiles
-// that fill their cells, with a few that are one row over and over (a solid
-// or blank tile among them) but no more than one in four, and with or without
-// a colour after each tile. A colour whose ink is its paper would hide its
-// tile, so a tile with one is read as no tile. A candidate with count 0 when
-// no run is long enough.
-Candidate ReadTileset(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
-  // Fewer filled tiles in a row are as likely a table's bytes.
-  constexpr std::int64_t kMinTiles = 8;
-  constexpr std::int64_t kMaxPlainTiles = 2;
-  Candidate best{CandidateKind::Sprites, from, 0.0f, 0};
-  std::int64_t bestBytes = 0;
-  // Of runs as long, the one whose tiles have the fewest rows: read a byte
-  // off, a tile takes in its neighbour's colour or row as another row.
-  std::int64_t bestRows = 0;
-  for (const SpriteAttributes attributes : {SpriteAttributes::None, SpriteAttributes::Cells}) {
-    const SpriteGeometry geometry(1, 8, 0, SpriteViewOptions{SpriteLayout::Cells, SpriteMask::None, attributes});
-    const std::int64_t stride = geometry.SpriteBytes();
-    const std::int64_t colourAt = geometry.AttributeOffset(0, 0);
-    for (std::int64_t phase = 0; phase < stride; ++phase) {
-      std::int64_t runStart = -1;
-      std::int64_t lastFilled = -1;
-      std::int64_t filled = 0;
-      std::int64_t plainStreak = 0;
-      std::int64_t rows = 0;
-      std::int64_t rowsAtLast = 0;
-      const auto close = [&] {
-        const std::int64_t tiles = lastFilled - runStart + 1;
-        if (runStart >= 0 && filled >= kMinTiles && filled * 4 >= tiles * 3 &&
-            (tiles * stride > bestBytes || (tiles * stride == bestBytes && rowsAtLast < bestRows))) {
-          bestBytes = tiles * stride;
-          bestRows = rowsAtLast;
-          best.offset = from + phase + runStart * stride;
-          best.count = static_cast<std::int32_t>(tiles);
-          best.attributes = attributes;
-        }
-        runStart = -1;
-        filled = 0;
-        plainStreak = 0;
-        rows = 0;
-      };
-      for (std::int64_t k = 0; from + phase + (k + 1) * stride <= to; ++k) {
-        const std::int64_t base = from + phase + k * stride;
-        std::array<std::uint8_t, kTileBytes> tile{};
-        bool plain = true;
-        for (unsigned r = 0; r < kTileBytes; ++r) {
-          tile[r] = bytes.At(base + geometry.GraphicOffset(r, 0));
-          plain = plain && tile[r] == tile[0];
-        }
-        bool hidden = false;
-        if (colourAt >= 0) {
-          const std::uint8_t colour = bytes.At(base + colourAt);
-          hidden = (colour & 0x07) == ((colour >> 3) & 0x07);
-        }
-        const int tileRows = hidden ? 0 : FilledTileRows(tile.data());
-        if (tileRows > 0) {
-          if (runStart < 0) runStart = k;
-          lastFilled = k;
-          ++filled;
-          plainStreak = 0;
-          rows += tileRows;
-          rowsAtLast = rows;
-        } else if (plain && runStart >= 0 && ++plainStreak <= kMaxPlainTiles) {
-          continue;
-        } else {
-          close();
-        }
-      }
-      close();
-    }
-  }
-  if (best.count == 0) return best;
-  // A tileset's tiles differ: one tile over and over is a fill pattern (a
-  // screen's stripes, a cleared buffer's), not a set.
-  {
-    const SpriteGeometry geometry(1, 8, 0, SpriteViewOptions{SpriteLayout::Cells, SpriteMask::None, best.attributes});
-    std::vector<std::uint64_t> tiles;
-    for (std::int32_t k = 0; k < best.count; ++k) {
-      std::uint64_t tile = 0;
-      for (unsigned r = 0; r < kTileBytes; ++r) {
-        tile = tile << 8 | bytes.At(best.offset + geometry.SpriteBytes() * k + geometry.GraphicOffset(r, 0));
-      }
-      tiles.push_back(tile);
-    }
-    std::sort(tiles.begin(), tiles.end());
-    const auto distinct = std::unique(tiles.begin(), tiles.end()) - tiles.begin();
-    constexpr std::ptrdiff_t kMinDistinctTiles = 3;
-    if (distinct < kMinDistinctTiles || distinct * 4 < best.count) {
-      return Candidate{CandidateKind::Sprites, from, 0.0f, 0};
-    }
-  }
-  best.score = 1.0f;
-  best.spriteWidth = 1;
-  best.spriteHeight = 8;
-  best.layout = SpriteLayout::Cells;
-  best.mask = SpriteMask::None;
-  return best;
-}
+}  // namespace
 
-// The best reading of a region by its blank rows and edges, masks and
-// colours, or count 0.
-Candidate ReadDrawnRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
+Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
   const RegionBytes bytes(fileBytes);
   Candidate none{CandidateKind::Sprites, offset, 0.0f, 0};
   // The drawn part: the region less its blank ends.
@@ -1052,25 +910,6 @@ Candidate ReadDrawnRegion(std::span<const std::uint8_t> fileBytes, std::int64_t 
   return found;
 }
 
-}  // namespace
-
-Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
-  // Tiles that fill their cells have no blank bytes and few blank rows to
-  // read them by: their own few rows, tile after tile, tell them. A run of
-  // them that is most of the region's drawing is a tileset; a shorter one
-  // may be a patterned part of larger sprites, which the other readings
-  // judge first.
-  const RegionBytes bytes(fileBytes);
-  const Candidate tiles = ReadTileset(bytes, offset, offset + length);
-  std::int64_t from = offset;
-  std::int64_t to = offset + length;
-  while (from < to && bytes.At(from) == 0) ++from;
-  while (to > from && bytes.At(to - 1) == 0) --to;
-  if (tiles.count > 0 && CandidateLength(tiles) * 4 >= (to - from) * 3) return tiles;
-  const Candidate drawn = ReadDrawnRegion(fileBytes, offset, length);
-  return drawn.count > 0 || tiles.count == 0 ? drawn : tiles;
-}
-
 void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
                         std::vector<SpriteRegion>& out) {
   const std::int64_t length = static_cast<std::int64_t>(bytes.size());
@@ -1126,9 +965,7 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
     // Frames have blank bytes around and inside them; text has none. Judged
     // here, on the scanning threads, so such regions are never kept.
     const auto zeros = std::count(bytes.begin() + from, bytes.begin() + to, std::uint8_t{0});
-    if (zeros * kBlankShare >= to - from || ReadTileset(RegionBytes(bytes), from, to).count > 0) {
-      out.push_back({from, to});
-    }
+    if (zeros * kBlankShare >= to - from) out.push_back({from, to});
     block = regionEnd;
     // Anything Flat close after a region that was cut at the longest is the
     // same region going on.
