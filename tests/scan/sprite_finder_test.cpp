@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -31,6 +33,55 @@ struct HiddenCase {
   SetCase set;
   Around around;
 };
+
+// Tilesets whose tiles fill their cells, as a game's bricks, checkers and
+// floors do: no blank row or column to find them by.
+constexpr SetCase kTileSets[] = {
+    {"tiles_1x8", SpriteLayout::Cells, 1, 8, SpriteMask::None, SpriteAttributes::None, 12},
+    {"tiles_1x8_cells", SpriteLayout::Cells, 1, 8, SpriteMask::None, SpriteAttributes::Cells, 12},
+};
+
+bool IsTileSet(const SetCase& set) {
+  return std::any_of(std::begin(kTileSets), std::end(kTileSets),
+                     [&](const SetCase& tiles) { return std::string_view(tiles.name) == set.name; });
+}
+
+std::uint8_t Rotated(std::uint8_t byte, int by) {
+  by %= 8;
+  return static_cast<std::uint8_t>((byte >> by) | (byte << ((8 - by) % 8)));
+}
+
+// Bricks, a checker and a floor with a highlight along its top, in turn, each
+// one shifted a pixel from the last of its kind; with a colour after each
+// tile when the set has them (ink never its paper).
+Bytes DrawTiles(const SetCase& set) {
+  Bytes bytes;
+  for (int k = 0; k < set.count; ++k) {
+    const int v = k / 3;
+    std::array<std::uint8_t, 8> tile{};
+    switch (k % 3) {
+      case 0:
+        for (int r = 0; r < 8; ++r) {
+          tile[static_cast<std::size_t>(r)] = r % 4 == 0 ? std::uint8_t{0xFF} : Rotated(0x80, v + (r < 4 ? 0 : 4));
+        }
+        break;
+      case 1:
+        for (int r = 0; r < 8; ++r) {
+          tile[static_cast<std::size_t>(r)] = v % 2 == 0 ? Rotated(0xAA, r % 2) : Rotated(0xCC, 2 * (r / 2 % 2));
+        }
+        break;
+      default:
+        tile[0] = 0xFF;
+        for (int r = 1; r < 8; ++r) tile[static_cast<std::size_t>(r)] = Rotated(r % 2 != 0 ? 0xA2 : 0x88, v);
+        break;
+    }
+    bytes.insert(bytes.end(), tile.begin(), tile.end());
+    if (set.attributes == SpriteAttributes::Cells) {
+      bytes.push_back(static_cast<std::uint8_t>(0x40 | ((k % 3) << 3) | (4 + k % 4)));
+    }
+  }
+  return bytes;
+}
 
 // The sets the finder gives back whole, in each surrounding.
 std::vector<HiddenCase> HiddenCases() {
@@ -65,10 +116,15 @@ std::vector<HiddenCase> HiddenCases() {
       {"cells_2x16", Around::Random},
       {"cells_2x16_cells", Around::Zeros},
       {"cells_2x16_cells", Around::Random},
+      // Not yet found: the filled tilesets, tiles_1x8 and tiles_1x8_cells,
+      // in zeros and in random bytes.
   };
   std::vector<HiddenCase> cases;
   for (const auto& [name, around] : found) {
     for (const SetCase& set : kSets) {
+      if (std::string_view(set.name) == name) cases.push_back({set, around});
+    }
+    for (const SetCase& set : kTileSets) {
       if (std::string_view(set.name) == name) cases.push_back({set, around});
     }
   }
@@ -93,7 +149,7 @@ class HiddenSet : public ::testing::TestWithParam<HiddenCase> {};
 
 TEST_P(HiddenSet, IsFoundWithEveryField) {
   const HiddenCase& hidden = GetParam();
-  const Bytes set = DrawSet(hidden.set);
+  const Bytes set = IsTileSet(hidden.set) ? DrawTiles(hidden.set) : DrawSet(hidden.set);
   constexpr std::size_t kAt = 3000;
   Bytes file(kAt + set.size() + 3000, 0);
   if (hidden.around == Around::Random) {
@@ -161,15 +217,25 @@ Bytes Messages(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
+// A fill pattern among zeros: stripes that fill every 8-byte cell with the
+// same two rows, as a cleared buffer or a screen's background may be.
+Bytes Stripes(std::size_t size) {
+  Bytes bytes(size, 0);
+  for (std::size_t i = size / 4; i < size - size / 4; ++i) bytes[i] = i % 2 == 0 ? 0x0F : 0xF0;
+  return bytes;
+}
+
 // A region is found once, by the stretch it starts in, however the file is
 // split: every set of the table, in zeros and in random bytes, with the
-// tileset whose blank rows are one byte in nine, read in stretches of
-// several sizes.
+// tileset whose blank rows are one byte in nine and the tilesets with none,
+// read in stretches of several sizes.
 TEST(SpriteFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
   Bytes file(2000, 0);
   std::mt19937 random(11);
-  for (const SetCase& set : kSets) {
-    const Bytes drawn = DrawSet(set);
+  std::vector<SetCase> sets(std::begin(kSets), std::end(kSets));
+  sets.insert(sets.end(), std::begin(kTileSets), std::end(kTileSets));
+  for (const SetCase& set : sets) {
+    const Bytes drawn = IsTileSet(set) ? DrawTiles(set) : DrawSet(set);
     file.insert(file.end(), drawn.begin(), drawn.end());
     const std::size_t noise = 100 + random() % 900;
     for (std::size_t i = 0; i < noise; ++i) file.push_back(random() % 4 == 0 ? 0 : static_cast<std::uint8_t>(random()));
@@ -208,6 +274,7 @@ TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
       {"samples", testing::SampleData(1 << 16, 7, 2)},
       {"level map", LevelMap(1 << 16, 8)},
       {"messages", Messages(1 << 15, 9)},
+      {"one filled tile over and over", Stripes(1 << 14)},
   };
   for (const Negative& negative : negatives) {
     const std::vector<Candidate> sprites = SpritesOf(negative.bytes);
