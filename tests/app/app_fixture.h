@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -16,6 +19,24 @@
 #include "tests/support/temp_folder.h"
 
 namespace bytemosaic::testing {
+
+// Passes of the main loop until `done` holds, as the window would run them
+// while a scan or a load goes on in the background; false when it has not
+// come in 30 s.
+inline bool RedrawUntil(App& app, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    RedrawView(app);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// The scan runs on its own thread; the passes pick its result up.
+inline bool ScanFinishes(App& app) {
+  return RedrawUntil(app, [&] { return app.found.complete; });
+}
 
 // Each test runs in a fresh folder that is both the home folder and the
 // working directory, so settings, help and screen files stay inside it.

@@ -59,15 +59,7 @@ class FileLoadTest : public AppTest {
     return gate;
   }
 
-  bool RedrawUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      RedrawView(*app_);
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
+  bool RedrawUntil(const std::function<bool()>& done) { return testing::RedrawUntil(*app_, done); }
 
   // One pass with these keys down.
   void PassWithKeys(std::initializer_list<std::uint8_t> keys) {

@@ -18,6 +18,7 @@
 #include "tests/support/random_bytes.h"
 #include "tests/support/sprite_sets.h"
 #include "tests/support/tap_block.h"
+#include "tests/support/trdos_image.h"
 
 namespace bytemosaic::testing {
 namespace {
@@ -48,16 +49,7 @@ class FindTest : public AppTest {
     app_->state.CurrentFile = path;
     LoadAndShowCurrentFile(*app_);
   }
-  // The scan runs on its own thread; the passes pick its result up.
-  bool ScanFinishes() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      RedrawView(*app_);
-      if (app_->found.complete) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
+  bool ScanFinishes() { return testing::ScanFinishes(*app_); }
 
   FakePlatform platform_;
   std::unique_ptr<App> app_;
@@ -509,31 +501,13 @@ TEST_F(FindTest, ATapesHeadersNameItsBlocksAndGiveGoToTheirAddresses) {
   EXPECT_TRUE(app_->state.RedrawPending);
 }
 
-// A TR-DOS disk of a BASIC loader and a screen saved as code.
-std::vector<std::uint8_t> TrDosDisk(const std::vector<std::uint8_t>& screen) {
-  std::vector<std::uint8_t> disk(16 * 256 + 2 * 256 + 27 * 256, 0);
-  const auto entry = [&](std::size_t at, const char* name, char type, unsigned first, unsigned length, unsigned sectors,
-                         unsigned sector) {
-    for (std::size_t i = 0; i < 8; ++i) disk[at + i] = i < std::strlen(name) ? static_cast<std::uint8_t>(name[i]) : ' ';
-    disk[at + 8] = static_cast<std::uint8_t>(type);
-    disk[at + 9] = static_cast<std::uint8_t>(first & 0xFF);
-    disk[at + 10] = static_cast<std::uint8_t>(first >> 8);
-    disk[at + 11] = static_cast<std::uint8_t>(length & 0xFF);
-    disk[at + 12] = static_cast<std::uint8_t>(length >> 8);
-    disk[at + 13] = static_cast<std::uint8_t>(sectors);
-    disk[at + 14] = static_cast<std::uint8_t>(sector % 16);
-    disk[at + 15] = static_cast<std::uint8_t>(sector / 16);
-  };
-  entry(0, "boot", 'B', 300, 280, 2, 16);
-  entry(16, "intro", 'C', 24576, 6912, 27, 18);
-  for (std::size_t i = 0; i < 300; ++i) disk[16 * 256 + i] = static_cast<std::uint8_t>(i);
-  std::copy(screen.begin(), screen.end(), disk.begin() + 18 * 256);
-  return disk;
-}
-
 TEST_F(FindTest, ADiskImageOpensAsItsFilesAndGoToTakesTheirNames) {
   const std::vector<std::uint8_t> card = TestCard();
-  platform_.dialogAnswers = {WriteFile("demo.trd", TrDosDisk(card))};
+  // A TR-DOS disk of a BASIC loader and a screen saved as code.
+  std::vector<std::uint8_t> loader(300);
+  for (std::size_t i = 0; i < loader.size(); ++i) loader[i] = static_cast<std::uint8_t>(i);
+  platform_.dialogAnswers = {
+      WriteFile("demo.trd", testing::TrdImage({{"boot", 'B', 300, 280, loader}, {"intro", 'C', 24576, 6912, card}}))};
   HandleMenuCommand(*app_, MenuOpenMemory);
   ASSERT_TRUE(platform_.messageBoxes.empty()) << platform_.messageBoxes[0].second;
   const ViewerState& state = app_->state;

@@ -45,15 +45,7 @@ class PackedViewTest : public AppTest {
     app_->state.CurrentFile = WriteFile("dump.bin", bytes_);
     LoadAndShowCurrentFile(*app_);
   }
-  bool ScanFinishes() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      RedrawView(*app_);
-      if (app_->found.complete) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
+  bool ScanFinishes() { return testing::ScanFinishes(*app_); }
   std::vector<std::uint8_t> Shown() const {
     const ViewerState& state = app_->state;
     return {state.FileBuffer.data(), state.FileBuffer.data() + state.FileLength};

@@ -161,12 +161,7 @@ TEST_F(ViewMenuTest, NextFontOpensTheFontAsASheet) {
   State().CurrentFile = WriteFile("font.bin", bytes);
   LoadAndShowCurrentFile(*app_);
   State().View = {SpriteLayout::Cells, SpriteMask::Pairs, SpriteAttributes::Cells, false, false};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!app_->found.complete && std::chrono::steady_clock::now() < end) {
-    RedrawView(*app_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(app_->found.complete);
+  ASSERT_TRUE(ScanFinishes(*app_));
   HandleMenuCommand(*app_, MenuNextFont);
   EXPECT_EQ(State().Position, 10001);
   EXPECT_EQ(int{State().Width}, 1);

@@ -10,6 +10,7 @@
 
 #include "spectrum/spectrum_reader.h"
 #include "tests/e2e/viewer_session.h"
+#include "tests/support/trdos_image.h"
 
 namespace bytemosaic::e2e {
 namespace {
@@ -81,34 +82,14 @@ TEST_F(MemoryTest, ACompressedZ80ShowsItsScreenAtTheStartAndAgainAfterARestart) 
   EXPECT_NE(ReadFile("home/.config/bytemosaic/extras.ini").find(snapshot), std::string::npos);
 }
 
-// A TR-DOS disk: a BASIC loader of 300 bytes, then the test card saved as
-// code, the catalogue in track 0 and the files from track 1 on.
-std::vector<std::uint8_t> TrDosDisk(const std::vector<std::uint8_t>& loader, const std::vector<std::uint8_t>& screen) {
-  std::vector<std::uint8_t> disk(16 * 256 + 2 * 256 + 27 * 256, 0);
-  const auto entry = [&](std::size_t at, const char* name, char type, unsigned first, unsigned length, unsigned sectors,
-                         unsigned sector) {
-    for (std::size_t i = 0; i < 8; ++i) disk[at + i] = i < std::strlen(name) ? static_cast<std::uint8_t>(name[i]) : ' ';
-    disk[at + 8] = static_cast<std::uint8_t>(type);
-    disk[at + 9] = static_cast<std::uint8_t>(first & 0xFF);
-    disk[at + 10] = static_cast<std::uint8_t>(first >> 8);
-    disk[at + 11] = static_cast<std::uint8_t>(length & 0xFF);
-    disk[at + 12] = static_cast<std::uint8_t>(length >> 8);
-    disk[at + 13] = static_cast<std::uint8_t>(sectors);
-    disk[at + 14] = static_cast<std::uint8_t>(sector % 16);
-    disk[at + 15] = static_cast<std::uint8_t>(sector / 16);
-  };
-  entry(0, "boot", 'B', static_cast<unsigned>(loader.size()), 280, 2, 16);
-  entry(16, "intro", 'C', 24576, 6912, 27, 18);
-  std::copy(loader.begin(), loader.end(), disk.begin() + 16 * 256);
-  std::copy(screen.begin(), screen.end(), disk.begin() + 18 * 256);
-  return disk;
-}
-
 TEST_F(MemoryTest, ADiskImageOpensAndTheListGoesToItsScreenFile) {
   std::vector<std::uint8_t> loader(300);
   for (std::size_t i = 0; i < loader.size(); ++i) loader[i] = static_cast<std::uint8_t>(i * 37 + 11);
   const std::vector<std::uint8_t> card = TestCard();
-  const std::string disk = WriteFile("demo.trd", TrDosDisk(loader, card));
+  // A TR-DOS disk: the loader, then the test card saved as code.
+  const std::string disk =
+      WriteFile("demo.trd", testing::TrdImage({{"boot", 'B', static_cast<unsigned>(loader.size()), 280, loader},
+                                               {"intro", 'C', 24576, 6912, card}}));
   std::vector<std::uint8_t> files = loader;
   files.insert(files.end(), card.begin(), card.end());
 

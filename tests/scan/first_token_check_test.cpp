@@ -15,12 +15,7 @@ namespace {
 
 using testing::Bytes;
 
-Bytes Noise(std::size_t size, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(size);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
+using testing::RandomBytes;
 
 // Streams of many pictures and other contents, each with noise after it as
 // in a file: the check must pass every one at its first byte.
@@ -30,7 +25,7 @@ TEST(FirstTokenCheck, PassesTheStartOfEveryStream) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) contents.push_back(made.draw(seed));
   }
   contents.push_back(testing::TextBytes(2000, 5));
-  contents.push_back(Noise(500, 6));
+  contents.push_back(RandomBytes(500, 6));
   contents.push_back(Bytes(6912, 0));
   contents.push_back(testing::TestFont());
   struct Encoder {
@@ -46,7 +41,7 @@ TEST(FirstTokenCheck, PassesTheStartOfEveryStream) {
     const FirstTokenCheck check(encoder.packer);
     for (std::size_t i = 0; i < contents.size(); ++i) {
       Bytes stream = encoder.pack(contents[i]);
-      const Bytes tail = Noise(FirstTokenCheck::kTableReach, static_cast<std::uint32_t>(i));
+      const Bytes tail = RandomBytes(FirstTokenCheck::kTableReach, static_cast<std::uint32_t>(i));
       stream.insert(stream.end(), tail.begin(), tail.end());
       EXPECT_TRUE(check.MayStart(stream.data(), stream.size())) << PackerName(encoder.packer) << " content " << i;
     }
@@ -69,7 +64,7 @@ TEST(FirstTokenCheck, PassesTheAplibStreamsOfReleasedGames) {
 // What the check is for: on random bytes only a few offsets in a hundred go
 // on to a decoder, and each one it turns away is one the decoder fails on.
 TEST(FirstTokenCheck, TurnsAwayAlmostEveryOffsetOfRandomBytes) {
-  const Bytes bytes = Noise(1 << 18, 77);
+  const Bytes bytes = RandomBytes(1 << 18, 77);
   const std::size_t offsets = bytes.size() - FirstTokenCheck::kWalkReach;
   for (const Packer packer : kPackers) {
     SCOPED_TRACE(PackerName(packer));
@@ -95,12 +90,12 @@ TEST(FirstTokenCheck, OneCheckForBothZx0FormatsAgreesWithEach) {
   const FirstTokenCheck current(Packer::Zx0);
   const FirstTokenCheck classic(Packer::Zx0Classic);
   const Bytes picture = testing::kMadeScreens[0].draw(3);
-  std::vector<Bytes> contents = {Noise(1 << 16, 91), testing::TextBytes(1 << 14, 92), Bytes(4096, 0)};
+  std::vector<Bytes> contents = {RandomBytes(1 << 16, 91), testing::TextBytes(1 << 14, 92), Bytes(4096, 0)};
   Bytes streams;
   for (const bool classicFormat : {false, true}) {
     const Bytes stream = test::PackZx0(picture, classicFormat);
     streams.insert(streams.end(), stream.begin(), stream.end());
-    const Bytes noise = Noise(300, classicFormat ? 93 : 94);
+    const Bytes noise = RandomBytes(300, classicFormat ? 93 : 94);
     streams.insert(streams.end(), noise.begin(), noise.end());
   }
   contents.push_back(streams);
@@ -108,7 +103,7 @@ TEST(FirstTokenCheck, OneCheckForBothZx0FormatsAgreesWithEach) {
   std::size_t classicPassed = 0;
   for (std::size_t i = 0; i < contents.size(); ++i) {
     Bytes bytes = contents[i];
-    const Bytes tail = Noise(FirstTokenCheck::kWalkReach, static_cast<std::uint32_t>(i + 100));
+    const Bytes tail = RandomBytes(FirstTokenCheck::kWalkReach, static_cast<std::uint32_t>(i + 100));
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     for (std::size_t at = 0; at + FirstTokenCheck::kTableReach < bytes.size(); ++at) {
       const FirstTokenCheck::Zx0Starts both = current.MayStartZx0(bytes.data() + at, bytes.size() - at);

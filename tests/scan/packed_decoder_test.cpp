@@ -20,12 +20,7 @@ namespace {
 
 using testing::Bytes;
 
-Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(size);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
+using testing::RandomBytes;
 
 struct Content {
   const char* name;

@@ -18,12 +18,7 @@ namespace {
 
 using testing::Bytes;
 
-Bytes Noise(std::size_t size, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(size);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
+using testing::RandomBytes;
 
 std::vector<Candidate> PackedOnly(const std::vector<Candidate>& all) {
   std::vector<Candidate> packed;
@@ -63,7 +58,7 @@ TEST(PackedFinder, FindsEachPackersStreamAtItsFirstByte) {
       for (const std::size_t at : places) {
         SCOPED_TRACE(std::string(made.name) + " at " + std::to_string(at));
         const Bytes stream = made.pack(*picture.bytes);
-        Bytes file = Noise(at, 5);
+        Bytes file = RandomBytes(at, 5);
         file.insert(file.end(), stream.begin(), stream.end());
         file.resize(file.size() + 3000, 0);
         const std::vector<Candidate> found = PackedOnly(ScanFile(file).candidates);
@@ -123,7 +118,7 @@ TEST(PackedFinder, RepeatingBytesCostTheSameAttemptsAtAnyLength) {
     std::int64_t attempts[2] = {};
     const std::size_t lengths[] = {std::size_t{16} << 10, std::size_t{64} << 10};
     for (std::size_t l = 0; l < 2; ++l) {
-      Bytes file = Noise(300, 11);
+      Bytes file = RandomBytes(300, 11);
       for (std::size_t b = 0; b < lengths[l]; ++b) file.push_back(pattern[b % pattern.size()]);
       PackedFinder finder;
       std::vector<ScoredOffset> found;
@@ -139,7 +134,7 @@ TEST(PackedFinder, RepeatingBytesCostTheSameAttemptsAtAnyLength) {
 // reads past the end to complete it.
 TEST(PackedFinder, IgnoresAStreamCutShortByTheFilesEnd) {
   const Bytes stream = test::PackZx7(testing::OutlineScreen(4));
-  Bytes file = Noise(500, 9);
+  Bytes file = RandomBytes(500, 9);
   file.insert(file.end(), stream.begin(), stream.end() - 1);
   EXPECT_TRUE(PackedOnly(ScanFile(file).candidates).empty());
 }
@@ -147,12 +142,12 @@ TEST(PackedFinder, IgnoresAStreamCutShortByTheFilesEnd) {
 // Packed data that makes no screen: a stream of text unpacks fine but to
 // the wrong length, a stream of noise to noise that the scorer turns away.
 TEST(PackedFinder, IgnoresStreamsThatMakeNoScreen) {
-  const Bytes contents[] = {testing::TextBytes(6912, 3), Noise(6912, 4), Bytes(6912, 0)};
+  const Bytes contents[] = {testing::TextBytes(6912, 3), RandomBytes(6912, 4), Bytes(6912, 0)};
   for (const MadeStream& made : kStreams) {
     for (std::size_t i = 0; i < std::size(contents); ++i) {
       SCOPED_TRACE(std::string(made.name) + " content " + std::to_string(i));
       const Bytes stream = made.pack(contents[i]);
-      Bytes file = Noise(300, 2);
+      Bytes file = RandomBytes(300, 2);
       file.insert(file.end(), stream.begin(), stream.end());
       EXPECT_TRUE(PackedOnly(ScanFile(file).candidates).empty());
     }
@@ -161,7 +156,7 @@ TEST(PackedFinder, IgnoresStreamsThatMakeNoScreen) {
 
 TEST(PackedFinder, KeepsARawScreenOnce) {
   const Bytes screen = testing::OutlineScreen(8);
-  Bytes file = Noise(777, 3);
+  Bytes file = RandomBytes(777, 3);
   file.insert(file.end(), screen.begin(), screen.end());
   const std::vector<Candidate> found = ScanFile(file).candidates;
   ASSERT_EQ(found.size(), 1u);
@@ -219,7 +214,7 @@ TEST(PackedFinder, UnpackAnyTakesTheFirstPackerThatMakesAWholeStream) {
   EXPECT_EQ(unpacked.packer, Packer::Zx7);
   EXPECT_EQ(unpacked.streamLength, stream.size());
   EXPECT_EQ(unpacked.bytes, sprite);
-  EXPECT_EQ(UnpackAny(Noise(4000, 1), 65536).packer, Packer::None);
+  EXPECT_EQ(UnpackAny(RandomBytes(4000, 1), 65536).packer, Packer::None);
 }
 
 }  // namespace

@@ -18,11 +18,17 @@
 #include "spectrum/spectrum_reader.h"
 #include "tests/support/tap_block.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/trdos_image.h"
 
 namespace bytemosaic {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::PutName;
+using testing::PutWord;
+using testing::TrdImage;
+using testing::TrdosEntry;
+using testing::TrdosFile;
 
 // A screen whose every byte says where it is, so a shifted or misplaced
 // sector shows.
@@ -34,15 +40,6 @@ Bytes Pattern(std::size_t length, unsigned seed) {
 
 Bytes Contents(const SpectrumMemory& memory, const MemorySegment& segment) {
   return Bytes(memory.block.data() + segment.offset, memory.block.data() + segment.offset + segment.length);
-}
-
-void PutWord(Bytes& bytes, std::size_t at, unsigned value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-void PutName(Bytes& bytes, std::size_t at, const std::string& name, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) bytes[at + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
 }
 
 // What a file of an image should come out as.
@@ -75,47 +72,6 @@ void ExpectFiles(const UnpackResult& result, const std::vector<Expected>& files,
 }
 
 // --- TR-DOS ----------------------------------------------------------------------
-
-struct TrdosFile {
-  std::string name;
-  char type;
-  unsigned first;   // start address, or a BASIC file's length
-  unsigned second;  // length, or a BASIC file's variables offset
-  Bytes bytes;
-  bool deleted = false;
-};
-
-// A TR-DOS catalogue entry in its first 14 bytes, with no place on the disk.
-Bytes TrdosEntry(const TrdosFile& file) {
-  Bytes entry(16, 0);
-  PutName(entry, 0, file.name, 8);
-  if (file.deleted) entry[0] = 0x01;
-  entry[8] = static_cast<std::uint8_t>(file.type);
-  PutWord(entry, 9, file.first);
-  PutWord(entry, 11, file.second);
-  entry[13] = static_cast<std::uint8_t>((file.bytes.size() + 255) / 256);
-  return entry;
-}
-
-// An 80-track double-sided TR-DOS disk holding the files from track 1 on.
-Bytes TrdImage(const std::vector<TrdosFile>& files) {
-  Bytes image(80 * 2 * 16 * 256, 0);
-  std::size_t sector = 16;  // The first sector after track 0.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    Bytes entry = TrdosEntry(files[i]);
-    entry[14] = static_cast<std::uint8_t>(sector % 16);
-    entry[15] = static_cast<std::uint8_t>(sector / 16);
-    std::copy(entry.begin(), entry.end(), image.begin() + static_cast<std::ptrdiff_t>(i * 16));
-    std::copy(files[i].bytes.begin(), files[i].bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(sector * 256));
-    sector += entry[13];
-  }
-  image[0x8E1] = static_cast<std::uint8_t>(sector % 16);
-  image[0x8E2] = static_cast<std::uint8_t>(sector / 16);
-  image[0x8E3] = 0x16;
-  image[0x8E4] = static_cast<std::uint8_t>(files.size());
-  image[0x8E7] = 0x10;
-  return image;
-}
 
 Bytes SclImage(const std::vector<TrdosFile>& files) {
   Bytes image{'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', static_cast<std::uint8_t>(files.size())};
