@@ -82,6 +82,33 @@ std::optional<unsigned> InterlacedGamma(Bits& bits, unsigned inverted) {
   }
 }
 
+// The stream's own bytes on the decoders' reader, whose gamma codes come from
+// a table rather than bit by bit: ZX0's walk past the tables, which one
+// offset in five of most data needs, runs on it. A skip past the reach
+// ends the walk, which then lets the stream through.
+class ReaderBits {
+ public:
+  ReaderBits(const std::uint8_t* bytes, std::size_t reach) : reader_(std::span(bytes, reach)) {}
+  std::optional<unsigned> Bit() {
+    const unsigned bit = reader_.Bit();
+    if (reader_.Failed()) return std::nullopt;
+    return bit;
+  }
+  void Skip(unsigned count) { reader_.Take(count); }
+  unsigned Position() const { return static_cast<unsigned>(reader_.Position()); }
+  std::optional<unsigned> InterlacedGamma(unsigned inverted) {
+    constexpr std::uint32_t kLongest = 0x8000;
+    std::uint32_t value = 0;
+    if (!reader_.PairedGamma<StreamReader::Pairs::FlagFirst>(inverted, kLongest, value)) return std::nullopt;
+    return value;
+  }
+
+ private:
+  StreamReader reader_;
+};
+
+std::optional<unsigned> InterlacedGamma(ReaderBits& bits, unsigned inverted) { return bits.InterlacedGamma(inverted); }
+
 // aPLib's gamma: a bit, then a 1 flag while another follows.
 template <typename Bits>
 std::optional<unsigned> AplibGamma(Bits& bits) {
@@ -297,40 +324,16 @@ bool FirstTokenCheck::WalkStream(const std::uint8_t* bytes, std::size_t availabl
   return Allows(Walk(packer_, bits), bytes, reach);
 }
 
-// ZX0's walk, run where the tables cannot tell, which is one offset in five
-// of most data: on the decoders' reader, whose gamma codes come from a table,
-// rather than bit by bit. A walk that runs out of its reach, or of bits,
-// lets the stream through.
 FirstTokenCheck::Zx0Starts FirstTokenCheck::WalkStreamZx0(const std::uint8_t* bytes, std::size_t available) {
-  constexpr Zx0Starts kBoth{true, true};
   const std::size_t reach = std::min(available, kWalkReach);
-  StreamReader reader(std::span(bytes, reach));
-  // Literal runs and repeats of the last offset up to the first new offset.
-  constexpr std::uint32_t kLongest = 0x8000;
-  std::uint32_t made = 0;
-  bool literals = true;
-  for (;;) {
-    std::uint32_t length = 0;
-    if (!reader.PairedGamma<StreamReader::Pairs::FlagFirst>(0, kLongest, length)) return kBoth;
-    made += length;
-    if (literals && reader.Take(length) == nullptr) return kBoth;
-    const std::uint32_t flag = reader.Bit();
-    if (reader.Failed()) return kBoth;
-    if (flag == 1) break;
-    literals = !literals;
-  }
-  // The new offset's high part, whose bits the current format inverts.
-  const auto allows = [&](StreamReader offsetReader, std::uint32_t inverted) {
-    std::uint32_t high = 0;
-    if (!offsetReader.PairedGamma<StreamReader::Pairs::FlagFirst>(inverted, kLongest, high)) return true;
-    if (high == 256 && made >= kFewestScreenBytes) return true;
-    if (high >= 256 || high * 128 > made + 127) return false;
-    const std::size_t at = offsetReader.Position();
-    if (at >= reach) return true;
-    const std::uint32_t lowest = made >= high * 128 ? 0 : high * 128 - made;
-    return (bytes[at] >> 1) >= lowest;
-  };
-  return Zx0Starts{allows(reader, 1), allows(reader, 0)};
+  ReaderBits bits(bytes, reach);
+  const std::optional<unsigned> made = WalkZx0Prefix(bits);
+  if (!made) return Zx0Starts{true, true};
+  ReaderBits classicBits = bits;
+  const auto reachBytes = static_cast<unsigned>(reach);
+  const bool current = Allows(WalkZx0Offset(bits, *made, 1), bytes, reachBytes);
+  const bool classic = Allows(WalkZx0Offset(classicBits, *made, 0), bytes, reachBytes);
+  return Zx0Starts{current, classic};
 }
 
 }  // namespace bytemosaic
