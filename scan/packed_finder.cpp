@@ -61,7 +61,6 @@ PackedFinder::PackedFinder() : zx0Check_(Packer::Zx0), unpacked_(kWindowBytes, 0
 
 void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
                         std::vector<ScoredOffset>& out) {
-  const std::span<std::uint8_t> screen(unpacked_.data(), kPackedScreenBytes);
   // Where bytes repeat with a short period (0xFF padding, a blank area, a
   // fill pattern of a few bytes), an offset reads the same bytes as the one
   // a period before it as long as all it reads lies inside the stretch, and
@@ -93,7 +92,7 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
     // The checks read up to their walk's reach; the decoders what they use.
     std::size_t reach = std::max(FirstTokenCheck::kTableReach, FirstTokenCheck::kWalkReach);
     const std::size_t findsBefore = out.size();
-    FindAt(bytes, at, i, screen, reach, out);
+    FindAt(bytes, at, i, reach, out);
     if (at < repeatFrom + repeat.period) {
       farthestReach = std::max(farthestReach, reach);
       clean = clean && out.size() == findsBefore;
@@ -101,8 +100,8 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
   }
 }
 
-void PackedFinder::FindAt(std::span<const std::uint8_t> bytes, std::size_t at, std::int32_t i,
-                          std::span<std::uint8_t> screen, std::size_t& reach, std::vector<ScoredOffset>& out) {
+void PackedFinder::FindAt(std::span<const std::uint8_t> bytes, std::size_t at, std::int32_t i, std::size_t& reach,
+                          std::vector<ScoredOffset>& out) {
   if (StartsWithZeros(bytes, at)) return;
   const std::span<const std::uint8_t> stream = bytes.subspan(at);
   // The last few offsets of a file go to the decoders unchecked: the
@@ -129,7 +128,7 @@ void PackedFinder::FindAt(std::span<const std::uint8_t> bytes, std::size_t at, s
     if (!measured.complete || (measured.written != kPackedScreenBytes && measured.written != kPackedBitmapBytes)) {
       continue;
     }
-    const StreamResult result = Unpack(packer, stream, screen);
+    const StreamResult result = Unpack(packer, stream, std::span(unpacked_.data(), kPackedScreenBytes));
     std::fill(unpacked_.begin() + static_cast<std::ptrdiff_t>(result.written), unpacked_.end(), std::uint8_t{0});
     scored_.clear();
     scorer_.Score(unpacked_, 1, static_cast<std::int64_t>(result.written), scored_);

@@ -43,8 +43,8 @@ class PackedFinder {
  private:
   // The packers' attempts at offset `at` (i counted from the stretch's
   // start), widening reach to what they read.
-  void FindAt(std::span<const std::uint8_t> bytes, std::size_t at, std::int32_t i, std::span<std::uint8_t> screen,
-              std::size_t& reach, std::vector<ScoredOffset>& out);
+  void FindAt(std::span<const std::uint8_t> bytes, std::size_t at, std::int32_t i, std::size_t& reach,
+              std::vector<ScoredOffset>& out);
 
   std::vector<FirstTokenCheck> checks_;  // one per packer of kPackers but ZX0, in order
   FirstTokenCheck zx0Check_;             // both ZX0 formats at once
