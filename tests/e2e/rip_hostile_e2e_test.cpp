@@ -43,6 +43,7 @@ struct Start {
   bool withoutRootsReach = false;  // as a user without root's reach past file permissions (when root)
   int pendingSignal = 0;           // blocked and raised before the program starts
   rlim_t openFiles = 0;            // RLIMIT_NOFILE, 0 to leave it
+  bool errReaderGone = false;      // stderr a pipe whose reading end is closed
 };
 
 // RunChild with the few things it cannot do: a lower descriptor limit, a
@@ -57,6 +58,11 @@ ChildResult RunWith(const std::vector<std::string>& args, const std::string& scr
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(scratch.c_str()) != 0) ::_exit(126);
+    if (start.errReaderGone) {
+      int ends[2];
+      if (::pipe(ends) != 0 || ::close(ends[0]) != 0 || ::dup2(ends[1], 2) < 0) ::_exit(123);
+      ::close(ends[1]);
+    }
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     if (start.openFiles != 0) {
@@ -456,12 +462,12 @@ TEST_F(RipHostileTest, TheIndexNamesTheBankOfA128kFind) {
   EXPECT_TRUE(banked) << Slurp(At("out") / "index.csv");
 }
 
-// SIGINT or SIGTERM waiting as the rip starts (so it comes before any file
+// SIGINT, SIGTERM or SIGHUP waiting as the rip starts (so it comes before any file
 // is done, whatever the machine's speed): the index of what is done is
 // written, the run says it is partial, and the exit code is 128 + signal.
 TEST_F(RipHostileTest, AnInterruptedRipWritesItsPartialIndex) {
   for (int i = 0; i < 10; ++i) Write("in/s" + std::to_string(i) + ".scr", card_);
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     const std::string out = "out" + std::to_string(signal);
     const ChildResult rip = Run({"--rip", out, "-j", "2", "in"}, Start{false, signal});
@@ -471,6 +477,21 @@ TEST_F(RipHostileTest, AnInterruptedRipWritesItsPartialIndex) {
     EXPECT_EQ(Lines(Slurp(At(out) / "index.csv"))[0].substr(0, 4), "file");
     for (const auto& row : IndexRows(out)) EXPECT_TRUE(fs::is_regular_file(At(out) / row[6])) << row[6];
   }
+}
+
+// `--rip ... 2>&1 | head -1`: the reader of stderr is gone before the first
+// message (a missing input). The rip still writes every find and its index
+// and ends with 1 for the missing input, not by SIGPIPE with no index.
+TEST_F(RipHostileTest, AGoneStderrReaderDoesNotEndTheRip) {
+  Write("in/s.scr", card_);
+  Start start;
+  start.errReaderGone = true;
+  const ChildResult rip = Run({"--rip", "out", "in/s.scr", "missing.scr"}, start);
+  EXPECT_EQ(rip.code, 1);
+  ASSERT_TRUE(fs::is_regular_file(At("out") / "index.csv"));
+  const auto rows = IndexRows("out");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(At("out") / rows[0][6])) << rows[0][6];
 }
 
 }  // namespace
