@@ -95,8 +95,10 @@ std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files, WorkP
 // so the workers finish the files they hold, take no more, and the index of
 // what is done is still written. The signals are blocked for the whole
 // process meanwhile, and unblocked (and the thread gone) when this goes.
-// SIGPIPE is ignored meanwhile: a message to a stderr whose reader has gone
-// (`2>&1 | head`) must not end the rip before its index is written.
+// SIGPIPE and SIGXFSZ are ignored meanwhile: a message to a stderr whose
+// reader has gone (`2>&1 | head`) or a file past the size limit (ulimit -f)
+// is a failed write, told and counted, not the end of the rip before its
+// index is written.
 class Interruption {
  public:
   Interruption() {
@@ -104,6 +106,7 @@ class Interruption {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     pipeIgnored_ = ::sigaction(SIGPIPE, &ignore, &pipeBefore_) == 0;
+    sizeIgnored_ = ::sigaction(SIGXFSZ, &ignore, &sizeBefore_) == 0;
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
@@ -122,6 +125,7 @@ class Interruption {
     if (doneFd_ >= 0) ::close(doneFd_);
     if (blocked_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
     if (pipeIgnored_) ::sigaction(SIGPIPE, &pipeBefore_, nullptr);
+    if (sizeIgnored_) ::sigaction(SIGXFSZ, &sizeBefore_, nullptr);
   }
 
   // The signal that came, or 0.
@@ -167,6 +171,8 @@ class Interruption {
   bool blocked_ = false;
   struct sigaction pipeBefore_ {};
   bool pipeIgnored_ = false;
+  struct sigaction sizeBefore_ {};
+  bool sizeIgnored_ = false;
   int signalFd_ = -1;
   int doneFd_ = -1;
   std::atomic<int> signal_{0};

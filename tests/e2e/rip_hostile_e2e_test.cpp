@@ -44,6 +44,7 @@ struct Start {
   int pendingSignal = 0;           // blocked and raised before the program starts
   rlim_t openFiles = 0;            // RLIMIT_NOFILE, 0 to leave it
   bool errReaderGone = false;      // stderr a pipe whose reading end is closed
+  rlim_t fileSize = 0;             // RLIMIT_FSIZE in bytes, 0 to leave it
 };
 
 // RunChild with the few things it cannot do: a lower descriptor limit, a
@@ -58,6 +59,10 @@ ChildResult RunWith(const std::vector<std::string>& args, const std::string& scr
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(scratch.c_str()) != 0) ::_exit(126);
+    if (start.fileSize != 0) {
+      const rlimit limit{start.fileSize, start.fileSize};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(122);
+    }
     if (start.errReaderGone) {
       int ends[2];
       if (::pipe(ends) != 0 || ::close(ends[0]) != 0 || ::dup2(ends[1], 2) < 0) ::_exit(123);
@@ -492,6 +497,25 @@ TEST_F(RipHostileTest, AGoneStderrReaderDoesNotEndTheRip) {
   const auto rows = IndexRows("out");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(fs::is_regular_file(At("out") / rows[0][6])) << rows[0][6];
+}
+
+// A file-size limit (ulimit -f) below a screen's 6912 bytes: each file
+// that passes it fails as a write does, told on stderr, and the rip still
+// ends with 1 and an index that names only files that are on the disk,
+// not by SIGXFSZ with no index.
+TEST_F(RipHostileTest, AFileSizeLimitFailsTheWritesNotTheRip) {
+  Write("in/a.scr", card_);
+  Write("in/b.scr", other_);
+  Start start;
+  start.fileSize = 4096;
+  const ChildResult rip = Run({"--rip", "out", "in"}, start);
+  EXPECT_EQ(rip.code, 1) << rip.err;
+  EXPECT_FALSE(rip.err.empty());
+  ASSERT_TRUE(fs::is_regular_file(At("out") / "index.csv"));
+  for (const auto& row : IndexRows("out")) {
+    EXPECT_TRUE(fs::is_regular_file(At("out") / row[6])) << row[6];
+    EXPECT_EQ(fs::file_size(At("out") / row[7]), 6912u) << row[7];
+  }
 }
 
 }  // namespace
