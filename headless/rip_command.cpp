@@ -90,17 +90,27 @@ std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files, WorkP
   return order;
 }
 
-// SIGINT and SIGTERM while the rip runs: taken on a thread of its own
-// through a signalfd (no handler, no global), so the workers finish the
-// files they hold, take no more, and the index of what is done is still
-// written. The signals are blocked for the whole process meanwhile, and
-// unblocked (and the thread gone) when this goes.
+// SIGINT, SIGTERM and SIGHUP (the terminal closing) while the rip runs:
+// taken on a thread of its own through a signalfd (no handler, no global),
+// so the workers finish the files they hold, take no more, and the index of
+// what is done is still written. The signals are blocked for the whole
+// process meanwhile, and unblocked (and the thread gone) when this goes.
+// SIGPIPE and SIGXFSZ are ignored meanwhile: a message to a stderr whose
+// reader has gone (`2>&1 | head`) or a file past the size limit (ulimit -f)
+// is a failed write, told and counted, not the end of the rip before its
+// index is written.
 class Interruption {
  public:
   Interruption() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    pipeIgnored_ = ::sigaction(SIGPIPE, &ignore, &pipeBefore_) == 0;
+    sizeIgnored_ = ::sigaction(SIGXFSZ, &ignore, &sizeBefore_) == 0;
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGHUP);
     if (::pthread_sigmask(SIG_BLOCK, &signals_, &before_) != 0) return;
     blocked_ = true;
     signalFd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK);
@@ -114,6 +124,8 @@ class Interruption {
     if (signalFd_ >= 0) ::close(signalFd_);
     if (doneFd_ >= 0) ::close(doneFd_);
     if (blocked_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    if (pipeIgnored_) ::sigaction(SIGPIPE, &pipeBefore_, nullptr);
+    if (sizeIgnored_) ::sigaction(SIGXFSZ, &sizeBefore_, nullptr);
   }
 
   // The signal that came, or 0.
@@ -157,11 +169,21 @@ class Interruption {
   sigset_t signals_{};
   sigset_t before_{};
   bool blocked_ = false;
+  struct sigaction pipeBefore_ {};
+  bool pipeIgnored_ = false;
+  struct sigaction sizeBefore_ {};
+  bool sizeIgnored_ = false;
   int signalFd_ = -1;
   int doneFd_ = -1;
   std::atomic<int> signal_{0};
   std::thread thread_;
 };
+
+const char* SignalName(int signal) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGHUP) return "SIGHUP";
+  return "SIGTERM";
+}
 
 void PrintProblem(std::FILE* err, const std::string& problem) {
   std::fprintf(err, "bytemosaic: %s\n", TerminalSafe(problem).c_str());
@@ -354,7 +376,7 @@ int RunRipCommand(const CommandLine& commandLine, std::FILE* err) {
   }
   if (signal != 0) {
     const auto count = static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
-    PrintProblem(err, std::string("interrupted (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "): " + indexPath +
+    PrintProblem(err, std::string("interrupted (") + SignalName(signal) + "): " + indexPath +
                           " is partial, with the finds of " + std::to_string(count) + " of " +
                           std::to_string(inputs.files.size()) + " files");
     return 128 + signal;

@@ -63,9 +63,13 @@ struct ArchiveFree {
   void operator()(struct archive* a) const { archive_read_free(a); }
 };
 
+// libarchive ends some messages with a line break; the reason goes into a
+// message line of its own, so the trailing breaks and spaces are dropped.
 std::string ErrorOf(struct archive* a) {
   const char* text = archive_error_string(a);
-  return text != nullptr ? text : "damaged archive";
+  std::string reason = text != nullptr ? text : "";
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
+  return reason.empty() ? "damaged archive" : reason;
 }
 
 // The member's path as the archive stores it, kept readable: each byte of

@@ -43,6 +43,8 @@ struct Start {
   bool withoutRootsReach = false;  // as a user without root's reach past file permissions (when root)
   int pendingSignal = 0;           // blocked and raised before the program starts
   rlim_t openFiles = 0;            // RLIMIT_NOFILE, 0 to leave it
+  bool errReaderGone = false;      // stderr a pipe whose reading end is closed
+  rlim_t fileSize = 0;             // RLIMIT_FSIZE in bytes, 0 to leave it
 };
 
 // RunChild with the few things it cannot do: a lower descriptor limit, a
@@ -57,6 +59,15 @@ ChildResult RunWith(const std::vector<std::string>& args, const std::string& scr
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(scratch.c_str()) != 0) ::_exit(126);
+    if (start.fileSize != 0) {
+      const rlimit limit{start.fileSize, start.fileSize};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(122);
+    }
+    if (start.errReaderGone) {
+      int ends[2];
+      if (::pipe(ends) != 0 || ::close(ends[0]) != 0 || ::dup2(ends[1], 2) < 0) ::_exit(123);
+      ::close(ends[1]);
+    }
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     if (start.openFiles != 0) {
@@ -456,12 +467,12 @@ TEST_F(RipHostileTest, TheIndexNamesTheBankOfA128kFind) {
   EXPECT_TRUE(banked) << Slurp(At("out") / "index.csv");
 }
 
-// SIGINT or SIGTERM waiting as the rip starts (so it comes before any file
+// SIGINT, SIGTERM or SIGHUP waiting as the rip starts (so it comes before any file
 // is done, whatever the machine's speed): the index of what is done is
 // written, the run says it is partial, and the exit code is 128 + signal.
 TEST_F(RipHostileTest, AnInterruptedRipWritesItsPartialIndex) {
   for (int i = 0; i < 10; ++i) Write("in/s" + std::to_string(i) + ".scr", card_);
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     const std::string out = "out" + std::to_string(signal);
     const ChildResult rip = Run({"--rip", out, "-j", "2", "in"}, Start{false, signal});
@@ -470,6 +481,40 @@ TEST_F(RipHostileTest, AnInterruptedRipWritesItsPartialIndex) {
     ASSERT_TRUE(fs::is_regular_file(At(out) / "index.csv"));
     EXPECT_EQ(Lines(Slurp(At(out) / "index.csv"))[0].substr(0, 4), "file");
     for (const auto& row : IndexRows(out)) EXPECT_TRUE(fs::is_regular_file(At(out) / row[6])) << row[6];
+  }
+}
+
+// `--rip ... 2>&1 | head -1`: the reader of stderr is gone before the first
+// message (a missing input). The rip still writes every find and its index
+// and ends with 1 for the missing input, not by SIGPIPE with no index.
+TEST_F(RipHostileTest, AGoneStderrReaderDoesNotEndTheRip) {
+  Write("in/s.scr", card_);
+  Start start;
+  start.errReaderGone = true;
+  const ChildResult rip = Run({"--rip", "out", "in/s.scr", "missing.scr"}, start);
+  EXPECT_EQ(rip.code, 1);
+  ASSERT_TRUE(fs::is_regular_file(At("out") / "index.csv"));
+  const auto rows = IndexRows("out");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(At("out") / rows[0][6])) << rows[0][6];
+}
+
+// A file-size limit (ulimit -f) below a screen's 6912 bytes: each file
+// that passes it fails as a write does, told on stderr, and the rip still
+// ends with 1 and an index that names only files that are on the disk,
+// not by SIGXFSZ with no index.
+TEST_F(RipHostileTest, AFileSizeLimitFailsTheWritesNotTheRip) {
+  Write("in/a.scr", card_);
+  Write("in/b.scr", other_);
+  Start start;
+  start.fileSize = 4096;
+  const ChildResult rip = Run({"--rip", "out", "in"}, start);
+  EXPECT_EQ(rip.code, 1) << rip.err;
+  EXPECT_FALSE(rip.err.empty());
+  ASSERT_TRUE(fs::is_regular_file(At("out") / "index.csv"));
+  for (const auto& row : IndexRows("out")) {
+    EXPECT_TRUE(fs::is_regular_file(At("out") / row[6])) << row[6];
+    EXPECT_EQ(fs::file_size(At("out") / row[7]), 6912u) << row[7];
   }
 }
 

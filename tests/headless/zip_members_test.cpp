@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,25 @@ TEST(ReadZipMembers, DamagedOrForeignArchivesAreProblemsNotCrashes) {
   for (std::size_t i = 60; i < 200; ++i) flipped[i] ^= 0x5A;
   std::vector<ZipProblem> problems;
   for (const ZipMember& member : ReadAll(flipped, problems)) EXPECT_LE(member.bytes.size(), content.size());
+}
+
+// libarchive ends some of its messages with a line break; the reason is one
+// line all the same, as it goes into a message line of its own.
+TEST(ReadZipMembers, AProblemIsOneLine) {
+  auto zip = MakeZip({{"a.scr", Noise(6912, 5)}});
+  // The data descriptor after the member tells one byte more than it holds.
+  const std::vector<std::uint8_t> descriptor = {'P', 'K', 7, 8};
+  const auto at = std::search(zip.begin(), zip.end(), descriptor.begin(), descriptor.end());
+  ASSERT_LT(at + 16, zip.end());
+  at[12] = static_cast<std::uint8_t>(6913 & 0xFF);
+  at[13] = static_cast<std::uint8_t>(6913 >> 8);
+  std::vector<ZipProblem> problems;
+  ReadAll(zip, problems);
+  ASSERT_FALSE(problems.empty());
+  for (const ZipProblem& problem : problems) {
+    EXPECT_FALSE(problem.reason.empty());
+    EXPECT_EQ(problem.reason.find('\n'), std::string::npos) << problem.reason;
+  }
 }
 
 TEST(IsZipName, ByExtensionInAnyCase) {
