@@ -5,6 +5,7 @@
 #include "base/atomic_write.h"
 #include "base/file_reader.h"
 #include "base/fitted_name.h"
+#include "base/ignored_signals.h"
 #include "headless/find_record.h"
 #include "headless/headless_commands.h"
 #include "output/png_writer.h"
@@ -43,6 +44,9 @@ int WriteFrames(const ViewerState& state, const ExportView& view, std::FILE* err
 }  // namespace
 
 int RunExportCommand(const CommandLine& commandLine, std::FILE* err) {
+  // A picture past the file-size limit, or a message nobody reads, is a
+  // failed write to tell with exit 1, as the rip's are.
+  const IgnoredSignals ignored{SIGPIPE, SIGXFSZ};
   const ExportView& view = commandLine.view;
   ViewerState state;
   state.CurrentFile = commandLine.file;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/atomic_write.h"
+#include "base/ignored_signals.h"
 #include "base/work_pool.h"
 #include "headless/finds.h"
 #include "headless/headless_commands.h"
@@ -95,18 +96,11 @@ std::vector<std::size_t> LargestFirst(const std::vector<InputFile>& files, WorkP
 // so the workers finish the files they hold, take no more, and the index of
 // what is done is still written. The signals are blocked for the whole
 // process meanwhile, and unblocked (and the thread gone) when this goes.
-// SIGPIPE and SIGXFSZ are ignored meanwhile: a message to a stderr whose
-// reader has gone (`2>&1 | head`) or a file past the size limit (ulimit -f)
-// is a failed write, told and counted, not the end of the rip before its
-// index is written.
+// SIGPIPE and SIGXFSZ are ignored meanwhile (IgnoredSignals), so that the
+// index is still written.
 class Interruption {
  public:
   Interruption() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    pipeIgnored_ = ::sigaction(SIGPIPE, &ignore, &pipeBefore_) == 0;
-    sizeIgnored_ = ::sigaction(SIGXFSZ, &ignore, &sizeBefore_) == 0;
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
@@ -124,8 +118,6 @@ class Interruption {
     if (signalFd_ >= 0) ::close(signalFd_);
     if (doneFd_ >= 0) ::close(doneFd_);
     if (blocked_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-    if (pipeIgnored_) ::sigaction(SIGPIPE, &pipeBefore_, nullptr);
-    if (sizeIgnored_) ::sigaction(SIGXFSZ, &sizeBefore_, nullptr);
   }
 
   // The signal that came, or 0.
@@ -169,10 +161,7 @@ class Interruption {
   sigset_t signals_{};
   sigset_t before_{};
   bool blocked_ = false;
-  struct sigaction pipeBefore_ {};
-  bool pipeIgnored_ = false;
-  struct sigaction sizeBefore_ {};
-  bool sizeIgnored_ = false;
+  IgnoredSignals ignored_{SIGPIPE, SIGXFSZ};
   int signalFd_ = -1;
   int doneFd_ = -1;
   std::atomic<int> signal_{0};

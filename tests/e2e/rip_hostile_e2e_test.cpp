@@ -518,5 +518,18 @@ TEST_F(RipHostileTest, AFileSizeLimitFailsTheWritesNotTheRip) {
   }
 }
 
+// An export past the file-size limit fails as a write, told and exit 1,
+// and the picture already at OUT keeps its bytes.
+TEST_F(RipHostileTest, AFileSizeLimitFailsAnExportAndKeepsTheOldPicture) {
+  Write("card.scr", card_);
+  Write("old.png", std::vector<std::uint8_t>{'o', 'l', 'd'});
+  Start start;
+  start.fileSize = 256;
+  const ChildResult exported = Run({"--export", "old.png", "--scale", "3", "card.scr"}, start);
+  EXPECT_EQ(exported.code, 1) << exported.err;
+  EXPECT_NE(exported.err.find("old.png"), std::string::npos) << exported.err;
+  EXPECT_EQ(Slurp(At("old.png")), "old");
+}
+
 }  // namespace
 }  // namespace bytemosaic::e2e
