@@ -31,7 +31,9 @@ bool Overlap(const Candidate& a, const Candidate& b) {
 // How far from `at` the bytes repeat with the shortest period of 1 ..
 // kLongestPeriod that holds for at least kFewestRepeated bytes: the end of
 // the stretch where bytes[k] == bytes[k - period], with the period, or a
-// period of 0 where none holds.
+// period of 0 where none holds. The stretch is followed up to `limit` only:
+// a search of one piece of a file of zeros would otherwise walk the rest of
+// the file for each piece.
 struct Repeat {
   std::size_t period = 0;
   std::size_t end = 0;
@@ -40,12 +42,13 @@ constexpr std::size_t kLongestPeriod = 8;
 constexpr std::size_t kFewestRepeated = 64;
 constexpr std::size_t kRepeatLook = 32;
 
-Repeat RepeatAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+Repeat RepeatAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t limit) {
+  limit = std::min(limit, bytes.size());
   for (std::size_t period = 1; period <= kLongestPeriod; ++period) {
-    if (at + period + kFewestRepeated > bytes.size()) break;
+    if (at + period + kFewestRepeated > limit) break;
     std::size_t end = at + period;
     // Most offsets fail at the first byte, so the loop costs a compare each.
-    while (end < bytes.size() && bytes[end] == bytes[end - period]) ++end;
+    while (end < limit && bytes[end] == bytes[end - period]) ++end;
     if (end - at >= period + kFewestRepeated) return Repeat{period, end};
   }
   return Repeat{0, at + 1};
@@ -70,12 +73,17 @@ void PackedFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
   std::size_t repeatFrom = 0;     // the stretch's first offset
   std::size_t farthestReach = 0;  // of the offsets of its first period
   bool clean = true;              // none of those gave a find
+  // A stretch is followed past the last offset searched far enough for the
+  // reach of the offsets just before it to lie inside, and no farther.
+  const auto searchedEnd = static_cast<std::size_t>(start + count);
+  constexpr std::size_t kRepeatSlack = std::size_t{1} << 16;
   for (std::int32_t i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(start + i);
     if (at >= repeat.end) {
       // Only a stretch far longer than a decoder's reach saves anything, so
       // it is looked for every kRepeatLook offsets, not at each.
-      repeat = at % kRepeatLook == 0 ? RepeatAt(bytes, at) : Repeat{0, (at / kRepeatLook + 1) * kRepeatLook};
+      repeat = at % kRepeatLook == 0 ? RepeatAt(bytes, at, searchedEnd + kRepeatSlack)
+                                     : Repeat{0, (at / kRepeatLook + 1) * kRepeatLook};
       repeatFrom = at;
       farthestReach = 0;
       clean = true;
