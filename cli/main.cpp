@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bytemosaic: the bytes of any file as ZX Spectrum graphics.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "base/ignored_signals.h"
 #include "cli/command_line.h"
 #include "headless/headless_commands.h"
 #include "platform/qt_platform.h"
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
     case bytemosaic::CommandLineAction::Run:
       break;
   }
+  // A save past the file-size limit (ulimit -f), or a line to a standard
+  // error whose reader has gone, is a write that fails and is told, not the
+  // end of the window and of what the user had open.
+  const bytemosaic::IgnoredSignals ignored{SIGPIPE, SIGXFSZ};
   bytemosaic::QtPlatform platform(argv[0]);
   return bytemosaic::RunViewer(platform, commandLine.file);
 }

@@ -56,5 +56,41 @@ TEST_F(ExportTest, SavingFilledSpritesWritesAScreenThatShowsThemInTheirPlaces) {
   EXPECT_NE(ReadFile("home/bytemosaic.ini").find("LastFile = " + target + "\r\n"), std::string::npos);
 }
 
+// Under a file-size limit (ulimit -f) below a screen's 6912 bytes, "Save
+// as..." fails the way any refused write does: the viewer says it could not
+// save, leaves no file behind, and goes on running, where the limit's
+// signal would have ended it with everything the user had set up.
+TEST_F(ExportTest, SavingPastTheFileSizeLimitSaysSoAndTheViewerGoesOn) {
+  std::vector<std::uint8_t> bytes(6912);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
+  // Eight blocks of 512 bytes: room for the settings, not for a screen.
+  LaunchProgram("/bin/sh",
+                {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", ViewerProgram(), WriteFile("1-screen.scr", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+
+  ChooseFromFileMenu(1);  // "Save as..."
+  unsigned long dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Please choose file to save")) != 0; }));
+  x_->Focus(dialog);
+  const std::string target = Path("2-saved.scr");
+  x_->KeyDown("Control_L");
+  x_->Tap("a");
+  x_->KeyUp("Control_L");
+  x_->Type(target);
+  x_->Tap("Return");
+  unsigned long error = 0;
+  ASSERT_TRUE(WaitFor([&] { return (error = x_->FindWindow("Error")) != 0 || viewer_.Exited(); }));
+  ASSERT_NE(error, 0u) << "the viewer ended instead of saying the save failed";
+  SaveScreenshot("save-refused");
+  x_->Focus(error);
+  x_->Tap("Return");
+  ASSERT_TRUE(WaitFor([&] { return !x_->WindowExists(error); }));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  for (const auto& entry : std::filesystem::directory_iterator(Path(""))) {
+    EXPECT_EQ(entry.path().filename().string().find("2-saved"), std::string::npos) << entry.path();
+  }
+  QuitWithEsc();
+}
+
 }  // namespace
 }  // namespace bytemosaic::e2e
