@@ -128,7 +128,7 @@ awk '
     # What eight cores of this machine give eight copies of the scan, for
     # comparison: the rip cannot scale better than the work it mostly is.
     scaling("BM_ScanTapeBytesCopies/8", "BM_ScanTapeBytes", 8)
-    goal("BM_StartToFirstPicture", "BM_StartToFirstPictureBare", 1.3)
+    goal("BM_StartToFirstPicture", "BM_StartToFirstPictureBare", 1.25)
     print ""
     print "Idle, a file shown, its folder and the parent changing ten times a second:"
     share("BM_IdleUnderFolderChurn", 0.3)
@@ -136,6 +136,9 @@ awk '
     print "Speeds (medians):"
     rate("BM_ScanFile", 1.2)
     rate("BM_ScanFileParallel/8", 3.0)
+    # The same mix at the size the packed search still covers, with it.
+    rate("BM_ScanFilePacked", 1.0)
+    rate("BM_ScanFilePackedParallel/8", 3.0)
     print ""
     print "Real-shaped files (screens, tapes, snapshots, fonts):"
     goal("BM_ScanCollection", "BM_ReadCollection", 4.0)

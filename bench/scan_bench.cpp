@@ -15,6 +15,7 @@
 #include "core/screen_renderer.h"
 #include "scan/file_scanner.h"
 #include "scan/first_token_check.h"
+#include "scan/packed_finder.h"
 #include "scan/packer.h"
 #include "scan/parallel_scanner.h"
 #include "tests/support/random_bytes.h"
@@ -120,6 +121,26 @@ void BM_ScanFileParallel(benchmark::State& bench) {
   bench.counters["candidates"] = static_cast<double>(found);
 }
 BENCHMARK(BM_ScanFileParallel)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same mix in a file small enough for the packed search, which files
+// above kPackedSearchBytes go without: the scan with every search it makes,
+// on one thread and on eight.
+void BM_ScanFilePacked(benchmark::State& bench) {
+  static const std::vector<std::uint8_t> data = MixedFile(kPackedSearchBytes);
+  RunScan(bench, data);
+}
+BENCHMARK(BM_ScanFilePacked)->Unit(benchmark::kMillisecond);
+
+void BM_ScanFilePackedParallel(benchmark::State& bench) {
+  static const std::vector<std::uint8_t> data = MixedFile(kPackedSearchBytes);
+  WorkPool pool(static_cast<unsigned>(bench.range(0)));
+  for (auto _ : bench) {
+    const ScanResult result = ScanFileParallel(data, pool);
+    benchmark::DoNotOptimize(result.candidates.data());
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_ScanFilePackedParallel)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanRandom(benchmark::State& bench) {
   static const std::vector<std::uint8_t> data = [] {
