@@ -197,6 +197,10 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     previous = &candidate;
     std::swap(previousReadings, readings);
   }
+  // Whether the scorer saw a screen anywhere, before the cut below drops the
+  // readings that run past the file's end.
+  const bool sawScreen = std::any_of(candidates.begin(), candidates.end(),
+                                     [](const Candidate& c) { return c.kind != CandidateKind::Font; });
   // No find needs a byte past the end of the file. A screen read best where
   // the file cuts it off is not moved to fit (a reading a few bytes early
   // takes in a foreign byte and misses the picture's last): a colour screen
@@ -220,6 +224,18 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     float best = -1.0f;
     for (const Candidate& c : candidates) {
       if (c.kind != CandidateKind::Font) best = std::max(best, c.score);
+    }
+    // A bitmap saved alone often reads a little better a third or a few
+    // cells on, where the blank past the file's end stands in for its
+    // missing rows; that reading runs past the end and is cut, and the
+    // reading at the file's first byte was never weighed. It is weighed
+    // here: where the scorer takes it, the file is that screen.
+    if (best < 0.0f && sawScreen) {
+      window.assign(bytes.begin(), bytes.end());
+      window.resize(1 + ScreenScorer::kLookahead + ScreenScorer::kPad, 0);
+      std::vector<ScoredOffset> atStart;
+      scorer.Score(window, 1, fileLength, atStart);
+      if (!atStart.empty() && atStart.front().offset == 0) best = atStart.front().score;
     }
     if (best >= 0.0f) {
       std::erase_if(candidates, [](const Candidate& c) { return c.kind != CandidateKind::Font; });

@@ -134,5 +134,23 @@ TEST(RealFinds, InATapeBlockStartAfterTheFlag) {
   if (!any) GTEST_SKIP() << "no real data next to the project";
 }
 
+// Every real screen's bitmap saved alone, as a file of 6144 bytes: a mono
+// screen at its first byte, and nothing else.
+TEST(RealFinds, BitmapsSavedAloneAreMonoScreensAtTheirFirstByte) {
+  bool any = false;
+  for (const RealFile& file : kRealFiles) {
+    if (file.finds.size() != 1 || file.finds[0].kind != kColour) continue;
+    Bytes bytes = ReadReal(file.name);
+    if (bytes.empty()) continue;
+    any = true;
+    bytes.resize(6144);
+    const std::vector<Candidate> found = ScanFile(bytes).candidates;
+    ASSERT_EQ(found.size(), 1u) << file.name;
+    EXPECT_EQ(found[0].offset, 0) << file.name;
+    EXPECT_EQ(found[0].kind, CandidateKind::MonoScreen) << file.name;
+  }
+  if (!any) GTEST_SKIP() << "no real data next to the project";
+}
+
 }  // namespace
 }  // namespace bytemosaic

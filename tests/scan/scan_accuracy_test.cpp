@@ -185,6 +185,12 @@ std::vector<Expected> WithoutAttributes(const Bytes& screen, std::uint32_t seed,
   return {{9001, CandidateKind::MonoScreen}};
 }
 
+// The bitmap saved alone, as a file of its 6144 bytes.
+std::vector<Expected> AsBitmapFile(const Bytes& screen, std::uint32_t /*seed*/, Bytes& data) {
+  data.assign(screen.begin(), screen.begin() + kBitmapSize);
+  return {{0, CandidateKind::MonoScreen}};
+}
+
 // A bitmap followed by random bytes has nothing after it to tell where it
 // ends: a sparse one among random bytes may take in a foreign byte at its
 // start that happens to continue its picture, so there real screens are
@@ -197,6 +203,7 @@ const Surrounding kSurroundings[] = {
     {"snapshot file", InSnaFile, true},
     {"back to back", BackToBack, true},
     {"without attributes", WithoutAttributes, false},
+    {"bitmap file", AsBitmapFile, true},
 };
 
 // In every group at least half the screens are found exactly, and at most

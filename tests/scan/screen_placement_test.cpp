@@ -129,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WholeFile{"ColourReadLate", kScreenSize, {CandidateKind::ColorScreen, 3, 0.5f, 0}, kColour},
         WholeFile{"ColourReadAsBitmapFarIn", kScreenSize, {CandidateKind::MonoScreen, 700, 0.3f, 0}, kColour},
-        WholeFile{"BitmapReadLate", testing::kBitmapSize, {CandidateKind::MonoScreen, 2, 0.4f, 0}, kMono}),
+        WholeFile{"BitmapReadLate", testing::kBitmapSize, {CandidateKind::MonoScreen, 2, 0.4f, 0}, kMono},
+        // Read best a third in, where the blank past the end stands in for
+        // the rows it lacks: every reading near there runs past the end.
+        WholeFile{"BitmapReadAThirdIn", testing::kBitmapSize, {CandidateKind::MonoScreen, 2048, 0.45f, 0}, kMono}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A screen saved in a tape block starts right after the block's flag byte; a
