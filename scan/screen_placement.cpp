@@ -107,6 +107,28 @@ void PreferStart(const Readings& readings, std::span<const std::int64_t> starts,
   if (chosen != nullptr) placed = Placed{Candidate{chosen->kind, chosenAt, chosen->score, 0}, chosen->placement};
 }
 
+// A screen read best where it would run past the end of the file, with a
+// reading nearly as good a few bytes earlier that ends by then, is a whole
+// screen at the file's end, not one cut short: screens are saved whole, and
+// a reading a little late takes in the blank past the end, which counts for
+// nothing either way. A screen cut short by more than the reach is left to
+// be read as its bitmap alone.
+void KeepInFile(const Readings& readings, std::int64_t fileLength, std::optional<Placed>& placed) {
+  if (!placed || placed->find.offset + CandidateLength(placed->find) <= fileLength) return;
+  const ScoredOffset* chosen = nullptr;
+  for (const ScoredOffset& reading : readings.list) {
+    const std::int64_t at = readings.from + reading.offset;
+    if (reading.kind != placed->find.kind || at < placed->find.offset - kPreferredStartReach ||
+        at + CandidateLength(reading.kind) > fileLength || reading.score < kPreferredStartShare * placed->find.score) {
+      continue;
+    }
+    if (chosen == nullptr || reading.offset > chosen->offset) chosen = &reading;
+  }
+  if (chosen != nullptr) {
+    placed = Placed{Candidate{chosen->kind, readings.from + chosen->offset, chosen->score, 0}, chosen->placement};
+  }
+}
+
 }  // namespace
 
 std::vector<std::int64_t> PreferredStarts(std::span<const std::uint8_t> bytes) {
@@ -176,6 +198,7 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     }
     std::optional<Placed> placed = Best(readings, 0, kNoLimit);
     PreferStart(readings, preferredStarts, 0, fileLength, placed);
+    KeepInFile(readings, fileLength, placed);
     if (placed && previous != nullptr && placed->find.offset < End(*previous)) {
       std::optional<Placed> after = Best(readings, End(*previous), kNoLimit);
       PreferStart(readings, preferredStarts, End(*previous), fileLength, after);

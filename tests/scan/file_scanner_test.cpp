@@ -159,6 +159,7 @@ struct CutCase {
   std::size_t bytesLeft;  // of the screen, before the file ends
   bool found;
   CandidateKind kind;
+  std::int64_t shift = 0;  // where it is found, from the screen's first byte
 };
 
 class ScreenCutShort : public ::testing::TestWithParam<CutCase> {};
@@ -166,7 +167,10 @@ class ScreenCutShort : public ::testing::TestWithParam<CutCase> {};
 // A screen cut short by the end of the file is found only as far as its
 // bytes are there: a colour screen needs all 6912, a bitmap without them is
 // a mono screen at its start, and less than a whole bitmap is no find (the
-// viewer would show bytes from past the end).
+// viewer would show bytes from past the end). Short by a byte, it reads as
+// well as the whole screen that ends where the file does, which is what
+// such a file far more often holds (a screen saved at the end of a file),
+// and is found as that.
 TEST_P(ScreenCutShort, FoundAtItsStartFromHalfABitmap) {
   const CutCase& c = GetParam();
   constexpr std::size_t kStart = 20001;
@@ -179,7 +183,7 @@ TEST_P(ScreenCutShort, FoundAtItsStartFromHalfABitmap) {
     return;
   }
   ASSERT_EQ(screens.size(), 1u);
-  EXPECT_EQ(screens[0].offset, static_cast<std::int64_t>(kStart));
+  EXPECT_EQ(screens[0].offset, static_cast<std::int64_t>(kStart) + c.shift);
   EXPECT_EQ(screens[0].kind, c.kind);
 }
 
@@ -188,11 +192,12 @@ constexpr CandidateKind kMono = CandidateKind::MonoScreen;
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ScreenCutShort,
                          ::testing::Values(CutCase{"Whole", kScreenSize, true, kColour},
-                                           CutCase{"LastAttributeMissing", kScreenSize - 1, true, kMono},
+                                           CutCase{"LastAttributeMissing", kScreenSize - 1, true, kColour, -1},
                                            CutCase{"HalfTheAttributes", kBitmapSize + 384, true, kMono},
                                            CutCase{"FewAttributes", kBitmapSize + 100, true, kMono},
                                            CutCase{"BitmapOnly", kBitmapSize, true, kMono},
-                                           CutCase{"LastBitmapByteMissing", kBitmapSize - 1, false, kMono},
+                                           CutCase{"LastBitmapByteMissing", kBitmapSize - 1, true, kMono, -1},
+                                           CutCase{"BitmapShortOfAFewCells", kBitmapSize - 100, false, kMono},
                                            CutCase{"TwoThirdsOfABitmap", 4096, false, kMono},
                                            CutCase{"ThirdOfABitmap", 2048, false, kMono}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });

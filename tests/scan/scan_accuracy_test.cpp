@@ -185,6 +185,14 @@ std::vector<Expected> WithoutAttributes(const Bytes& screen, std::uint32_t seed,
   return {{9001, CandidateKind::MonoScreen}};
 }
 
+// The screen as the last bytes of a file, after other data: its last
+// attribute ends where the file does.
+std::vector<Expected> AtTheFilesEnd(const Bytes& screen, std::uint32_t seed, Bytes& data) {
+  data = seed % 2 == 0 ? testing::RandomBytes(3000 + seed, seed) : testing::CodeBytes(3000 + seed, seed);
+  data.insert(data.end(), screen.begin(), screen.end());
+  return {{3000 + static_cast<std::int64_t>(seed), CandidateKind::ColorScreen}};
+}
+
 // The bitmap saved alone, as a file of its 6144 bytes.
 std::vector<Expected> AsBitmapFile(const Bytes& screen, std::uint32_t /*seed*/, Bytes& data) {
   data.assign(screen.begin(), screen.begin() + kBitmapSize);
@@ -204,6 +212,7 @@ const Surrounding kSurroundings[] = {
     {"back to back", BackToBack, true},
     {"without attributes", WithoutAttributes, false},
     {"bitmap file", AsBitmapFile, true},
+    {"at the file's end", AtTheFilesEnd, true},
 };
 
 // In every group at least half the screens are found exactly, and at most

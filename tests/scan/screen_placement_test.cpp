@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "realistic_data.h"
+#include "scan/file_scanner.h"
 #include "tests/support/tap_block.h"
 
 namespace bytemosaic {
@@ -184,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PreferredStartsOf,
 
 // Nothing found needs a byte past the end of the file: a colour screen read
 // where its attributes are cut off is its bitmap alone, a bitmap cut off is
-// no find at all.
+// no find at all. (Short of the end by a few bytes only, a screen reads as
+// well as one that ends there, and is found as that.)
 TEST(ScreenPlacement, NoFindReachesPastTheEndOfTheFile) {
   Bytes data = testing::RandomBytes(20000, 4);
   const Bytes screen = testing::HiddenPictureScreen(2);
@@ -194,8 +197,28 @@ TEST(ScreenPlacement, NoFindReachesPastTheEndOfTheFile) {
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].kind, CandidateKind::MonoScreen);
   EXPECT_LE(placed[0].offset + testing::kBitmapSize, data.size());
-  data.resize(static_cast<std::size_t>(at) + testing::kBitmapSize - 1);
+  data.resize(static_cast<std::size_t>(at) + testing::kBitmapSize - 100);
   EXPECT_TRUE(PlaceFinds(data, {{CandidateKind::ColorScreen, at, 0.6f, 0}}).empty());
+}
+
+// A whole screen that ends where the file does, after other data, is found
+// at its first byte in colour, though read a few bytes late it would score
+// as well: its last attributes would come from past the end, where the
+// blank counts for nothing either way, and such a reading is no find.
+TEST(ScreenPlacement, AScreenEndingTheFileIsFoundWhereItFits) {
+  for (const testing::MadeScreen& made : testing::kMadeScreens) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::string(made.name) + " " + std::to_string(seed));
+      const Bytes screen = made.draw(seed);
+      Bytes data = seed % 2 == 0 ? testing::RandomBytes(3000 + seed, seed) : testing::CodeBytes(3000 + seed, seed);
+      const auto at = static_cast<std::int64_t>(data.size());
+      data.insert(data.end(), screen.begin(), screen.end());
+      const std::vector<Candidate> found = ScanFile(data).candidates;
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].offset, at);
+      EXPECT_EQ(found[0].kind, kColour);
+    }
+  }
 }
 
 }  // namespace
