@@ -216,6 +216,29 @@ std::vector<Candidate> FindPackedOutside(std::span<const std::uint8_t> bytes, co
 }
 
 std::vector<Candidate> WithPackedFinds(std::vector<Candidate> raw, std::vector<Candidate> packed) {
+  // A decode that starts a few bytes into a stream (its first literals read
+  // as flags) can fall into step with it and end where it ends, making
+  // nearly the same picture, which may even score a shade higher. It is
+  // the stream read from its middle: where a find's stream ends where an
+  // earlier one's does and the earlier one scores nearly as well, the
+  // earlier one is the find.
+  constexpr float kInStepShare = 0.85f;
+  std::sort(packed.begin(), packed.end(), [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
+  std::vector<bool> inStep(packed.size(), false);
+  for (std::size_t later = 0; later < packed.size(); ++later) {
+    const Candidate& b = packed[later];
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      const Candidate& a = packed[earlier];
+      if (!inStep[earlier] && a.offset + a.packedLength == b.offset + b.packedLength && a.offset < b.offset &&
+          a.score >= kInStepShare * b.score) {
+        inStep[later] = true;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = packed.size(); i > 0; --i) {
+    if (inStep[i - 1]) packed.erase(packed.begin() + static_cast<std::ptrdiff_t>(i - 1));
+  }
   std::sort(packed.begin(), packed.end(), [](const Candidate& a, const Candidate& b) {
     return a.score != b.score ? a.score > b.score : a.offset < b.offset;
   });

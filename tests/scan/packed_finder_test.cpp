@@ -206,6 +206,69 @@ TEST(PackedFinder, FindsThePackedScreensOfReleasedGames) {
   }
 }
 
+// A decode that starts a few bytes into a stream and falls into step with
+// it ends where the stream does, with nearly the same picture: the stream's
+// first byte is the find, even where the later decode scores a shade
+// higher. Streams that merely overlap keep the better one.
+TEST(PackedFinder, ADecodeInStepWithAnEarlierStreamIsThatStream) {
+  Candidate whole{CandidateKind::ColorScreen, 100, 0.44f, 0};
+  whole.packer = Packer::Zx0;
+  whole.packedLength = 5227;
+  Candidate inStep = whole;
+  inStep.offset = 102;
+  inStep.packedLength = 5225;
+  inStep.score = 0.45f;
+  Candidate elsewhere = inStep;
+  elsewhere.packedLength = 5300;
+  const std::vector<Candidate> kept = WithPackedFinds({}, {inStep, whole});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].offset, 100);
+  const std::vector<Candidate> overlapping = WithPackedFinds({}, {whole, elsewhere});
+  ASSERT_EQ(overlapping.size(), 1u);
+  EXPECT_EQ(overlapping[0].offset, 102);
+}
+
+// Every real screen of the sample packed by each test packer, as a file of
+// its own, after code and after random bytes: found at the stream's first
+// byte with its length, once.
+TEST(PackedFinder, RealScreensPackedAreFoundAtTheStreamsFirstByte) {
+  const char* kScreens[] = {"bunnytown-title.scr",
+                            "desolate.scr",
+                            "eyes.scr",
+                            "genesis-loading.scr",
+                            "hansolo.scr",
+                            "kub.scr",
+                            "redplanet-title.scr",
+                            "retrosalchicha-marco.scr",
+                            "retrosalchicha-title.scr",
+                            "scopa-title.scr"};
+  bool any = false;
+  for (const char* name : kScreens) {
+    const Bytes screen = testing::ReadWholeFile(std::string(BYTEMOSAIC_REAL_DATA) + "/" + name);
+    if (screen.empty()) continue;
+    any = true;
+    for (const MadeStream& made : kStreams) {
+      const Bytes stream = made.pack(screen);
+      const Bytes befores[] = {{}, testing::CodeBytes(5000, 3), RandomBytes(777, 4)};
+      for (const Bytes& before : befores) {
+        SCOPED_TRACE(std::string(name) + " " + made.name + " after " + std::to_string(before.size()));
+        Bytes file = before;
+        file.insert(file.end(), stream.begin(), stream.end());
+        if (!before.empty()) {
+          const Bytes after = testing::CodeBytes(3000, 9);
+          file.insert(file.end(), after.begin(), after.end());
+        }
+        const std::vector<Candidate> found = PackedOnly(ScanFile(file).candidates);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].offset, static_cast<std::int64_t>(before.size()));
+        EXPECT_EQ(found[0].packer, made.packer);
+        EXPECT_EQ(found[0].packedLength, static_cast<std::int32_t>(stream.size()));
+      }
+    }
+  }
+  if (!any) GTEST_SKIP() << "no real data next to the project";
+}
+
 // Unpack here: whatever a stream at the offset unpacks to, any length.
 TEST(PackedFinder, UnpackAnyTakesTheFirstPackerThatMakesAWholeStream) {
   const Bytes sprite = testing::TextBytes(300, 6);
