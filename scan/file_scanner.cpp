@@ -39,7 +39,7 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
   screens_.Score(window, count, fileBytes, out);
   // The screen scorer counted each block's non-zero bytes on its way; the
   // font scorer takes them instead of reading the bytes again.
-  const std::size_t before = static_cast<std::size_t>(std::min<std::int64_t>(start, 8));
+  const std::size_t before = static_cast<std::size_t>(std::min<std::int64_t>(start, 16));
   fonts_.Score(window, count, fileBytes, out, screens_.DrawnByBlock(),
                bytes.subspan(static_cast<std::size_t>(start) - before, before));
 }

@@ -357,6 +357,10 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
   constexpr std::uint32_t kMinInk = 112;
   const std::int32_t lastBlock = std::min((count + kGlyphBytes - 1) / kGlyphBytes, blocks - kSpan - 1);
   constexpr std::uint32_t kMaxInk = kSpan * kGlyphBytes - kMinZeros;
+  // Where each phase of the glyph grid has a run already: a sign the run
+  // test takes for no letter (a star, a block) starts no run of its own
+  // inside one, which would drop the glyphs before it.
+  std::array<std::int64_t, kGlyphBytes> runEnd{};
   for (std::int32_t k = 0; k < lastBlock; ++k) {
 #if defined(__SSE2__)
     // Four blocks at a time while none of them passes: most data. (The
@@ -377,7 +381,7 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
     const std::uint32_t inked = drawn[k + 1 + kSpan] - drawn[k + 1];
     if (inked < kMinInk || inked > kMaxInk) continue;
     for (std::int32_t p = k * kGlyphBytes; p < std::min(count, (k + 1) * kGlyphBytes); ++p) {
-      if (!LetterLike(cellAt(p)) || LetterLike(cellAt(p - kGlyphBytes))) continue;
+      if (!LetterLike(cellAt(p)) || LetterLike(cellAt(p - kGlyphBytes)) || p < runEnd[p % kGlyphBytes]) continue;
       // Five of eight glyphs spread over the shortest font are letters too,
       // before the run is followed glyph by glyph (box pieces and blocks
       // may stand together among the signs).
@@ -421,6 +425,25 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
         glyphs = usual;
         break;
       }
+      // Any other count (digits and capitals, say) with a blank glyph right
+      // before it, where other data or the file's start lies before that:
+      // the font's space. Among zeros a blank glyph says nothing.
+      if (!spaceLed && spaceBefore && start == p) {
+        const std::int64_t spaceAt = p - kGlyphBytes;
+        // The eight bytes before the space, as far as the file has them:
+        // other data has ink there; a space at the file's first byte, or
+        // after a tape block's few header bytes, has the start before it.
+        const auto firstReadable = -static_cast<std::int64_t>(before.size());
+        bool inkBefore = spaceAt == firstReadable && before.empty();
+        for (std::int64_t at = spaceAt - 1; at >= std::max(spaceAt - kGlyphBytes, firstReadable) && !inkBefore; --at) {
+          inkBefore = (at >= 0 ? b[at] : before[before.size() + static_cast<std::size_t>(at)]) != 0;
+        }
+        if (inkBefore) {
+          start = spaceAt;
+          spaceLed = true;
+          ++glyphs;
+        }
+      }
       if (glyphs < kMinRunGlyphs || start < 0 || start + static_cast<std::int64_t>(glyphs) * kGlyphBytes > inFile) {
         continue;
       }
@@ -431,6 +454,7 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
       const float score = kRunBaseScore + kRunScoreRange * verdict.quality + (spaceLed ? kSpaceLedBonus : 0.0f);
       out.push_back(ScoredOffset{static_cast<std::int32_t>(start), CandidateKind::Font, score, glyphs, 0,
                                  verdict.narrow ? 4 : 8});
+      runEnd[p % kGlyphBytes] = start + static_cast<std::int64_t>(glyphs) * kGlyphBytes;
     }
   }
 }

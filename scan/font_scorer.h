@@ -83,7 +83,7 @@ class FontScorer {
   // drawnByBlock may hand in the window's running count of non-zero bytes by
   // blocks of eight (the screen scorer's, as it read the same bytes); where
   // it is too short the scorer counts them itself.
-  // before: the file's bytes right before the window (up to eight), so that
+  // before: the file's bytes right before the window (up to sixteen), so that
   // a run of glyphs is seen to begin at the stretch's first bytes or before.
   // Also appends every run of letter-like glyphs that is a font of its own
   // (digits and capitals, 64, 96, 128 glyphs, with or without a space, or

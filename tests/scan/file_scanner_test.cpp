@@ -318,8 +318,8 @@ TEST(ScanFonts, ABrokenFontIsNone) {
 
 // A font cut short by the end of the file is still a font as far as its
 // glyphs are whole: its first 64, the capitals and digits, make one, and
-// short of them the drawn glyphs after its space are a font of their own;
-// too few glyphs, mostly signs, are none.
+// short of them its space and the whole glyphs after it are a font of their
+// own; too few glyphs, mostly signs, are none.
 TEST(ScanFonts, AFontCutShortIsFoundAsFarAsItsGlyphsGo) {
   struct Cut {
     std::size_t kept;
@@ -328,7 +328,7 @@ TEST(ScanFonts, AFontCutShortIsFoundAsFarAsItsGlyphsGo) {
   };
   const Bytes font = testing::TestFont();
   for (const Cut& c :
-       {Cut{kFontSize - 1, 5000, 64}, Cut{600, 5000, 64}, Cut{512, 5000, 64}, Cut{511, 5008, 62}, Cut{256, 0, 0}}) {
+       {Cut{kFontSize - 1, 5000, 64}, Cut{600, 5000, 64}, Cut{512, 5000, 64}, Cut{511, 5000, 63}, Cut{256, 0, 0}}) {
     Bytes cut = RandomBytes(5000, 19);
     cut.insert(cut.end(), font.begin(), font.begin() + static_cast<std::ptrdiff_t>(c.kept));
     const std::vector<Candidate> found = Scan(cut);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -172,6 +173,54 @@ std::string FontPlacementName(const ::testing::TestParamInfo<FontPlacement>& inf
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontFind, ::testing::ValuesIn(FontPlacements()), FontPlacementName);
+
+// Fonts whose first glyph is a blank space before a count of no usual size,
+// and fonts from "!" to "~" without a space, with signs among their first
+// glyphs that the run test takes for no letter: found from their first byte
+// with every glyph, alone, after random bytes or code and in a tape block.
+// (Among zeros a leading blank glyph is the zeros'.)
+TEST(FontFind, FontsLedByASpaceOrByTheirSignsStartThere) {
+  const Bytes printing = testing::Font96();
+  Bytes spaceLed(kGlyph, 0);
+  const Bytes digits = DigitsAndCapitals();
+  spaceLed.insert(spaceLed.end(), digits.begin(), digits.end());
+  const Bytes fromBang(printing.begin() + kGlyph, printing.end() - kGlyph);
+  // A sign the run test takes for no letter (a star of solid rows) among
+  // the signs before the digits.
+  Bytes withStar = fromBang;
+  const auto star = static_cast<std::size_t>('*' - '!') * kGlyph;
+  const std::uint8_t kStar[kGlyph] = {0x00, 0x66, 0x3C, 0xFF, 0x3C, 0x66, 0x00, 0x00};
+  std::copy(std::begin(kStar), std::end(kStar), withStar.begin() + static_cast<std::ptrdiff_t>(star));
+  const struct {
+    const char* name;
+    const Bytes* font;
+    std::int32_t glyphs;
+  } kCases[] = {{"space and digits and capitals", &spaceLed, 41},
+                {"94 from the bang", &fromBang, 94},
+                {"94 from the bang with a solid star", &withStar, 94}};
+  for (const auto& c : kCases) {
+    const Bytes befores[] = {{}, testing::RandomBytes(7001, 3), testing::CodeBytes(5001, 4)};
+    for (const Bytes& before : befores) {
+      for (const bool tape : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(before.size()) + (tape ? " in a tape" : ""));
+        Bytes data = before;
+        data.insert(data.end(), c.font->begin(), c.font->end());
+        const Bytes after = testing::CodeBytes(2000, 5);
+        data.insert(data.end(), after.begin(), after.end());
+        auto at = static_cast<std::int64_t>(before.size());
+        if (tape) {
+          data = testing::TapBlock(0xFF, data);
+          at += 3;
+        }
+        const std::vector<Candidate> found = ScanFile(data).candidates;
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, CandidateKind::Font);
+        EXPECT_EQ(found[0].offset, at);
+        EXPECT_EQ(found[0].glyphs, c.glyphs);
+      }
+    }
+  }
+}
 
 // The row counts after each space, moved on from the last offset asked for
 // or counted afresh, are the counts of the bytes themselves: at offsets in
