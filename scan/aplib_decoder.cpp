@@ -29,6 +29,10 @@ StreamResult DecodeAplib(std::span<const std::uint8_t> in, Writer writer) {
   bool afterMatch = false;
   std::uint32_t lastOffset = 0;
   for (;;) {
+    if (TakeZeroLiterals(reader, writer)) {
+      afterMatch = false;
+      continue;
+    }
     bool ok = true;
     if (reader.Bit() == 0) {
       ok = writer.Literals(reader, 1);

@@ -32,6 +32,8 @@ class FlagBits {
   void Skip(unsigned count) { position_ += count; }
   unsigned Position() const { return position_; }
   std::optional<unsigned> SecondAt() const { return secondAt_; }
+  // Two flag bytes hold no run of zero groups (see StreamBits).
+  static unsigned TakeZeroGroups() { return 0; }
 
  private:
   std::uint8_t first_;
@@ -59,6 +61,18 @@ class StreamBits {
   }
   void Skip(unsigned count) { position_ += count; }
   unsigned Position() const { return position_; }
+  // Where a flag byte is due and zeros follow, ZX7 and aPLib read eight
+  // literals from every nine bytes (TakeZeroLiterals): the whole groups
+  // before the reach are passed over at once. Gives the bytes they make.
+  unsigned TakeZeroGroups() {
+    constexpr unsigned kGroup = 9;
+    if (mask_ != 0) return 0;
+    if (position_ >= reach_) return 0;
+    const auto zeros = static_cast<unsigned>(LeadingZeros(bytes_ + position_, reach_ - position_));
+    const unsigned groups = zeros / kGroup;
+    position_ += groups * kGroup;
+    return groups * (kGroup - 1);
+  }
 
  private:
   const std::uint8_t* bytes_;
@@ -96,6 +110,8 @@ class ReaderBits {
   }
   void Skip(unsigned count) { reader_.Take(count); }
   unsigned Position() const { return static_cast<unsigned>(reader_.Position()); }
+  // Only ZX0's walk runs on this reader, and ZX0 reads zeros otherwise.
+  static unsigned TakeZeroGroups() { return 0; }
   std::optional<unsigned> InterlacedGamma(unsigned inverted) {
     constexpr std::uint32_t kLongest = 0x8000;
     std::uint32_t value = 0;
@@ -182,6 +198,7 @@ template <typename Bits>
 Entry WalkZx7(Bits& bits) {
   unsigned made = 1;
   for (;;) {
+    made += bits.TakeZeroGroups();
     const std::optional<unsigned> flag = bits.Bit();
     if (!flag) return kPass;
     if (*flag == 0) {
@@ -211,6 +228,7 @@ template <typename Bits>
 Entry WalkAplib(Bits& bits) {
   unsigned made = 1;
   for (;;) {
+    made += bits.TakeZeroGroups();
     const std::optional<unsigned> first = bits.Bit();
     if (!first) return kPass;
     if (*first == 0) {

@@ -5,11 +5,40 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scan/packer.h"
 
 namespace bytemosaic {
+
+// How many of the count bytes from bytes on are zeros before the first that
+// is not. Runs of zeros are long where they matter (the padding of a file, a
+// game's empty memory), so they are looked at 64 bytes a step.
+inline std::size_t LeadingZeros(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  while (at + 64 <= count) {
+    const auto* block = reinterpret_cast<const __m128i*>(bytes + at);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+    at += 64;
+  }
+#endif
+  while (at + sizeof(std::uint64_t) <= count) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (word != 0) break;
+    at += sizeof word;
+  }
+  while (at < count && bytes[at] == 0) ++at;
+  return at;
+}
 
 // The byte and bit source the decoders share. The packers mix whole bytes
 // (literals, offsets) and single bits in one stream: bits come from the most
@@ -103,6 +132,19 @@ class StreamReader {
   bool Failed() const { return failed_; }
   std::size_t Position() const { return position_; }
 
+  // Whether the flag bits are used up, so that the next bit read comes from
+  // a new flag byte at Position().
+  bool AtFlagByte() const { return count_ == 0; }
+  // How many zero bytes follow from Position(), counting no more than most.
+  std::size_t ZerosAhead(std::size_t most) const {
+    return LeadingZeros(in_.data() + position_, std::min(most, in_.size() - position_));
+  }
+  // Passes over count bytes that the caller has taken for what they make.
+  void Skip(std::size_t count) {
+    position_ += count;
+    last_ = 0;
+  }
+
  private:
   // For each eight bits that start at a pair: the whole pairs before the
   // code's end (bits 0-2; 4 when it goes on past them), whether it ends
@@ -175,6 +217,15 @@ class StreamWriter {
     return true;
   }
 
+  // count zero bytes, where they fit.
+  bool Zeros(std::size_t count) {
+    if (!Room(count)) return false;
+    std::fill_n(out_.begin() + static_cast<std::ptrdiff_t>(written_), count, std::uint8_t{0});
+    written_ += count;
+    return true;
+  }
+  std::size_t RoomLeft() const { return out_.size() - written_; }
+
   std::size_t Written() const { return written_; }
 
  private:
@@ -210,12 +261,40 @@ class StreamCounter {
     return true;
   }
 
+  bool Zeros(std::size_t count) {
+    if (!Room(count)) return false;
+    written_ += count;
+    return true;
+  }
+  std::size_t RoomLeft() const { return size_ - written_; }
+
   std::size_t Written() const { return written_; }
 
  private:
   std::size_t size_;
   std::size_t written_ = 0;
 };
+
+// Where a flag byte is due in ZX7's and aPLib's streams, a zero is a flag
+// byte of eight literals, the eight bytes after it; when they are zeros too,
+// the byte after them is the next flag byte, and so on: a run of zeros makes
+// eight zeros of every nine bytes. Bytes that are no stream often run into
+// the zeros that pad a file or a game's memory, and would walk them token by
+// token, so the run is taken here in whole groups of nine, as many as it and
+// the room hold; the tokens after them read on as before. Whether any were.
+template <typename Writer>
+bool TakeZeroLiterals(StreamReader& reader, Writer& writer) {
+  constexpr std::size_t kGroup = 9;
+  constexpr std::size_t kMade = 8;
+  if (!reader.AtFlagByte()) return false;
+  const std::size_t most = writer.RoomLeft() / kMade;
+  if (most == 0) return false;
+  const std::size_t groups = reader.ZerosAhead(most * kGroup) / kGroup;
+  if (groups == 0) return false;
+  reader.Skip(groups * kGroup);
+  writer.Zeros(groups * kMade);
+  return true;
+}
 
 template <typename Writer>
 StreamResult Finished(const StreamReader& reader, const Writer& writer, bool complete) {

@@ -13,6 +13,7 @@ StreamResult DecodeZx7(std::span<const std::uint8_t> in, Writer writer) {
   StreamReader reader(in);
   if (!writer.Literals(reader, 1)) return Finished(reader, writer, false);
   for (;;) {
+    if (TakeZeroLiterals(reader, writer)) continue;
     if (reader.Bit() == 0) {
       if (!writer.Literals(reader, 1)) return Finished(reader, writer, false);
       continue;

@@ -5,6 +5,7 @@
 // inside the input and the output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -155,6 +156,59 @@ TEST(PackedDecoders, MeasureAgreesWithUnpack) {
       ASSERT_EQ(measured.complete, unpacked.complete) << PackerName(packer) << " " << each.name;
       ASSERT_EQ(measured.read, unpacked.read) << PackerName(packer) << " " << each.name;
       ASSERT_EQ(measured.written, unpacked.written) << PackerName(packer) << " " << each.name;
+    }
+  }
+}
+
+// In ZX7's and aPLib's streams a zero flag byte is eight literals, and zero
+// literals make the next flag byte a zero again: runs of zeros are taken in
+// groups of nine bytes, which must come to what the tokens one by one give,
+// where the output fills part way through a group and where a literal that
+// is no zero ends the run inside one.
+TEST(PackedDecoders, RunsOfZeroLiteralsGiveWhatEachLiteralGives) {
+  struct Format {
+    Packer packer;
+    Bytes end;  // the flag bits and bytes of the end marker
+  };
+  const Format formats[] = {{Packer::Zx7, {0x80, 0x00, 0x40}}, {Packer::Aplib, {0xC0, 0x00}}};
+  for (const Format& format : formats) {
+    for (const std::size_t groups : {std::size_t{1}, std::size_t{2}, std::size_t{100}, std::size_t{700}}) {
+      for (const bool inkInLastGroup : {false, true}) {
+        SCOPED_TRACE(std::string(PackerName(format.packer)) + " " + std::to_string(groups) +
+                     (inkInLastGroup ? " with ink" : ""));
+        Bytes stream{0x42};
+        Bytes expected{0x42};
+        for (std::size_t g = 0; g < groups; ++g) {
+          stream.push_back(0x00);
+          for (int literal = 0; literal < 8; ++literal) {
+            const std::uint8_t byte = inkInLastGroup && g + 1 == groups && literal == 6 ? 0x55 : 0x00;
+            stream.push_back(byte);
+            expected.push_back(byte);
+          }
+        }
+        stream.insert(stream.end(), format.end.begin(), format.end.end());
+        Bytes out(expected.size());
+        const StreamResult whole = Unpack(format.packer, stream, out);
+        EXPECT_TRUE(whole.complete);
+        EXPECT_EQ(whole.read, stream.size());
+        EXPECT_EQ(whole.written, expected.size());
+        EXPECT_EQ(out, expected);
+        const StreamResult measured = Measure(format.packer, stream, expected.size());
+        EXPECT_TRUE(measured.complete);
+        EXPECT_EQ(measured.read, stream.size());
+        // Five bytes short of the output: the whole groups but the last are
+        // made, and three literals of the last, whose flag byte is read.
+        const std::size_t room = expected.size() - 5;
+        Bytes small(room);
+        const StreamResult cut = Unpack(format.packer, stream, small);
+        EXPECT_FALSE(cut.complete);
+        EXPECT_EQ(cut.written, room);
+        EXPECT_EQ(cut.read, 1 + 9 * (groups - 1) + 1 + 3);
+        EXPECT_TRUE(std::equal(small.begin(), small.end(), expected.begin()));
+        const StreamResult cutMeasured = Measure(format.packer, stream, room);
+        EXPECT_EQ(cutMeasured.read, cut.read);
+        EXPECT_EQ(cutMeasured.written, room);
+      }
     }
   }
 }
