@@ -575,15 +575,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
         attributeScore = coherence * (1.0f - flash * kMaxFlashShare) * (0.9f + 0.1f * coloured);
       }
     }
-    ScoredOffset scored;
+    const bool colour = attributeScore > 0.0f;
+    const float score = colour ? bitmapScore * (kMonoScoreWeight + (1.0f - kMonoScoreWeight) * attributeScore)
+                               : bitmapScore * kMonoScoreWeight;
+    if (!placing_ && score < kMinScreenScore) continue;
+    // Written where it goes, field by field: a reading put together on the
+    // stack and then copied whole is read back before its parts are stored,
+    // a stall on every one of the thousands of readings a screen has.
+    ScoredOffset& scored = out.emplace_back();
     scored.offset = p;
-    if (attributeScore > 0.0f) {
-      scored.kind = CandidateKind::ColorScreen;
-      scored.score = bitmapScore * (kMonoScoreWeight + (1.0f - kMonoScoreWeight) * attributeScore);
-    } else {
-      scored.kind = CandidateKind::MonoScreen;
-      scored.score = bitmapScore * kMonoScoreWeight;
-    }
+    scored.kind = colour ? CandidateKind::ColorScreen : CandidateKind::MonoScreen;
+    scored.score = score;
     if (placing_) {
       // The reading at a screen's first byte explains the bytes best: in
       // its bitmap ink is like the ink one or two lines down inside the same
@@ -595,7 +597,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
         const std::int32_t top = r + third * kThird;
         votes += sum(kNearBelow1, top, top + 7 * kLine) + sum(kNearBelow2, top, top + 6 * kLine);
       }
-      if (scored.kind == CandidateKind::ColorScreen) {
+      if (colour) {
         const std::int32_t attributes = r + kBitmap;
         const std::int32_t lastAttributeRow = attributes + std::max(present - kRow, kRow);
         votes += sum(kAttributeVoteDown, attributes, attributes + kRow) +
@@ -603,10 +605,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
                  sum(kAttributeVoteUp, lastAttributeRow, attributes + present) - present;
       }
       scored.placement = votes;
-    } else if (scored.score < kMinScreenScore) {
-      continue;
     }
-    out.push_back(scored);
   }
 }
 
