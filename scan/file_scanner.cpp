@@ -29,12 +29,13 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
   const std::int64_t fileBytes = static_cast<std::int64_t>(bytes.size()) - start;
   std::span<const std::uint8_t> window = bytes.subspan(static_cast<std::size_t>(start));
   if (fileBytes < count + kWindowExtra) {
-    if (window_.size() < static_cast<std::size_t>(count) + kWindowExtra) {
-      window_.resize(static_cast<std::size_t>(count) + kWindowExtra);
-    }
+    // Only as much as this stretch reads: the copy is sized for a stretch
+    // of 64 KiB, ten times what a screen file needs cleared.
+    const auto needed = static_cast<std::size_t>(count) + kWindowExtra;
+    if (window_.size() < needed) window_.resize(needed);
     std::copy(window.begin(), window.end(), window_.begin());
-    std::fill(window_.begin() + fileBytes, window_.end(), std::uint8_t{0});
-    window = window_;
+    std::fill(window_.begin() + fileBytes, window_.begin() + static_cast<std::ptrdiff_t>(needed), std::uint8_t{0});
+    window = std::span<const std::uint8_t>(window_).first(needed);
   }
   screens_.Score(window, count, fileBytes, out);
   // The screen scorer counted each block's non-zero bytes on its way; the
