@@ -33,39 +33,54 @@ constexpr std::int32_t kPairStarts = kBitmap - kLine;
 inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((attribute >> 3) & 7); }
 
 // sums[from] = 0 and sums[j + 1] the sum of values[from..j], modulo 2^16,
-// for every j below to. The sums are the detailed pass's main cost: one
-// after another each waits for the last, so they are made sixteen at a
-// time, each half of a vector summed within itself in three shifted adds
-// and then carried on from the one before.
+// for every j below to; every value is at most 31 (the features count 0 to
+// 15 a byte). The sums are the detailed pass's main cost: one after another
+// each waits for the last, so they are made sixteen or 32 at a time, each
+// part of a vector summed within itself and then carried on from the one
+// before.
 #if defined(__SSE2__)
-// The same with 256-bit vectors, where the processor has them: each 128-bit
-// half summed as below, then the first half's total carried into the second.
-[[gnu::target("avx2")]] inline __m256i WithinHalves(__m256i v) {
-  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
-  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
-  return _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+// With 256-bit vectors, where the processor has them, 32 values a step.
+// Each eight of them are summed within their eight bytes first (three
+// shifts of whole 64-bit lanes, which leave the shuffle unit free; eight
+// values of at most 31 stay below 256), then widened to 16 bits and carried
+// on from the eight before. The step's total goes into the next step's
+// carry apart from its sums, so one step waits for the last by an add only.
+[[gnu::target("avx2")]] inline __m256i PrefixOfEights(__m256i v) {
+  v = _mm256_add_epi8(v, _mm256_slli_epi64(v, 8));
+  v = _mm256_add_epi8(v, _mm256_slli_epi64(v, 16));
+  return _mm256_add_epi8(v, _mm256_slli_epi64(v, 32));
 }
 
-// Lane 7 of each half in every lane of that half, in one byte shuffle
-// (bytes 14 and 15 of the half into every pair).
+// Lane 7 of each 128-bit half in every lane of that half, in one byte
+// shuffle (bytes 14 and 15 of the half into every pair).
 [[gnu::target("avx2")]] inline __m256i LastOfHalves(__m256i v) {
   return _mm256_shuffle_epi8(v, _mm256_set1_epi16(0x0F0E));
 }
 
-// Returns where it stopped: short of sixteen values before to.
+// Returns where it stopped: short of 32 values before to.
 [[gnu::target("avx2")]] std::int32_t RunningSumAvx2(const std::uint8_t* values, std::int32_t from, std::int32_t to,
                                                     std::uint16_t* sums) {
-  __m256i carry = _mm256_setzero_si256();
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i carry = zero;
   std::int32_t j = from;
-  for (; j + 16 <= to; j += 16) {
-    __m256i v = WithinHalves(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j))));
-    // The first half's total into the second half only (0x08: zeros low).
-    const __m256i halves = LastOfHalves(v);
-    v = _mm256_add_epi16(_mm256_add_epi16(v, _mm256_permute2x128_si256(halves, halves, 0x08)), carry);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + j + 1), v);
-    // The second half's lane 7, the last sum, in every lane.
-    const __m256i last = LastOfHalves(v);
-    carry = _mm256_permute2x128_si256(last, last, 0x11);
+  for (; j + 32 <= to; j += 32) {
+    const __m256i eights = PrefixOfEights(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + j)));
+    // The eights in order are the low half of first (values 0-7), of
+    // second (8-15), then the high half of first (16-23), of second (24-31).
+    __m256i first = _mm256_unpacklo_epi8(eights, zero);
+    __m256i second = _mm256_add_epi16(_mm256_unpackhi_epi8(eights, zero), LastOfHalves(first));
+    // The total of values 0-15 into both parts of values 16-31 (0x08:
+    // zeros low).
+    const __m256i sixteens = LastOfHalves(second);
+    const __m256i intoHigh = _mm256_permute2x128_si256(sixteens, sixteens, 0x08);
+    first = _mm256_add_epi16(_mm256_add_epi16(first, intoHigh), carry);
+    second = _mm256_add_epi16(_mm256_add_epi16(second, intoHigh), carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 1), _mm256_castsi256_si128(first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 9), _mm256_castsi256_si128(second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 17), _mm256_extracti128_si256(first, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 25), _mm256_extracti128_si256(second, 1));
+    // Both halves' totals in every lane: the step's total.
+    carry = _mm256_add_epi16(carry, _mm256_add_epi16(sixteens, _mm256_permute2x128_si256(sixteens, sixteens, 0x01)));
   }
   return j;
 }
