@@ -61,10 +61,15 @@ FileScanner::FileScanner(std::span<const std::uint8_t> bytes)
 void FileScanner::Step() {
   if (Done()) return;
   const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
-  scored_.clear();
-  ThreadScorer().Score(bytes_, next_, count, scored_);
+  // A stretch's scores are gathered before the step ends, so the thread
+  // keeps one list for them from file to file: around a screen they are a
+  // thousand readings, which a list of the scanner's own would grow to
+  // again for every small file.
+  thread_local std::vector<ScoredOffset> scored;
+  scored.clear();
+  ThreadScorer().Score(bytes_, next_, count, scored);
   ThreadScorer().FindSprites(bytes_, next_, count, sprites_);
-  GatherStretch(next_, scored_, merger_, profile_);
+  GatherStretch(next_, scored, merger_, profile_);
   next_ += count;
 }
 
