@@ -395,6 +395,17 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
     }
     return letters_[static_cast<std::size_t>(at)] != 0;
   };
+  // The last run followed in each phase of the glyph grid (offset mod 8),
+  // from its latest start: where its last letter lies, and how many letters
+  // it has after from. A run that starts inside it ends at the same gap, as
+  // no gap too long to bridge lies between; following it again would walk
+  // the same glyphs once for every start, which in a picture are hundreds.
+  struct RunOfPhase {
+    std::int32_t from = -1;
+    std::int32_t last = -1;
+    std::int32_t letters = 0;
+  };
+  std::array<RunOfPhase, kGlyphBytes> phases{};
   // The blocks of eight bytes a run of 32 glyphs covers hold the blank row
   // of nearly every glyph (28 zeros or more), and about four inked rows a
   // glyph (112 or more): random bytes have hardly a zero, text none, and
@@ -436,15 +447,30 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
       // The run from p: letters, and short bridges between them.
       std::int32_t last = 0;
       std::int32_t odd = 0;
-      std::int32_t bridge = 0;
-      for (std::int32_t g = 1; g < kMaxRunGlyphs && bridge <= kMaxRunBridge; ++g) {
-        if (letterAt(p + static_cast<std::int64_t>(g) * kGlyphBytes)) {
-          odd += bridge;
-          bridge = 0;
-          last = g;
-        } else {
-          ++bridge;
+      RunOfPhase& known = phases[static_cast<std::size_t>(p % kGlyphBytes)];
+      if (known.from >= 0 && p > known.from && p <= known.last && (known.last - p) / kGlyphBytes < kMaxRunGlyphs) {
+        // Inside a run already followed in this phase: it ends where that
+        // one does, and its odd glyphs are those of that one after p.
+        for (std::int32_t at = known.from + kGlyphBytes; at <= p; at += kGlyphBytes) {
+          known.letters -= letterAt(at) ? 1 : 0;
         }
+        known.from = p;
+        last = (known.last - p) / kGlyphBytes;
+        odd = last - known.letters;
+      } else {
+        std::int32_t bridge = 0;
+        for (std::int32_t g = 1; g < kMaxRunGlyphs && bridge <= kMaxRunBridge; ++g) {
+          if (letterAt(p + static_cast<std::int64_t>(g) * kGlyphBytes)) {
+            odd += bridge;
+            bridge = 0;
+            last = g;
+          } else {
+            ++bridge;
+          }
+        }
+        // Ended by a gap too long to bridge, the run is where any run
+        // that starts inside it in the same phase ends too.
+        known = bridge > kMaxRunBridge ? RunOfPhase{p, p + last * kGlyphBytes, last - odd} : RunOfPhase{};
       }
       std::int32_t glyphs = last + 1;
       if (glyphs < kMinRunGlyphs - 2 || 64 * odd > kMaxOddShare * glyphs) continue;
