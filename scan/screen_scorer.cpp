@@ -178,6 +178,17 @@ enum Feature : int {
 
 }  // namespace
 
+void ScreenScorer::MakeByteValues(const std::uint8_t* b, std::int32_t from, std::int32_t to) {
+  const std::int32_t end = std::min(to, valueSpan_);
+  for (std::int32_t run = from / kValueRun; run * kValueRun < end; ++run) {
+    if (valuesMade_[static_cast<std::size_t>(run)] != 0) continue;
+    valuesMade_[static_cast<std::size_t>(run)] = 1;
+    std::uint8_t* values = byteValues_.data();
+    const std::int32_t runEnd = std::min(valueSpan_, (run + 1) * kValueRun);
+    for (std::int32_t i = run * kValueRun; i < runEnd; ++i) values[i] = ByteValue(b, i);
+  }
+}
+
 void ScreenScorer::ScorePlacements(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
                                    std::vector<ScoredOffset>& out) {
   placing_ = true;
@@ -195,18 +206,6 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   const auto n = static_cast<std::int32_t>(starts);
   const std::uint8_t* b = window.data();
 
-  // One pass over the bytes: each block of eight bytes' alike pairs beyond
-  // chance (each byte's raised by kBlankValue, so that it is never negative)
-  // and its non-blank bytes, as one running sum over the blocks with the ink
-  // count in the upper half: a window's alike sum (at most 10 x 5888) stays
-  // below 2^16.
-  const std::int32_t blocks = (n + kPairStarts + kBlock - 1) / kBlock;
-  blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
-  drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
-  std::uint32_t* blockSums = blockSums_.data();
-  std::uint32_t* drawn = drawnByBlock_.data();
-  BestBlockSummer().sum(b, blocks, blockSums, drawn);
-
   // The cheap test on every offset, which already is the final likeness
   // test: first whether any of a block's eight offsets can pass, then, for
   // those that can, each offset. The detailed pass runs only where it passed.
@@ -220,32 +219,25 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   // and as it leaves the window: made in loops of their own that run on
   // vectors, all of them for the placement, and for the scan a stretch of
   // kValueRun at a time where a block first asks for it.
-  constexpr std::int32_t kValueRun = 64;
-  const std::int32_t valueSpan = n + kPairStarts;
-  const std::int32_t valueRuns = (valueSpan + kValueRun - 1) / kValueRun;
+  valueSpan_ = n + kPairStarts;
+  const std::int32_t valueRuns = (valueSpan_ + kValueRun - 1) / kValueRun;
   byteValues_.resize(static_cast<std::size_t>(valueRuns) * kValueRun);
-  std::uint8_t* byteValues = byteValues_.data();
+  const std::uint8_t* byteValues = byteValues_.data();
   valuesMade_.assign(static_cast<std::size_t>(valueRuns), 0);
-  auto makeValues = [&](std::int32_t from, std::int32_t to) {
-    for (std::int32_t i = from; i < to; ++i) byteValues[i] = ByteValue(b, i);
-  };
-  // Values for offsets from .. from + kBlock - 1.
-  auto valuesFor = [&](std::int32_t from) {
-    for (std::int32_t run = from / kValueRun; run <= (from + kBlock - 1) / kValueRun && run < valueRuns; ++run) {
-      if (valuesMade_[static_cast<std::size_t>(run)] != 0) continue;
-      valuesMade_[static_cast<std::size_t>(run)] = 1;
-      makeValues(run * kValueRun, std::min(valueSpan, (run + 1) * kValueRun));
-    }
-  };
   if (placing_) {
     // Every reading with some ink is weighed: the tests below tell whether
     // there is a screen near, and that was told by the scan; which reading
     // starts at its first byte is for the placement to tell, and a test on
-    // a ratio may fail at the start and pass a few bytes on.
-    makeValues(0, valueSpan);
-    std::int32_t alike =
-        static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) & 0xFFFF) - kBlankValue * kPairStarts;
-    std::int32_t ink = static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) >> 16);
+    // a ratio may fail at the start and pass a few bytes on. The first
+    // window's counts are the sums of its bytes' values, which are all made
+    // here anyway, so the placement needs no block sums.
+    MakeByteValues(b, 0, valueSpan_);
+    std::int32_t alike = -kBlankValue * kPairStarts;
+    std::int32_t ink = 0;
+    for (std::int32_t i = 0; i < kPairStarts; ++i) {
+      alike += byteValues[i] & 15;
+      ink += byteValues[i] >> 4;
+    }
     for (std::int32_t p = 0; p < n; ++p) {
       if (ink > 0 && alike > 0) passing_.push_back(Passed{p, alike, ink});
       const std::uint8_t leaving = byteValues[p];
@@ -253,6 +245,18 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
       alike += (entering & 15) - (leaving & 15);
       ink += (entering >> 4) - (leaving >> 4);
     }
+  }
+  // The scan makes one pass over the bytes first: each block of eight
+  // bytes' alike pairs beyond chance (each byte's raised by kBlankValue, so
+  // that it is never negative) and its non-blank bytes, as one running sum
+  // over the blocks with the ink count in the upper half: a window's alike
+  // sum (at most 10 x 5888) stays below 2^16.
+  const std::int32_t blocks = placing_ ? 0 : (n + kPairStarts + kBlock - 1) / kBlock;
+  blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
+  std::uint32_t* blockSums = blockSums_.data();
+  if (!placing_) {
+    drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
+    BestBlockSummer().sum(b, blocks, blockSums, drawnByBlock_.data());
   }
   constexpr std::int32_t kSlackAlike = kMaxAlikeStep * (kBlock - 1);
   constexpr std::int32_t kSlackInk = kBlock - 1;
@@ -298,8 +302,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
       continue;
     }
     const std::int32_t end = std::min(n, (k + 1) * kBlock);
-    valuesFor(k * kBlock);
-    valuesFor(k * kBlock + kPairStarts);
+    MakeByteValues(b, k * kBlock, k * kBlock + kBlock);
+    MakeByteValues(b, k * kBlock + kPairStarts, k * kBlock + kPairStarts + kBlock);
     for (std::int32_t p = k * kBlock; p < end; ++p) {
       if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
       const std::uint8_t leaving = byteValues[p];
@@ -419,7 +423,10 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
     accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
   }
-  accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return ByteValue(base, j) & 15; });
+  // The bytes' values as the cheap test made them, the rest of them made now.
+  MakeByteValues(b, first, first + pairSpan);
+  const std::uint8_t* byteValues = byteValues_.data() + first;
+  accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return byteValues[j] & 15; });
   // Ink that no byte one, two or four lines away in one direction is like,
   // nor the byte next to it shifted by a pixel (a solid byte: no solid one).
   // The per-byte tests here and below are written without branches, so
