@@ -86,6 +86,29 @@ inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((att
 }
 #endif
 
+// values[j] = value(j) for j in from .. to - 1. The per-byte tests are
+// written without branches so that this loop runs on vectors; where the
+// processor has 256-bit ones, the same loop is compiled for them as well,
+// taking twice the bytes a step.
+#if defined(__SSE2__)
+template <typename Value>
+[[gnu::target("avx2")]] void FillValuesAvx2(std::uint8_t* values, std::int32_t from, std::int32_t to, Value value) {
+  for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
+}
+#endif
+
+template <typename Value>
+void FillValues(std::uint8_t* values, std::int32_t from, std::int32_t to, Value value) {
+#if defined(__SSE2__)
+  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+  if (kHasAvx2) {
+    FillValuesAvx2(values, from, to, value);
+    return;
+  }
+#endif
+  for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
+}
+
 void RunningSum(const std::uint8_t* values, std::int32_t from, std::int32_t to, std::uint16_t* sums) {
   sums[from] = 0;
   std::int32_t j = from;
@@ -183,9 +206,8 @@ void ScreenScorer::MakeByteValues(const std::uint8_t* b, std::int32_t from, std:
   for (std::int32_t run = from / kValueRun; run * kValueRun < end; ++run) {
     if (valuesMade_[static_cast<std::size_t>(run)] != 0) continue;
     valuesMade_[static_cast<std::size_t>(run)] = 1;
-    std::uint8_t* values = byteValues_.data();
     const std::int32_t runEnd = std::min(valueSpan_, (run + 1) * kValueRun);
-    for (std::int32_t i = run * kValueRun; i < runEnd; ++i) values[i] = ByteValue(b, i);
+    FillValues(byteValues_.data(), run * kValueRun, runEnd, [=](std::int32_t i) { return ByteValue(b, i); });
   }
 }
 
@@ -341,7 +363,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   if (values_.size() < static_cast<std::size_t>(length)) values_.resize(static_cast<std::size_t>(length));
   std::uint8_t* values = values_.data();
   auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
-    for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
+    FillValues(values, from, to, value);
     RunningSum(values, from, to, column(feature));
   };
   auto accumulate = [&](int feature, std::int32_t count, auto value) { accumulateFrom(feature, 0, count, value); };
@@ -476,13 +498,12 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   // Whether the cell whose top line is at j has ink, once for every j.
   const std::int32_t cellSpan = width + 2 * kThird + kLine;
   cellInk_.resize(static_cast<std::size_t>(cellSpan));
-  std::uint8_t* cellInkOut = cellInk_.data();
-  for (std::int32_t j = 0; j < cellSpan; ++j) {
+  FillValues(cellInk_.data(), 0, cellSpan, [=](std::int32_t j) {
     const std::uint8_t* cell = base + j;
     const auto any = static_cast<std::uint8_t>(cell[0] | cell[kLine] | cell[2 * kLine] | cell[3 * kLine] |
                                                cell[4 * kLine] | cell[5 * kLine] | cell[6 * kLine] | cell[7 * kLine]);
-    cellInkOut[j] = any != 0;
-  }
+    return static_cast<int>(any != 0);
+  });
   const std::uint8_t* cellInk = cellInk_.data();
   accumulate(kInkedCell, cellSpan, [=](std::int32_t j) { return cellInk[j]; });
   for (int third = 0; third < 3; ++third) {
