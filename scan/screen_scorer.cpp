@@ -445,7 +445,8 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
     accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
   }
-  // The bytes' values as the cheap test made them, the rest of them made now.
+  // The bytes' values as the cheap test made them, and those it did not ask
+  // for made here.
   MakeByteValues(b, first, first + pairSpan);
   const std::uint8_t* byteValues = byteValues_.data() + first;
   accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return byteValues[j] & 15; });
