@@ -29,12 +29,13 @@ void StretchScorer::Score(std::span<const std::uint8_t> bytes, std::int64_t star
   const std::int64_t fileBytes = static_cast<std::int64_t>(bytes.size()) - start;
   std::span<const std::uint8_t> window = bytes.subspan(static_cast<std::size_t>(start));
   if (fileBytes < count + kWindowExtra) {
-    if (window_.size() < static_cast<std::size_t>(count) + kWindowExtra) {
-      window_.resize(static_cast<std::size_t>(count) + kWindowExtra);
-    }
+    // Only as much as this stretch reads: the copy is sized for a stretch
+    // of 64 KiB, ten times what a screen file needs cleared.
+    const auto needed = static_cast<std::size_t>(count) + kWindowExtra;
+    if (window_.size() < needed) window_.resize(needed);
     std::copy(window.begin(), window.end(), window_.begin());
-    std::fill(window_.begin() + fileBytes, window_.end(), std::uint8_t{0});
-    window = window_;
+    std::fill(window_.begin() + fileBytes, window_.begin() + static_cast<std::ptrdiff_t>(needed), std::uint8_t{0});
+    window = std::span<const std::uint8_t>(window_).first(needed);
   }
   screens_.Score(window, count, fileBytes, out);
   // The screen scorer counted each block's non-zero bytes on its way; the
@@ -60,10 +61,15 @@ FileScanner::FileScanner(std::span<const std::uint8_t> bytes)
 void FileScanner::Step() {
   if (Done()) return;
   const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kStretchBytes, length_ - next_));
-  scored_.clear();
-  ThreadScorer().Score(bytes_, next_, count, scored_);
+  // A stretch's scores are gathered before the step ends, so the thread
+  // keeps one list for them from file to file: around a screen they are a
+  // thousand readings, which a list of the scanner's own would grow to
+  // again for every small file.
+  thread_local std::vector<ScoredOffset> scored;
+  scored.clear();
+  ThreadScorer().Score(bytes_, next_, count, scored);
   ThreadScorer().FindSprites(bytes_, next_, count, sprites_);
-  GatherStretch(next_, scored_, merger_, profile_);
+  GatherStretch(next_, scored, merger_, profile_);
   next_ += count;
 }
 

@@ -92,7 +92,6 @@ class FileScanner {
   std::int64_t length_ = 0;
   std::int64_t next_ = 0;
   std::vector<SpriteRegion> sprites_;
-  std::vector<ScoredOffset> scored_;
   CandidateMerger merger_;
   LikenessProfile profile_;
 };

@@ -166,6 +166,34 @@ bool LetterLike(std::uint64_t glyph) {
   return BitCount(glyph) <= 40;
 }
 
+// LetterLike of the glyph at each offset from .. to - 1 of b, into
+// letters[from ..]: b[from .. to + 6] must be readable, and to - from at
+// most 64. The same tests on the bytes as a glyph: drawn, top or bottom row
+// blank, a side column blank, at most 40 pixels; in loops over the offsets
+// that the compiler runs on vectors, where a glyph at a time costs a
+// software bit count each.
+void MarkLetterLike(const std::uint8_t* b, std::int32_t from, std::int32_t to, std::uint8_t* letters) {
+  constexpr std::int32_t kMostOffsets = 64;
+  std::array<std::uint8_t, kMostOffsets + kGlyphBytes - 1> pixels{};
+  const std::int32_t count = to - from;
+  const std::uint8_t* at = b + from;
+  for (std::int32_t i = 0; i < count + kGlyphBytes - 1; ++i) {
+    auto x = static_cast<std::uint8_t>(at[i] - ((at[i] >> 1) & 0x55));
+    x = static_cast<std::uint8_t>((x & 0x33) + ((x >> 2) & 0x33));
+    pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((x + (x >> 4)) & 0x0F);
+  }
+  std::uint8_t* out = letters + from;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint8_t* rows = at + i;
+    const std::uint8_t* ink = pixels.data() + i;
+    const auto columns =
+        static_cast<std::uint8_t>(rows[0] | rows[1] | rows[2] | rows[3] | rows[4] | rows[5] | rows[6] | rows[7]);
+    const int inked = ink[0] + ink[1] + ink[2] + ink[3] + ink[4] + ink[5] + ink[6] + ink[7];
+    out[i] = static_cast<std::uint8_t>((columns != 0) & ((rows[0] == 0) | (rows[7] == 0)) &
+                                       (((columns & 0x80) == 0) | ((columns & 0x01) == 0)) & (inked <= 40));
+  }
+}
+
 // Whether a run of glyphs reads as a font: they share a blank row (top or
 // bottom), are nearly all different, their strokes join from row to row,
 // they ink the middle of the cell, leave a side column blank (the gap to
@@ -348,6 +376,36 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
     }
     return GlyphAt(bytes);
   };
+  // LetterLike(cellAt(at)). A run is followed glyph by glyph from every
+  // offset of a block that passes, eight phases over the same bytes, so
+  // each offset's answer is made once, for 64 offsets at a time.
+  constexpr std::int32_t kLetterRun = 64;
+  const auto glyphEnds = static_cast<std::int32_t>(std::max<std::int64_t>(inFile - kGlyphBytes + 1, 0));
+  const std::int32_t letterRuns = (glyphEnds + kLetterRun - 1) / kLetterRun;
+  letters_.resize(static_cast<std::size_t>(letterRuns) * kLetterRun);
+  lettersMade_.assign(static_cast<std::size_t>(letterRuns), 0);
+  const auto letterAt = [&](std::int64_t at) {
+    if (at < 0) return LetterLike(cellAt(at));
+    if (at >= glyphEnds) return false;
+    const auto run = static_cast<std::size_t>(at / kLetterRun);
+    if (lettersMade_[run] == 0) {
+      lettersMade_[run] = 1;
+      const auto from = static_cast<std::int32_t>(run) * kLetterRun;
+      MarkLetterLike(b, from, std::min(glyphEnds, from + kLetterRun), letters_.data());
+    }
+    return letters_[static_cast<std::size_t>(at)] != 0;
+  };
+  // The last run followed in each phase of the glyph grid (offset mod 8),
+  // from its latest start: where its last letter lies, and how many letters
+  // it has after from. A run that starts inside it ends at the same gap, as
+  // no gap too long to bridge lies between; following it again would walk
+  // the same glyphs once for every start, which in a picture are hundreds.
+  struct RunOfPhase {
+    std::int32_t from = -1;
+    std::int32_t last = -1;
+    std::int32_t letters = 0;
+  };
+  std::array<RunOfPhase, kGlyphBytes> phases{};
   // The blocks of eight bytes a run of 32 glyphs covers hold the blank row
   // of nearly every glyph (28 zeros or more), and about four inked rows a
   // glyph (112 or more): random bytes have hardly a zero, text none, and
@@ -381,27 +439,42 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
     const std::uint32_t inked = drawn[k + 1 + kSpan] - drawn[k + 1];
     if (inked < kMinInk || inked > kMaxInk) continue;
     for (std::int32_t p = k * kGlyphBytes; p < std::min(count, (k + 1) * kGlyphBytes); ++p) {
-      if (!LetterLike(cellAt(p)) || LetterLike(cellAt(p - kGlyphBytes)) || p < runEnd[p % kGlyphBytes]) continue;
+      if (!letterAt(p) || letterAt(p - kGlyphBytes) || p < runEnd[p % kGlyphBytes]) continue;
       // Five of eight glyphs spread over the shortest font are letters too,
       // before the run is followed glyph by glyph (box pieces and blocks
       // may stand together among the signs).
       std::int32_t missed = 0;
       for (std::int32_t g = 4; g <= kMinRunGlyphs && missed <= 3; g += 4) {
-        missed += LetterLike(cellAt(p + static_cast<std::int64_t>(g) * kGlyphBytes)) ? 0 : 1;
+        missed += letterAt(p + static_cast<std::int64_t>(g) * kGlyphBytes) ? 0 : 1;
       }
       if (missed > 3) continue;
       // The run from p: letters, and short bridges between them.
       std::int32_t last = 0;
       std::int32_t odd = 0;
-      std::int32_t bridge = 0;
-      for (std::int32_t g = 1; g < kMaxRunGlyphs && bridge <= kMaxRunBridge; ++g) {
-        if (LetterLike(cellAt(p + static_cast<std::int64_t>(g) * kGlyphBytes))) {
-          odd += bridge;
-          bridge = 0;
-          last = g;
-        } else {
-          ++bridge;
+      RunOfPhase& known = phases[static_cast<std::size_t>(p % kGlyphBytes)];
+      if (known.from >= 0 && p > known.from && p <= known.last && (known.last - p) / kGlyphBytes < kMaxRunGlyphs) {
+        // Inside a run already followed in this phase: it ends where that
+        // one does, and its odd glyphs are those of that one after p.
+        for (std::int32_t at = known.from + kGlyphBytes; at <= p; at += kGlyphBytes) {
+          known.letters -= letterAt(at) ? 1 : 0;
         }
+        known.from = p;
+        last = (known.last - p) / kGlyphBytes;
+        odd = last - known.letters;
+      } else {
+        std::int32_t bridge = 0;
+        for (std::int32_t g = 1; g < kMaxRunGlyphs && bridge <= kMaxRunBridge; ++g) {
+          if (letterAt(p + static_cast<std::int64_t>(g) * kGlyphBytes)) {
+            odd += bridge;
+            bridge = 0;
+            last = g;
+          } else {
+            ++bridge;
+          }
+        }
+        // Ended by a gap too long to bridge, the run is where any run
+        // that starts inside it in the same phase ends too.
+        known = bridge > kMaxRunBridge ? RunOfPhase{p, p + last * kGlyphBytes, last - odd} : RunOfPhase{};
       }
       std::int32_t glyphs = last + 1;
       if (glyphs < kMinRunGlyphs - 2 || 64 * odd > kMaxOddShare * glyphs) continue;

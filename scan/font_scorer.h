@@ -113,6 +113,11 @@ class FontScorer {
 
   std::vector<std::uint32_t> drawnByBlock_;
   std::vector<ScoredOffset> runs_;
+  // Whether the glyph at each offset of the window is letter-like, made a
+  // run at a time where a run of glyphs is first followed through it, and
+  // which runs are made.
+  std::vector<std::uint8_t> letters_;
+  std::vector<std::uint8_t> lettersMade_;
 };
 
 }  // namespace bytemosaic

@@ -170,8 +170,11 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
   // overlap (screens back to back, one of them read off), one of the two
   // gives way: the first ends where the second begins, or the second begins
   // where the first ends, whichever explains more bytes of the two.
-  Readings previousReadings;
-  Readings readings;
+  // So are the lists of the readings of a find and of the one before it:
+  // a screen has a thousand or two, and lists grown afresh for each small
+  // file would be reallocated and copied a dozen times over.
+  thread_local Readings previousReadings;
+  thread_local Readings readings;
   Candidate* previous = nullptr;
   std::int64_t previousPlacement = 0;
   std::int64_t beforePrevious = 0;  // where the find before the previous ends

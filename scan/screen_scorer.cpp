@@ -33,43 +33,81 @@ constexpr std::int32_t kPairStarts = kBitmap - kLine;
 inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((attribute >> 3) & 7); }
 
 // sums[from] = 0 and sums[j + 1] the sum of values[from..j], modulo 2^16,
-// for every j below to. The sums are the detailed pass's main cost: one
-// after another each waits for the last, so they are made sixteen at a
-// time, each half of a vector summed within itself in three shifted adds
-// and then carried on from the one before.
+// for every j below to; every value is at most 31 (the features count 0 to
+// 15 a byte). The sums are the detailed pass's main cost: one after another
+// each waits for the last, so they are made sixteen or 32 at a time, each
+// part of a vector summed within itself and then carried on from the one
+// before.
 #if defined(__SSE2__)
-// The same with 256-bit vectors, where the processor has them: each 128-bit
-// half summed as below, then the first half's total carried into the second.
-[[gnu::target("avx2")]] inline __m256i WithinHalves(__m256i v) {
-  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
-  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
-  return _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+// With 256-bit vectors, where the processor has them, 32 values a step.
+// Each eight of them are summed within their eight bytes first (three
+// shifts of whole 64-bit lanes, which leave the shuffle unit free; eight
+// values of at most 31 stay below 256), then widened to 16 bits and carried
+// on from the eight before. The step's total goes into the next step's
+// carry apart from its sums, so one step waits for the last by an add only.
+[[gnu::target("avx2")]] inline __m256i PrefixOfEights(__m256i v) {
+  v = _mm256_add_epi8(v, _mm256_slli_epi64(v, 8));
+  v = _mm256_add_epi8(v, _mm256_slli_epi64(v, 16));
+  return _mm256_add_epi8(v, _mm256_slli_epi64(v, 32));
 }
 
-// Lane 7 of each half in every lane of that half, in one byte shuffle
-// (bytes 14 and 15 of the half into every pair).
+// Lane 7 of each 128-bit half in every lane of that half, in one byte
+// shuffle (bytes 14 and 15 of the half into every pair).
 [[gnu::target("avx2")]] inline __m256i LastOfHalves(__m256i v) {
   return _mm256_shuffle_epi8(v, _mm256_set1_epi16(0x0F0E));
 }
 
-// Returns where it stopped: short of sixteen values before to.
+// Returns where it stopped: short of 32 values before to.
 [[gnu::target("avx2")]] std::int32_t RunningSumAvx2(const std::uint8_t* values, std::int32_t from, std::int32_t to,
                                                     std::uint16_t* sums) {
-  __m256i carry = _mm256_setzero_si256();
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i carry = zero;
   std::int32_t j = from;
-  for (; j + 16 <= to; j += 16) {
-    __m256i v = WithinHalves(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j))));
-    // The first half's total into the second half only (0x08: zeros low).
-    const __m256i halves = LastOfHalves(v);
-    v = _mm256_add_epi16(_mm256_add_epi16(v, _mm256_permute2x128_si256(halves, halves, 0x08)), carry);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + j + 1), v);
-    // The second half's lane 7, the last sum, in every lane.
-    const __m256i last = LastOfHalves(v);
-    carry = _mm256_permute2x128_si256(last, last, 0x11);
+  for (; j + 32 <= to; j += 32) {
+    const __m256i eights = PrefixOfEights(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + j)));
+    // The eights in order are the low half of first (values 0-7), of
+    // second (8-15), then the high half of first (16-23), of second (24-31).
+    __m256i first = _mm256_unpacklo_epi8(eights, zero);
+    __m256i second = _mm256_add_epi16(_mm256_unpackhi_epi8(eights, zero), LastOfHalves(first));
+    // The total of values 0-15 into both parts of values 16-31 (0x08:
+    // zeros low).
+    const __m256i sixteens = LastOfHalves(second);
+    const __m256i intoHigh = _mm256_permute2x128_si256(sixteens, sixteens, 0x08);
+    first = _mm256_add_epi16(_mm256_add_epi16(first, intoHigh), carry);
+    second = _mm256_add_epi16(_mm256_add_epi16(second, intoHigh), carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 1), _mm256_castsi256_si128(first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 9), _mm256_castsi256_si128(second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 17), _mm256_extracti128_si256(first, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 25), _mm256_extracti128_si256(second, 1));
+    // Both halves' totals in every lane: the step's total.
+    carry = _mm256_add_epi16(carry, _mm256_add_epi16(sixteens, _mm256_permute2x128_si256(sixteens, sixteens, 0x01)));
   }
   return j;
 }
 #endif
+
+// values[j] = value(j) for j in from .. to - 1. The per-byte tests are
+// written without branches so that this loop runs on vectors; where the
+// processor has 256-bit ones, the same loop is compiled for them as well,
+// taking twice the bytes a step.
+#if defined(__SSE2__)
+template <typename Value>
+[[gnu::target("avx2")]] void FillValuesAvx2(std::uint8_t* values, std::int32_t from, std::int32_t to, Value value) {
+  for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
+}
+#endif
+
+template <typename Value>
+void FillValues(std::uint8_t* values, std::int32_t from, std::int32_t to, Value value) {
+#if defined(__SSE2__)
+  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+  if (kHasAvx2) {
+    FillValuesAvx2(values, from, to, value);
+    return;
+  }
+#endif
+  for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
+}
 
 void RunningSum(const std::uint8_t* values, std::int32_t from, std::int32_t to, std::uint16_t* sums) {
   sums[from] = 0;
@@ -163,6 +201,16 @@ enum Feature : int {
 
 }  // namespace
 
+void ScreenScorer::MakeByteValues(const std::uint8_t* b, std::int32_t from, std::int32_t to) {
+  const std::int32_t end = std::min(to, valueSpan_);
+  for (std::int32_t run = from / kValueRun; run * kValueRun < end; ++run) {
+    if (valuesMade_[static_cast<std::size_t>(run)] != 0) continue;
+    valuesMade_[static_cast<std::size_t>(run)] = 1;
+    const std::int32_t runEnd = std::min(valueSpan_, (run + 1) * kValueRun);
+    FillValues(byteValues_.data(), run * kValueRun, runEnd, [=](std::int32_t i) { return ByteValue(b, i); });
+  }
+}
+
 void ScreenScorer::ScorePlacements(std::span<const std::uint8_t> window, std::int32_t count, std::int64_t fileBytes,
                                    std::vector<ScoredOffset>& out) {
   placing_ = true;
@@ -180,18 +228,6 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   const auto n = static_cast<std::int32_t>(starts);
   const std::uint8_t* b = window.data();
 
-  // One pass over the bytes: each block of eight bytes' alike pairs beyond
-  // chance (each byte's raised by kBlankValue, so that it is never negative)
-  // and its non-blank bytes, as one running sum over the blocks with the ink
-  // count in the upper half: a window's alike sum (at most 10 x 5888) stays
-  // below 2^16.
-  const std::int32_t blocks = (n + kPairStarts + kBlock - 1) / kBlock;
-  blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
-  drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
-  std::uint32_t* blockSums = blockSums_.data();
-  std::uint32_t* drawn = drawnByBlock_.data();
-  BestBlockSummer().sum(b, blocks, blockSums, drawn);
-
   // The cheap test on every offset, which already is the final likeness
   // test: first whether any of a block's eight offsets can pass, then, for
   // those that can, each offset. The detailed pass runs only where it passed.
@@ -205,32 +241,25 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
   // and as it leaves the window: made in loops of their own that run on
   // vectors, all of them for the placement, and for the scan a stretch of
   // kValueRun at a time where a block first asks for it.
-  constexpr std::int32_t kValueRun = 64;
-  const std::int32_t valueSpan = n + kPairStarts;
-  const std::int32_t valueRuns = (valueSpan + kValueRun - 1) / kValueRun;
+  valueSpan_ = n + kPairStarts;
+  const std::int32_t valueRuns = (valueSpan_ + kValueRun - 1) / kValueRun;
   byteValues_.resize(static_cast<std::size_t>(valueRuns) * kValueRun);
-  std::uint8_t* byteValues = byteValues_.data();
+  const std::uint8_t* byteValues = byteValues_.data();
   valuesMade_.assign(static_cast<std::size_t>(valueRuns), 0);
-  auto makeValues = [&](std::int32_t from, std::int32_t to) {
-    for (std::int32_t i = from; i < to; ++i) byteValues[i] = ByteValue(b, i);
-  };
-  // Values for offsets from .. from + kBlock - 1.
-  auto valuesFor = [&](std::int32_t from) {
-    for (std::int32_t run = from / kValueRun; run <= (from + kBlock - 1) / kValueRun && run < valueRuns; ++run) {
-      if (valuesMade_[static_cast<std::size_t>(run)] != 0) continue;
-      valuesMade_[static_cast<std::size_t>(run)] = 1;
-      makeValues(run * kValueRun, std::min(valueSpan, (run + 1) * kValueRun));
-    }
-  };
   if (placing_) {
     // Every reading with some ink is weighed: the tests below tell whether
     // there is a screen near, and that was told by the scan; which reading
     // starts at its first byte is for the placement to tell, and a test on
-    // a ratio may fail at the start and pass a few bytes on.
-    makeValues(0, valueSpan);
-    std::int32_t alike =
-        static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) & 0xFFFF) - kBlankValue * kPairStarts;
-    std::int32_t ink = static_cast<std::int32_t>((blockSums[kBlocksPerWindow] - blockSums[0]) >> 16);
+    // a ratio may fail at the start and pass a few bytes on. The first
+    // window's counts are the sums of its bytes' values, which are all made
+    // here anyway, so the placement needs no block sums.
+    MakeByteValues(b, 0, valueSpan_);
+    std::int32_t alike = -kBlankValue * kPairStarts;
+    std::int32_t ink = 0;
+    for (std::int32_t i = 0; i < kPairStarts; ++i) {
+      alike += byteValues[i] & 15;
+      ink += byteValues[i] >> 4;
+    }
     for (std::int32_t p = 0; p < n; ++p) {
       if (ink > 0 && alike > 0) passing_.push_back(Passed{p, alike, ink});
       const std::uint8_t leaving = byteValues[p];
@@ -238,6 +267,18 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
       alike += (entering & 15) - (leaving & 15);
       ink += (entering >> 4) - (leaving >> 4);
     }
+  }
+  // The scan makes one pass over the bytes first: each block of eight
+  // bytes' alike pairs beyond chance (each byte's raised by kBlankValue, so
+  // that it is never negative) and its non-blank bytes, as one running sum
+  // over the blocks with the ink count in the upper half: a window's alike
+  // sum (at most 10 x 5888) stays below 2^16.
+  const std::int32_t blocks = placing_ ? 0 : (n + kPairStarts + kBlock - 1) / kBlock;
+  blockSums_.resize(static_cast<std::size_t>(blocks) + 1);
+  std::uint32_t* blockSums = blockSums_.data();
+  if (!placing_) {
+    drawnByBlock_.resize(static_cast<std::size_t>(blocks) + 1);
+    BestBlockSummer().sum(b, blocks, blockSums, drawnByBlock_.data());
   }
   constexpr std::int32_t kSlackAlike = kMaxAlikeStep * (kBlock - 1);
   constexpr std::int32_t kSlackInk = kBlock - 1;
@@ -283,8 +324,8 @@ void ScreenScorer::Score(std::span<const std::uint8_t> window, std::int32_t coun
       continue;
     }
     const std::int32_t end = std::min(n, (k + 1) * kBlock);
-    valuesFor(k * kBlock);
-    valuesFor(k * kBlock + kPairStarts);
+    MakeByteValues(b, k * kBlock, k * kBlock + kBlock);
+    MakeByteValues(b, k * kBlock + kPairStarts, k * kBlock + kPairStarts + kBlock);
     for (std::int32_t p = k * kBlock; p < end; ++p) {
       if (passes(alike, ink)) passing_.push_back(Passed{p, alike, ink});
       const std::uint8_t leaving = byteValues[p];
@@ -322,7 +363,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   if (values_.size() < static_cast<std::size_t>(length)) values_.resize(static_cast<std::size_t>(length));
   std::uint8_t* values = values_.data();
   auto accumulateFrom = [&](int feature, std::int32_t from, std::int32_t to, auto value) {
-    for (std::int32_t j = from; j < to; ++j) values[j] = static_cast<std::uint8_t>(value(j));
+    FillValues(values, from, to, value);
     RunningSum(values, from, to, column(feature));
   };
   auto accumulate = [&](int feature, std::int32_t count, auto value) { accumulateFrom(feature, 0, count, value); };
@@ -404,7 +445,11 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
     accumulate(kRepeat8, bitmapSpan - 8, inkAndEqual(8));
     accumulate(kRepeat32, bitmapSpan - 32, inkAndEqual(32));
   }
-  accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return ByteValue(base, j) & 15; });
+  // The bytes' values as the cheap test made them, and those it did not ask
+  // for made here.
+  MakeByteValues(b, first, first + pairSpan);
+  const std::uint8_t* byteValues = byteValues_.data() + first;
+  accumulate(kAlikeValue, pairSpan, [=](std::int32_t j) { return byteValues[j] & 15; });
   // Ink that no byte one, two or four lines away in one direction is like,
   // nor the byte next to it shifted by a pixel (a solid byte: no solid one).
   // The per-byte tests here and below are written without branches, so
@@ -454,13 +499,12 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
   // Whether the cell whose top line is at j has ink, once for every j.
   const std::int32_t cellSpan = width + 2 * kThird + kLine;
   cellInk_.resize(static_cast<std::size_t>(cellSpan));
-  std::uint8_t* cellInkOut = cellInk_.data();
-  for (std::int32_t j = 0; j < cellSpan; ++j) {
+  FillValues(cellInk_.data(), 0, cellSpan, [=](std::int32_t j) {
     const std::uint8_t* cell = base + j;
     const auto any = static_cast<std::uint8_t>(cell[0] | cell[kLine] | cell[2 * kLine] | cell[3 * kLine] |
                                                cell[4 * kLine] | cell[5 * kLine] | cell[6 * kLine] | cell[7 * kLine]);
-    cellInkOut[j] = any != 0;
-  }
+    return static_cast<int>(any != 0);
+  });
   const std::uint8_t* cellInk = cellInk_.data();
   accumulate(kInkedCell, cellSpan, [=](std::int32_t j) { return cellInk[j]; });
   for (int third = 0; third < 3; ++third) {
@@ -575,15 +619,17 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
         attributeScore = coherence * (1.0f - flash * kMaxFlashShare) * (0.9f + 0.1f * coloured);
       }
     }
-    ScoredOffset scored;
+    const bool colour = attributeScore > 0.0f;
+    const float score = colour ? bitmapScore * (kMonoScoreWeight + (1.0f - kMonoScoreWeight) * attributeScore)
+                               : bitmapScore * kMonoScoreWeight;
+    if (!placing_ && score < kMinScreenScore) continue;
+    // Written where it goes, field by field: a reading put together on the
+    // stack and then copied whole is read back before its parts are stored,
+    // a stall on every one of the thousands of readings a screen has.
+    ScoredOffset& scored = out.emplace_back();
     scored.offset = p;
-    if (attributeScore > 0.0f) {
-      scored.kind = CandidateKind::ColorScreen;
-      scored.score = bitmapScore * (kMonoScoreWeight + (1.0f - kMonoScoreWeight) * attributeScore);
-    } else {
-      scored.kind = CandidateKind::MonoScreen;
-      scored.score = bitmapScore * kMonoScoreWeight;
-    }
+    scored.kind = colour ? CandidateKind::ColorScreen : CandidateKind::MonoScreen;
+    scored.score = score;
     if (placing_) {
       // The reading at a screen's first byte explains the bytes best: in
       // its bitmap ink is like the ink one or two lines down inside the same
@@ -595,7 +641,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
         const std::int32_t top = r + third * kThird;
         votes += sum(kNearBelow1, top, top + 7 * kLine) + sum(kNearBelow2, top, top + 6 * kLine);
       }
-      if (scored.kind == CandidateKind::ColorScreen) {
+      if (colour) {
         const std::int32_t attributes = r + kBitmap;
         const std::int32_t lastAttributeRow = attributes + std::max(present - kRow, kRow);
         votes += sum(kAttributeVoteDown, attributes, attributes + kRow) +
@@ -603,10 +649,7 @@ void ScreenScorer::ScoreCluster(const std::uint8_t* b, std::size_t firstPassed, 
                  sum(kAttributeVoteUp, lastAttributeRow, attributes + present) - present;
       }
       scored.placement = votes;
-    } else if (scored.score < kMinScreenScore) {
-      continue;
     }
-    out.push_back(scored);
   }
 }
 

@@ -138,7 +138,8 @@ class ScreenScorer {
 
   // What the last Score counted on the side for the font scorer, so that the
   // bytes are read once for both: entry k is the number of non-zero bytes in
-  // the window's first 8 k bytes. Empty when it scored nothing.
+  // the window's first 8 k bytes. Empty when it scored nothing, and after
+  // ScorePlacements, which needs no such counts.
   std::span<const std::uint32_t> DrawnByBlock() const { return drawnByBlock_; }
 
  private:
@@ -160,9 +161,13 @@ class ScreenScorer {
   std::vector<std::uint8_t> values_;
   bool placing_ = false;
   // ByteValue of each byte for the offsets one at a time, and which runs of
-  // them are made.
+  // them are made: those of bytes from .. to - 1 once asked for here, of the
+  // valueSpan_ bytes whose values the last Score may read.
+  static constexpr std::int32_t kValueRun = 64;
+  void MakeByteValues(const std::uint8_t* b, std::int32_t from, std::int32_t to);
   std::vector<std::uint8_t> byteValues_;
   std::vector<std::uint8_t> valuesMade_;
+  std::int32_t valueSpan_ = 0;
 };
 
 }  // namespace bytemosaic

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "realistic_data.h"
 #include "test_pictures.h"
 #include "tests/support/data_size.h"
 
@@ -339,6 +340,49 @@ TEST(ScanFonts, AFontCutShortIsFoundAsFarAsItsGlyphsGo) {
     ASSERT_EQ(found.size(), 1u) << c.kept;
     EXPECT_EQ(found[0].offset, c.offset) << c.kept;
     EXPECT_EQ(found[0].glyphs, c.glyphs) << c.kept;
+  }
+}
+
+// --- Scratch kept with the thread ---------------------------------------------
+
+// The scorers, the lists of readings and the end copy stay with the thread
+// from file to file, sized for the biggest it has seen. Whatever it scanned
+// before, a file's finds and profile are those a fresh thread finds: a big
+// file before a screen file, a short one after a long one, the same file
+// twice.
+TEST(ScanScratch, FindsDoNotDependOnTheFilesTheThreadScannedBefore) {
+  Bytes mixed = RandomBytes(static_cast<std::size_t>(kStretch + 20000), 31);
+  Place(mixed, 9999, testing::ShapeScreen());
+  Place(mixed, static_cast<std::size_t>(kStretch + 5000), testing::TestFont());
+  Bytes cut = testing::TextScreen();
+  cut.resize(5000);
+  Bytes fontInZeros(3000, 0);
+  Place(fontInZeros, 1001, testing::TestFont());
+  // The digits, signs and capitals of a font without its space among
+  // random bytes, found as a run of glyphs only; the same run three bytes
+  // on in the next file.
+  const Bytes font = testing::Font96();
+  const Bytes glyphs(font.begin() + 16 * 8, font.begin() + 59 * 8);
+  Bytes run = RandomBytes(3000, 5);
+  Place(run, 1001, glyphs);
+  Bytes runLater = RandomBytes(3000, 5);
+  Place(runLater, 1004, glyphs);
+  const std::vector<Bytes> files = {mixed,          testing::BlockScreen(), cut, fontInZeros,
+                                    Bytes(5000, 0), testing::TextScreen(),  run, runLater};
+
+  // Each on a thread of its own, with nothing kept from before.
+  std::vector<ScanResult> fresh(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::thread([&, i] { fresh[i] = ScanFile(files[i]); }).join();
+  }
+  ASSERT_FALSE(fresh[0].candidates.empty());
+  ASSERT_FALSE(fresh[1].candidates.empty());
+
+  ASSERT_FALSE(fresh[6].candidates.empty());
+  for (const std::size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 1u, 0u, 2u, 6u, 7u}) {
+    const ScanResult again = ScanFile(files[i]);
+    EXPECT_EQ(again.candidates, fresh[i].candidates) << "file " << i;
+    EXPECT_EQ(again.profile.blocks, fresh[i].profile.blocks) << "file " << i;
   }
 }
 
