@@ -311,6 +311,29 @@ void ReadRuns(const TileBytes& bytes, std::int64_t from, std::int64_t to, Sprite
   close();
 }
 
+// Whether the count bytes after a run of tiles at a stride of eight are a
+// table of their colours, one byte a tile: every filled tile's ink differs
+// from its paper (else the tile would not be seen), FLASH is seldom set, and
+// the colours come again, as a game colours its tiles by kind. count random
+// bytes are that about never.
+bool ColourTableFollows(const TileBytes& bytes, const TileReading& run) {
+  if (run.attributes != SpriteAttributes::None) return false;
+  const std::int64_t table = run.start + kTileBytes * run.count;
+  if (table + run.count > bytes.Size()) return false;
+  std::array<bool, 256> seen{};
+  std::int32_t distinct = 0;
+  std::int32_t flashing = 0;
+  for (std::int32_t k = 0; k < run.count; ++k) {
+    const std::uint8_t colour = bytes.At(table + k);
+    const bool filled = FilledTileRows(TileAt(bytes, run.start + kTileBytes * k)) > 0;
+    if (filled && (colour & 0x07) == ((colour >> 3) & 0x07)) return false;
+    flashing += (colour & 0x80) != 0;
+    distinct += !seen[colour];
+    seen[colour] = true;
+  }
+  return flashing * 4 <= run.count && distinct * 2 <= run.count;
+}
+
 }  // namespace
 
 void TileFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
@@ -360,7 +383,7 @@ Candidate ReadTileset(std::span<const std::uint8_t> fileBytes, std::int64_t from
   found.spriteHeight = 8;
   found.layout = SpriteLayout::Cells;
   found.mask = SpriteMask::None;
-  found.attributes = best.attributes;
+  found.attributes = ColourTableFollows(bytes, best) ? SpriteAttributes::Table : best.attributes;
   found.count = best.count;
   return found;
 }
@@ -372,10 +395,22 @@ void AddTilesets(std::span<const std::uint8_t> bytes, std::vector<Candidate>& fi
     const Candidate found = ReadTileset(bytes, region.from, region.to);
     if (found.count == 0) continue;
     const std::int64_t end = found.offset + CandidateLength(found);
-    const bool overlaps = std::any_of(finds.begin(), finds.end(), [&](const Candidate& c) {
+    const auto overlaps = [&](const Candidate& c) {
       return c.offset < end && found.offset < c.offset + CandidateLength(c);
-    });
-    if (!overlaps) finds.push_back(found);
+    };
+    // The drawn sets' readings may take the same tiles as one byte across
+    // and eight rows, without the colours of a table after them, which
+    // their reading of blank bytes does not see: the tiles' own reading
+    // stands for them. Any other find over the tiles is what they are.
+    const auto sameTiles = [](const Candidate& c) {
+      return c.kind == CandidateKind::Sprites && c.spriteWidth == 1 && c.spriteHeight == 8 &&
+             c.mask == SpriteMask::None && c.layout != SpriteLayout::Rows;
+    };
+    if (!std::all_of(finds.begin(), finds.end(), [&](const Candidate& c) { return !overlaps(c) || sameTiles(c); })) {
+      continue;
+    }
+    std::erase_if(finds, overlaps);
+    finds.push_back(found);
   }
 }
 

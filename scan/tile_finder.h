@@ -37,7 +37,8 @@ class TileFinder {
 Candidate ReadTileset(std::span<const std::uint8_t> bytes, std::int64_t from, std::int64_t to);
 
 // Adds to finds the tilesets read from the tile regions that overlap no find
-// already there (a screen, a font or a sprite set is reported as that alone).
+// already there (a screen, a font or a sprite set is reported as that alone),
+// but for sets of one byte across and eight rows that the tileset stands for.
 // finds need not be sorted and are left unsorted.
 void AddTilesets(std::span<const std::uint8_t> bytes, std::vector<Candidate>& finds,
                  const std::vector<SpriteRegion>& regions);

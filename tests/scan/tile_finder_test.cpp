@@ -26,7 +26,7 @@ using testing::TileColours;
 std::string Describe(const Candidate& c) {
   return std::to_string(c.offset) + " " + std::to_string(c.spriteWidth) + "x" + std::to_string(c.spriteHeight) + " " +
          std::string(LayoutWord(c.layout)) + " " + std::string(MaskWord(c.mask)) + " " +
-         std::string(AttributesWord(c.attributes)) + " " + std::to_string(c.count);
+         std::string(AttributesWordOf(c)) + " " + std::to_string(c.count);
 }
 
 std::string SpritesOf(const Bytes& bytes) {
@@ -47,15 +47,14 @@ struct TileCase {
 };
 
 // The set at byte 3000 of 3000 bytes of zeros or noise, with as many after
-// it. A table of colours after the tiles is not read as theirs: the set is
-// given back as its tiles alone.
+// it.
 constexpr TileCase kTileCases[] = {
     {"plain_in_zeros", TileColours::None, 16, false, "3000 1x8 cells none none 16"},
     {"plain_in_random", TileColours::None, 16, true, "3000 1x8 cells none none 16"},
     {"colour_after_each_in_zeros", TileColours::AfterEachTile, 16, false, "3000 1x8 cells none cells 16"},
     {"colour_after_each_in_random", TileColours::AfterEachTile, 16, true, "3000 1x8 cells none cells 16"},
-    {"colour_table_in_zeros", TileColours::TableAfter, 16, false, "3000 1x8 cells none none 16"},
-    {"colour_table_in_random", TileColours::TableAfter, 16, true, "3000 1x8 cells none none 16"},
+    {"colour_table_in_zeros", TileColours::TableAfter, 16, false, "3000 1x8 cells none table 16"},
+    {"colour_table_in_random", TileColours::TableAfter, 16, true, "3000 1x8 cells none table 16"},
     {"long_in_random", TileColours::None, 40, true, "3000 1x8 cells none none 40"},
 };
 

@@ -22,7 +22,8 @@ inline std::uint8_t RotatedRight(std::uint8_t byte, int by) {
 
 // Eight kinds of wall tile (a box, a crate, a ladder, grass, stone, a
 // diagonal, bricks, water), then each of them again shifted right by two
-// pixels, count tiles in all; colours with an ink that is never the paper.
+// pixels, count tiles in all; colours with an ink that is never the paper,
+// one for each kind.
 inline std::vector<std::uint8_t> DrawWallTiles(int count, TileColours colours) {
   constexpr std::array<std::array<std::uint8_t, 8>, 8> kKinds = {{
       {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF},
@@ -40,7 +41,9 @@ inline std::vector<std::uint8_t> DrawWallTiles(int count, TileColours colours) {
     const auto& kind = kKinds[static_cast<std::size_t>(k) % kKinds.size()];
     const int shift = 2 * (k / static_cast<int>(kKinds.size()));
     for (const std::uint8_t row : kind) bytes.push_back(RotatedRight(row, shift));
-    const auto colour = static_cast<std::uint8_t>(((k % 3) << 3) | (3 + k % 5));
+    // Each kind its own colour, as a game colours its walls and ladders.
+    const int kindNumber = k % static_cast<int>(kKinds.size());
+    const auto colour = static_cast<std::uint8_t>(((kindNumber % 2) << 3) | (2 + kindNumber % 6));
     if (colours == TileColours::AfterEachTile) bytes.push_back(colour);
     if (colours == TileColours::TableAfter) table.push_back(colour);
   }
