@@ -25,6 +25,9 @@ constexpr std::int64_t kMarginBlocks = 2;
 // A blank tile or two among the tiles (a set's first tile is often blank)
 // breaks the run of blocks for a block; the run goes on over it.
 constexpr std::int64_t kBridgedBlocks = 1;
+// Regions longer than this are read over their first kMaxRegionBytes only:
+// 256 tiles with a colour each take 2304.
+constexpr std::int64_t kMaxRegionBytes = 16384;
 
 constexpr std::int64_t kTileBytes = 8;
 constexpr int kMaxTileRows = 4;
@@ -353,7 +356,10 @@ void TileFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, s
   for (std::int64_t block = firstBlock; block < endBlock; ++block) {
     if (!TileBlock(bytes, block) || continues(block)) continue;
     std::int64_t runEnd = block + 1;
-    for (std::int64_t b = block + 1; b < lastBlock && b - runEnd <= kBridgedBlocks; ++b) {
+    // Cut at the longest: a run of blocks as long as a disk's empty sectors
+    // (one byte over and over) would be read whole at the end of the scan.
+    for (std::int64_t b = block + 1;
+         b < lastBlock && b - runEnd <= kBridgedBlocks && (b - block) * kBlock < kMaxRegionBytes; ++b) {
       if (TileBlock(bytes, b)) runEnd = b + 1;
     }
     // A run of eight tiles spans two blocks at the least.

@@ -181,6 +181,17 @@ TEST(TileFinder, FindsNothingInAFillPattern) {
   }
 }
 
+// A disk image's empty sectors, one byte over and over, come again within
+// four all through: they make one region of bounded length, read as no set.
+TEST(TileFinder, ReadsALongFillAsOneBoundedRegion) {
+  const Bytes empty(1 << 20, 0xE5);
+  std::vector<SpriteRegion> regions;
+  TileFinder().Find(empty, 0, static_cast<std::int64_t>(empty.size()), regions);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_LE(regions[0].to - regions[0].from, 16384 + 4 * TileFinder::kBlockBytes);
+  EXPECT_EQ(SpritesOf(empty), "");
+}
+
 // A region is found once, by the stretch it starts in, however the file is
 // split.
 TEST(TileFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
