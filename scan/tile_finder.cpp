@@ -19,6 +19,12 @@ constexpr std::int64_t kBlock = TileFinder::kBlockBytes;
 // bytes about half of one, machine code and text a few.
 constexpr std::int64_t kRepeatReach = 4;
 constexpr int kMinRepeats = 16;
+// Of them in the block's first half, at the least: random bytes seldom have
+// one.
+constexpr int kMinHalfRepeats = 4;
+// Bytes of such a block with the top bit set, at the least: a filled tile
+// has one or more in its eight.
+constexpr int kMinLeftBytes = 3;
 // Blocks either side of a run of such blocks read with it: a tileset's
 // first or last tile may share a block with other bytes.
 constexpr std::int64_t kMarginBlocks = 2;
@@ -55,35 +61,47 @@ constexpr std::int64_t kMaxWordBytes = 8;
 // Rows no further apart than this, as numbers, are shades of a table's
 // colours, not a tile's rows.
 constexpr int kMaxShadeSpread = 16;
+// Or two of its rows this close as numbers (0xFC and 0xFB): a tile's rows
+// differ by whole pixels, seldom by a step of one or two in value.
+constexpr int kMaxNearStep = 2;
 
 // Whether a block's bytes come again within four often enough for filled
 // tiles. size: the bytes from the block's start to the end of the file.
 bool RepeatsLikeTiles(const std::uint8_t* block, std::int64_t size) {
   if (size < kBlock + kRepeatReach) {
     int repeats = 0;
+    int firstHalf = 0;
+    int left = 0;
     for (std::int64_t i = 0; i < std::min(size, kBlock); ++i) {
+      left += (block[i] & 0x80) != 0;
       if (block[i] == 0) continue;
       bool again = false;
       for (std::int64_t d = 1; d <= kRepeatReach && i + d < size; ++d) again = again || block[i] == block[i + d];
       repeats += again;
+      firstHalf += again && i < kBlock / 2;
     }
-    return repeats >= kMinRepeats;
+    return left >= kMinLeftBytes && firstHalf >= kMinHalfRepeats && repeats >= kMinRepeats;
   }
   const auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
   const __m128i a = load(block);
   const __m128i b = load(block + 16);
-  __m128i againA = _mm_setzero_si128();
-  __m128i againB = _mm_setzero_si128();
-  for (int d = 1; d <= static_cast<int>(kRepeatReach); ++d) {
-    againA = _mm_or_si128(againA, _mm_cmpeq_epi8(a, load(block + d)));
-    againB = _mm_or_si128(againB, _mm_cmpeq_epi8(b, load(block + 16 + d)));
-  }
+  // Every filled tile draws its left column somewhere, so a block of them
+  // has a few bytes with the top bit set; text has none, and is done with
+  // here at the cost of one test.
+  const auto left = static_cast<unsigned>(_mm_movemask_epi8(a)) | (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
+  if (BitCount(left) < kMinLeftBytes) return false;
+  // The repeats of the first half, then of the second: random bytes, which
+  // have none in most halves, are done with after the first.
   const __m128i zero = _mm_setzero_si128();
-  againA = _mm_andnot_si128(_mm_cmpeq_epi8(a, zero), againA);
-  againB = _mm_andnot_si128(_mm_cmpeq_epi8(b, zero), againB);
-  const auto again =
-      static_cast<unsigned>(_mm_movemask_epi8(againA)) | (static_cast<unsigned>(_mm_movemask_epi8(againB)) << 16);
-  return BitCount(again) >= kMinRepeats;
+  const auto repeatsOf = [&](const __m128i& half, const std::uint8_t* at) {
+    __m128i again = _mm_setzero_si128();
+    for (int d = 1; d <= static_cast<int>(kRepeatReach); ++d)
+      again = _mm_or_si128(again, _mm_cmpeq_epi8(half, load(at + d)));
+    return BitCount(static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(half, zero), again))));
+  };
+  const int firstHalf = repeatsOf(a, block);
+  if (firstHalf < kMinHalfRepeats) return false;
+  return firstHalf + repeatsOf(b, block + 16) >= kMinRepeats;
 }
 
 bool TileBlock(std::span<const std::uint8_t> bytes, std::int64_t block) {
@@ -235,14 +253,19 @@ bool LooksLikeTileset(const TileBytes& bytes, const TileReading& run) {
   }
   // Tiles of a set each draw something of their own; a table's entries that
   // come in pairs, or whose values lie close together (a gradient, a colour
-  // ramp), make tiles of one tile twice over or of rows a few shades apart.
+  // ramp, grey pixels), make tiles of one tile twice over or of rows a few
+  // shades apart.
   std::int32_t twins = 0;
   std::int32_t shades = 0;
   for (std::int32_t k = 0; k < run.count; ++k) {
     const Tile tile = TileAt(bytes, run.start + run.stride * k);
     twins += k > 0 && tiles[static_cast<std::size_t>(k)] == tiles[static_cast<std::size_t>(k - 1)];
     const auto [low, high] = std::minmax_element(tile.begin(), tile.end());
-    shades += *high - *low <= kMaxShadeSpread;
+    bool nearRows = false;
+    for (const std::uint8_t a : tile) {
+      for (const std::uint8_t b : tile) nearRows = nearRows || (a > b && a - b <= kMaxNearStep);
+    }
+    shades += *high - *low <= kMaxShadeSpread || nearRows;
   }
   if (twins * 4 >= run.count || shades * 4 > run.count) return false;
   // A filled tile's few rows run down it (a brick's mortar, a box's sides),
@@ -345,16 +368,18 @@ void TileFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, s
   const std::int64_t firstBlock = start / kBlock;
   const std::int64_t endBlock = std::min((start + count + kBlock - 1) / kBlock, (length + kBlock - 1) / kBlock);
   const std::int64_t lastBlock = (length + kBlock - 1) / kBlock;
-  // Whether the run of a tile block goes on from before it, over a gap the
-  // run bridges.
-  const auto continues = [&](std::int64_t block) {
-    for (std::int64_t b = block - 1; b >= 0 && b >= block - 1 - kBridgedBlocks; --b) {
-      if (TileBlock(bytes, b)) return true;
-    }
-    return false;
-  };
+  // The last tile block before the one looked at: a tile block goes on
+  // the run of one no further back than the gap a run bridges. Kept as the
+  // blocks go by, so each is looked at once but for those of the runs.
+  std::int64_t lastTileBlock = -2 - kBridgedBlocks;
+  for (std::int64_t b = std::max<std::int64_t>(0, firstBlock - 1 - kBridgedBlocks); b < firstBlock; ++b) {
+    if (TileBlock(bytes, b)) lastTileBlock = b;
+  }
   for (std::int64_t block = firstBlock; block < endBlock; ++block) {
-    if (!TileBlock(bytes, block) || continues(block)) continue;
+    if (!TileBlock(bytes, block)) continue;
+    const bool continues = block - lastTileBlock <= kBridgedBlocks + 1;
+    lastTileBlock = block;
+    if (continues) continue;
     std::int64_t runEnd = block + 1;
     // Cut at the longest: a run of blocks as long as a disk's empty sectors
     // (one byte over and over) would be read whole at the end of the scan.

@@ -138,6 +138,19 @@ Bytes WordPairs(std::uint32_t seed) {
   return bytes;
 }
 
+Bytes GreyPixels(std::uint32_t seed) {
+  // A picture's pixels of four bytes, a level then three equal greys, the
+  // greys drifting a step at a time.
+  testing::XorShift32 random(seed);
+  Bytes bytes;
+  std::uint32_t grey = 0xF8;
+  for (int i = 0; i < 400; ++i) {
+    grey = std::clamp<std::uint32_t>(grey + random.Next() % 3 - 1, 0xE0, 0xFE);
+    PutWord(bytes, (0xC0u + random.Next() % 0x3F) | grey << 8 | grey << 16 | grey << 24, 4);
+  }
+  return bytes;
+}
+
 Bytes SortedIndex(std::uint32_t /*seed*/) {
   // Entries of a Unicode table: a rising index, a fixed page and two set
   // bytes.
@@ -152,8 +165,8 @@ TEST(TileFinder, FindsNothingInTablesThatPassForTiles) {
     Bytes (*make)(std::uint32_t);
   };
   const Table tables[] = {
-      {"jump table", JumpTable}, {"short words", ShortWords}, {"ARGB pixels", ArgbPixels},
-      {"doubles", Doubles},      {"word pairs", WordPairs},   {"sorted index", SortedIndex},
+      {"jump table", JumpTable}, {"short words", ShortWords},   {"ARGB pixels", ArgbPixels}, {"doubles", Doubles},
+      {"word pairs", WordPairs}, {"sorted index", SortedIndex}, {"grey pixels", GreyPixels},
   };
   for (const Table& table : tables) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
