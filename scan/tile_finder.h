@@ -14,12 +14,15 @@ namespace bytemosaic {
 // floors and walls do: they have no blank rows or bytes for the sprite
 // finder's readings to find them by, only their few rows, tile after tile.
 // A set is a run of such tiles one cell each (1x8 cells), with or without a
-// colour after each tile.
+// colour after each tile or a table of one colour a tile after the tiles.
 //
 // A cheap look at every 32-byte block keeps those whose non-blank bytes
 // come again within four, as two to four distinct rows a tile make them;
 // runs of such blocks are regions, read once the scan's screens, fonts and
-// sprite sets are known and only outside them.
+// sprite sets are known and only outside them. A region's longest run of
+// tiles is judged as a whole: tables of other machines' code and data pass
+// for filled tiles a tile at a time, and are told by how their words repeat
+// over the run.
 class TileFinder {
  public:
   static constexpr std::int64_t kBlockBytes = 32;
