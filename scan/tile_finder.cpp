@@ -65,6 +65,14 @@ constexpr int kMaxShadeSpread = 16;
 // differ by whole pixels, seldom by a step of one or two in value.
 constexpr int kMaxNearStep = 2;
 
+// Whether a word has at least count bits set, by clearing its lowest set
+// bits: cheaper than counting them all for the small counts the look at a
+// block asks about, which random blocks fail.
+bool AtLeastBits(unsigned word, int count) {
+  for (int i = 1; i < count; ++i) word &= word - 1;
+  return word != 0;
+}
+
 // Whether a block's bytes come again within four often enough for filled
 // tiles. size: the bytes from the block's start to the end of the file.
 bool RepeatsLikeTiles(const std::uint8_t* block, std::int64_t size) {
@@ -89,19 +97,20 @@ bool RepeatsLikeTiles(const std::uint8_t* block, std::int64_t size) {
   // has a few bytes with the top bit set; text has none, and is done with
   // here at the cost of one test.
   const auto left = static_cast<unsigned>(_mm_movemask_epi8(a)) | (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
-  if (BitCount(left) < kMinLeftBytes) return false;
+  if (!AtLeastBits(left, kMinLeftBytes)) return false;
   // The repeats of the first half, then of the second: random bytes, which
   // have none in most halves, are done with after the first.
   const __m128i zero = _mm_setzero_si128();
   const auto repeatsOf = [&](const __m128i& half, const std::uint8_t* at) {
     __m128i again = _mm_setzero_si128();
-    for (int d = 1; d <= static_cast<int>(kRepeatReach); ++d)
+    for (int d = 1; d <= static_cast<int>(kRepeatReach); ++d) {
       again = _mm_or_si128(again, _mm_cmpeq_epi8(half, load(at + d)));
-    return BitCount(static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(half, zero), again))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(half, zero), again)));
   };
-  const int firstHalf = repeatsOf(a, block);
-  if (firstHalf < kMinHalfRepeats) return false;
-  return firstHalf + repeatsOf(b, block + 16) >= kMinRepeats;
+  const unsigned firstHalf = repeatsOf(a, block);
+  if (!AtLeastBits(firstHalf, kMinHalfRepeats)) return false;
+  return BitCount(firstHalf | repeatsOf(b, block + 16) << 16) >= kMinRepeats;
 }
 
 bool TileBlock(std::span<const std::uint8_t> bytes, std::int64_t block) {
