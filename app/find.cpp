@@ -224,6 +224,7 @@ void FindCandidate(App& app, CandidateFilter filter, bool forward) {
       state.View.layout = found->layout;
       state.View.mask = found->mask;
       state.View.attributes = found->attributes;
+      state.View.attributeTable = found->offset + AttributeTableAt(*found);
       state.View.sheet = true;
       if (found->attributes != SpriteAttributes::None) turnOn(ViewCommand::Color);
       break;

@@ -164,8 +164,12 @@ std::string FindJson(const FindRecord& record) {
   if (find.kind == CandidateKind::Sprites) {
     line += ",\"width\":" + std::to_string(find.spriteWidth) + ",\"height\":" + std::to_string(find.spriteHeight) +
             ",\"layout\":\"" + std::string(LayoutWord(find.layout)) + "\",\"mask\":\"" +
-            std::string(MaskWord(find.mask)) + "\",\"attributes\":\"" + std::string(AttributesWord(find.attributes)) +
+            std::string(MaskWord(find.mask)) + "\",\"attributes\":\"" + std::string(AttributesWordOf(find)) +
             "\",\"count\":" + std::to_string(find.count) + ",\"length\":" + std::to_string(PictureLength(find));
+    // The file offset of a table of attributes after the sprites.
+    if (find.attributes == SpriteAttributes::Table) {
+      line += ",\"attribute_table\":" + std::to_string(find.offset + AttributeTableAt(find));
+    }
   }
   if (find.packer != Packer::None) {
     line += ",\"packed\":\"" + std::string(PackerName(find.packer)) +

@@ -91,7 +91,9 @@ bool WriteFindFiles(const std::string& outDir, const ScanSubject& subject, FindR
   if (find.kind == CandidateKind::Font) {
     png = EncodePng(FontSheetPicture(bytes, palette));
   } else if (find.kind == CandidateKind::Sprites) {
-    const SpriteViewOptions view{find.layout, find.mask, find.attributes};
+    SpriteViewOptions view{find.layout, find.mask, find.attributes};
+    // The set's bytes start at its first sprite, and hold its table too.
+    view.attributeTable = AttributeTableAt(find);
     png = SpriteSheetPng(bytes, SpriteGeometry(find.spriteWidth, find.spriteHeight, 0, view), find.count, palette);
   } else {
     // The picture is drawn straight from the find's bytes, as the window

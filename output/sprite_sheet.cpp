@@ -71,6 +71,10 @@ IndexedPicture SpriteSetPicture(std::span<const std::uint8_t> bytes, const Sprit
   };
   for (int k = 0; k < count; ++k) {
     const std::int64_t base = geometry.SpriteBytes() * k;
+    // A table's attributes lie at the sprite's entry of it, not among its
+    // bytes.
+    const std::int64_t attributeBase =
+        geometry.View().attributes == SpriteAttributes::Table ? geometry.TableEntry(k) : base;
     const int left = (k % across) * spriteWidth;
     const int top = (k / across) * spriteHeight;
     for (unsigned row = 0; row < geometry.Height(); ++row) {
@@ -79,7 +83,7 @@ IndexedPicture SpriteSetPicture(std::span<const std::uint8_t> bytes, const Sprit
         const std::int64_t maskAt = geometry.MaskOffset(row, column);
         const std::uint8_t mask = maskAt < 0 ? std::uint8_t{0} : byteAt(base + maskAt);
         const std::int64_t attributeAt = geometry.AttributeOffset(row, column);
-        const std::uint8_t attribute = attributeAt < 0 ? std::uint8_t{0x07} : byteAt(base + attributeAt);
+        const std::uint8_t attribute = attributeAt < 0 ? std::uint8_t{0x07} : byteAt(attributeBase + attributeAt);
         const AttributeColours colours = DecodeAttribute(attribute);
         const std::uint8_t ink = colours.ink;
         const std::uint8_t paper = colours.paper;

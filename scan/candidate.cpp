@@ -25,7 +25,9 @@ std::int64_t CandidateLength(const Candidate& candidate) {
   if (candidate.kind == CandidateKind::Font && candidate.glyphs > 0) return std::int64_t{8} * candidate.glyphs;
   if (candidate.kind == CandidateKind::Sprites) {
     const SpriteViewOptions view{candidate.layout, candidate.mask, candidate.attributes};
-    return SpriteGeometry(candidate.spriteWidth, candidate.spriteHeight, 0, view).SpriteBytes() * candidate.count;
+    const SpriteGeometry geometry(candidate.spriteWidth, candidate.spriteHeight, 0, view);
+    const std::int64_t table = candidate.attributes == SpriteAttributes::Table ? geometry.Cells() : 0;
+    return (geometry.SpriteBytes() + table) * candidate.count;
   }
   return CandidateLength(candidate.kind);
 }
@@ -69,6 +71,15 @@ std::int64_t PictureLength(const Candidate& candidate) {
   Candidate unpacked = candidate;
   unpacked.packer = Packer::None;
   return CandidateLength(unpacked);
+}
+
+std::int64_t AttributeTableAt(const Candidate& set) {
+  const SpriteViewOptions view{set.layout, set.mask, set.attributes};
+  return SpriteGeometry(set.spriteWidth, set.spriteHeight, 0, view).SpriteBytes() * set.count;
+}
+
+std::string_view AttributesWordOf(const Candidate& set) {
+  return set.attributes == SpriteAttributes::Table ? "table" : AttributesWord(set.attributes);
 }
 
 }  // namespace bytemosaic

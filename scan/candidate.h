@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/sprite_layout.h"
 #include "scan/packer.h"
@@ -53,7 +54,7 @@ enum class CandidateFilter : std::uint8_t { Screens, Fonts, Any, Sprites };
 // for a font of 96 glyphs.
 std::int64_t CandidateLength(CandidateKind kind);
 // Bytes this candidate covers: a font's are 8 per glyph, a sprite set's
-// those of its sprites.
+// those of its sprites and of its table of attributes.
 std::int64_t CandidateLength(const Candidate& candidate);
 
 bool PassesFilter(CandidateKind kind, CandidateFilter filter);
@@ -72,5 +73,14 @@ std::optional<Candidate> PreviousCandidate(std::span<const Candidate> candidates
 // Bytes a find's picture is drawn from: those CandidateLength gives, but for
 // a packed find the bytes its stream unpacks to rather than the stream.
 std::int64_t PictureLength(const Candidate& candidate);
+
+// A sprite set whose attributes are a table (SpriteAttributes::Table) keeps
+// it just after its sprites, one byte a cell: where the table starts,
+// counted from the set's first byte. What SpriteViewOptions::attributeTable
+// takes, plus the set's offset in the file.
+std::int64_t AttributeTableAt(const Candidate& set);
+// A sprite set's attributes in the words --find and the window use: "none",
+// "cells", "one", or "table" for a table after the sprites.
+std::string_view AttributesWordOf(const Candidate& set);
 
 }  // namespace bytemosaic

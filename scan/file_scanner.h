@@ -15,6 +15,7 @@
 #include "scan/screen_placement.h"
 #include "scan/screen_scorer.h"
 #include "scan/sprite_finder.h"
+#include "scan/tile_finder.h"
 
 namespace bytemosaic {
 
@@ -36,10 +37,12 @@ class StretchScorer {
   void FindSprites(std::span<const std::uint8_t> bytes, std::int64_t start, std::int32_t count,
                    std::vector<SpriteRegion>& out) {
     sprites_.Find(bytes, start, count, out);
+    tiles_.Find(bytes, start, count, out);
   }
 
  private:
   SpriteFinder sprites_;
+  TileFinder tiles_;
   std::vector<std::uint8_t> window_;
   ScreenScorer screens_;
   FontScorer fonts_;

@@ -9,6 +9,7 @@
 
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
+#include "scan/tile_finder.h"
 
 namespace bytemosaic {
 namespace {
@@ -981,6 +982,7 @@ std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vect
                        [&](const Candidate& p) { return p.offset < to && from < p.offset + CandidateLength(p); });
   };
   for (const SpriteRegion& region : regions) {
+    if (region.tiles) continue;
     // A region inside a screen or a font is part of it: reading it would
     // cost time and find nothing to report.
     if (inPicture(region.from + kMarginBlocks * kBlock, region.to - kMarginBlocks * kBlock)) continue;
@@ -988,6 +990,9 @@ std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vect
     if (found.count == 0 || inPicture(found.offset, found.offset + CandidateLength(found))) continue;
     pictures.push_back(found);
   }
+  // Filled tilesets last: the bytes a drawn set or a picture explains are
+  // theirs.
+  AddTilesets(bytes, pictures, regions);
   std::stable_sort(pictures.begin(), pictures.end(),
                    [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
   return pictures;

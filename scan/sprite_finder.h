@@ -30,6 +30,9 @@ class SpriteFinder;
 struct SpriteRegion {
   std::int64_t from = 0;
   std::int64_t to = 0;
+  // A run of filled tiles the tile finder read (scan/tile_finder.h), not a
+  // region of this finder's.
+  bool tiles = false;
 };
 
 class SpriteFinder {

@@ -18,6 +18,7 @@
 #include "tests/support/random_bytes.h"
 #include "tests/support/sprite_sets.h"
 #include "tests/support/tap_block.h"
+#include "tests/support/tile_sets.h"
 #include "tests/support/trdos_image.h"
 
 namespace bytemosaic::testing {
@@ -140,6 +141,27 @@ TEST_F(FindTest, NextSpritesLandsOnEachSetSetUpToShowIt) {
   EXPECT_EQ(platform_.statusMessages.back(), "Wrapped to the end");
   HandleMenuCommand(*app_, MenuNextScreen);
   EXPECT_EQ(platform_.statusMessages.back(), "No further screen");
+}
+
+// F5 on a tileset with a table of colours after its tiles shows the tiles in
+// the table's colours: the view takes its attributes from the table.
+TEST_F(FindTest, NextSpritesShowsATilesetInTheColoursOfItsTable) {
+  std::vector<std::uint8_t> bytes(20000, 0);
+  const std::vector<std::uint8_t> tiles = testing::DrawWallTiles(16, testing::TileColours::TableAfter);
+  std::copy(tiles.begin(), tiles.end(), bytes.begin() + 7000);
+  Load(WriteFile("walls.bin", bytes));
+  ASSERT_TRUE(ScanFinishes());
+  HandleMenuCommand(*app_, MenuNextSprites);
+  const ViewerState& state = app_->state;
+  EXPECT_EQ(state.Position, 7000);
+  EXPECT_EQ(state.Flag, FlagSprite | FlagColor);
+  EXPECT_EQ(state.Width, 1u);
+  EXPECT_EQ(state.Height, 8u);
+  EXPECT_EQ(state.View.layout, SpriteLayout::Cells);
+  EXPECT_EQ(state.View.attributes, SpriteAttributes::Table);
+  EXPECT_EQ(state.View.attributeTable, 7000 + 16 * 8);
+  EXPECT_NE(LocationLine(*app_).find("Sprites 1x8, cells, attributes table, 16 frames"), std::string::npos)
+      << LocationLine(*app_);
 }
 
 TEST_F(FindTest, FindsGoRoundTheEndsOfTheFile) {

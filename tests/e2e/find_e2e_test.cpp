@@ -12,6 +12,7 @@
 #include "tests/scan/realistic_data.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/sprite_sets.h"
+#include "tests/support/tile_sets.h"
 
 namespace bytemosaic::e2e {
 namespace {
@@ -154,6 +155,33 @@ TEST_F(FindE2e, F5ShowsEachSpriteSetAsItIsStored) {
   x_->Tap("F5");
   x_->KeyUp("Shift_L");
   EXPECT_TRUE(WaitForPicture(rowsView));
+  QuitWithEsc();
+}
+
+// F5 lands on a tileset whose tiles fill their cells, with a table of
+// colours after the tiles, and shows its tiles in the table's colours.
+TEST_F(FindE2e, F5ShowsATilesetInTheColoursOfItsTable) {
+  std::vector<std::uint8_t> bytes(30000, 0);
+  const std::vector<std::uint8_t> tiles = testing::DrawWallTiles(16, testing::TileColours::TableAfter);
+  constexpr std::int64_t kTilesAt = 12000;
+  std::copy(tiles.begin(), tiles.end(), bytes.begin() + kTilesAt);
+  ViewerState state = ViewOf(bytes, FlagSprite | FlagColor, kTilesAt);
+  state.Width = 1;
+  state.Height = 8;
+  state.View.layout = SpriteLayout::Cells;
+  state.View.attributes = SpriteAttributes::Table;
+  state.View.attributeTable = kTilesAt + 16 * 8;
+  state.View.sheet = true;
+  const std::vector<std::uint32_t> tilesView = Expected(state);
+
+  Launch({WriteFile("walls.bin", bytes)});
+  ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
+  const bool landed = WaitFor([&] {
+    x_->Tap("F5");
+    return WaitFor([&] { return DisplayShows(tilesView); }, 1s);
+  });
+  ASSERT_TRUE(landed) << "F5 never showed the tileset in its colours";
+  SaveScreenshot("tileset-found");
   QuitWithEsc();
 }
 

@@ -235,6 +235,13 @@ TEST(SpriteRecord, EveryOutputTellsTheSetsFields) {
   masked.candidate.attributes = SpriteAttributes::One;
   masked.candidate.count = 1;
   masked.place.block = 2;
+  // A tileset with a table of colours after its sixteen tiles.
+  FindRecord tiles = SpriteRecord();
+  tiles.candidate.spriteWidth = 1;
+  tiles.candidate.spriteHeight = 8;
+  tiles.candidate.layout = SpriteLayout::Cells;
+  tiles.candidate.attributes = SpriteAttributes::Table;
+  tiles.candidate.count = 16;
   struct Case {
     FindRecord record;
     std::string line;
@@ -251,6 +258,12 @@ TEST(SpriteRecord, EveryOutputTellsTheSetsFields) {
        "{\"file\":\"hero.bin\",\"offset\":96,\"kind\":\"sprites\",\"score\":0.600,\"block\":2,\"width\":1,"
        "\"height\":8,\"layout\":\"columns\",\"mask\":\"pairs\",\"attributes\":\"one\",\"count\":1,\"length\":17}\n",
        "hero.bin,96,sprites,0.600,,2,,,,,,,,,,,,,1,8,columns,pairs,1\n"},
+      // The table's 16 bytes count in the length, and JSON says where it is.
+      {tiles, "hero.bin\t96\tsprites\t0.600\t\t\t\t1x8 cells none 16\n",
+       "{\"file\":\"hero.bin\",\"offset\":96,\"kind\":\"sprites\",\"score\":0.600,\"width\":1,\"height\":8,"
+       "\"layout\":\"cells\",\"mask\":\"none\",\"attributes\":\"table\",\"count\":16,\"length\":144,"
+       "\"attribute_table\":224}\n",
+       "hero.bin,96,sprites,0.600,,,,,,,,,,,,,,,1,8,cells,none,16\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindLine(c.record), c.line);

@@ -95,6 +95,51 @@ TEST_F(RipFilesTest, SpriteSetSheetIsCroppedWithMaskedPixelsSeeThrough) {
   }
 }
 
+// A tileset with a table of colours after its tiles: the bytes file holds
+// the table too, and each tile of the sheet takes its entry's colours.
+TEST_F(RipFilesTest, TilesetSheetTakesEachTilesColoursFromItsTable) {
+  constexpr int kCount = 3;
+  // Tile k draws its left k + 1 pixels in every row.
+  std::vector<std::uint8_t> set;
+  for (int k = 0; k < kCount; ++k) set.insert(set.end(), 8, static_cast<std::uint8_t>(0xFF00 >> (k + 1)));
+  // Ink 2, 4 and 6 on paper 1, 3 and 5.
+  for (int k = 0; k < kCount; ++k) set.push_back(static_cast<std::uint8_t>((2 * k + 1) << 3 | (2 * k + 2)));
+  std::vector<std::uint8_t> file(10, 0x55);
+  file.insert(file.end(), set.begin(), set.end());
+  file.resize(file.size() + 20, 0x55);
+
+  FindRecord record;
+  record.file = "in/walls.bin";
+  record.candidate.offset = 10;
+  record.candidate.kind = CandidateKind::Sprites;
+  record.candidate.spriteWidth = 1;
+  record.candidate.spriteHeight = 8;
+  record.candidate.layout = SpriteLayout::Cells;
+  record.candidate.attributes = SpriteAttributes::Table;
+  record.candidate.count = kCount;
+  const ScanSubject subject{"in/walls.bin", "walls.bin", file, nullptr};
+  std::string problem;
+  ASSERT_TRUE(WriteFindFiles(dir_.string(), subject, record, problem)) << problem;
+  EXPECT_EQ(Slurp(dir_ / record.bytes), std::string(set.begin(), set.end()));
+
+  const std::string png = Slurp(dir_ / record.png);
+  const auto read = testing::DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->width, kCount * 8);
+  ASSERT_EQ(read->height, 8);
+  const Palette palette = FillPalette();
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < read->width; ++x) {
+      const int tile = x / 8;
+      const bool ink = x % 8 <= tile;
+      const std::uint32_t pixel = read->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(read->width) +
+                                               static_cast<std::size_t>(x)];
+      SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+      EXPECT_EQ(pixel, 0xFF000000u | palette[static_cast<std::size_t>(ink ? 2 * tile + 2 : 2 * tile + 1)]);
+    }
+  }
+}
+
 // The sheet's PNG bytes as the rip writes them, pinned for a choice of
 // every layout, mask and kind of attributes, a sheet that wraps with a last
 // row part empty, one wider than a row, a set cut short by the end of the

@@ -95,10 +95,21 @@ TEST(CandidateLength, SpriteSetCoversEverySpriteWithItsMaskAndColours) {
       // Cells pad a sprite of 12 rows to two cell rows, with a colour each.
       {SpriteSet(0, 1, 12, {SpriteLayout::Cells, SpriteMask::None, SpriteAttributes::Cells}, 3), 3 * (16 + 2)},
       {SpriteSet(0, 2, 16, {SpriteLayout::Rows, SpriteMask::After, SpriteAttributes::One}, 2), 2 * (32 + 32 + 1)},
+      // A table of colours after the sprites, a byte a cell.
+      {SpriteSet(0, 1, 8, {SpriteLayout::Cells, SpriteMask::None, SpriteAttributes::Table}, 16), 16 * (8 + 1)},
+      {SpriteSet(0, 2, 16, {SpriteLayout::Cells, SpriteMask::None, SpriteAttributes::Table}, 3), 3 * (32 + 4)},
   };
   for (const LengthCase& c : cases) {
     EXPECT_EQ(CandidateLength(c.set), c.length) << int(c.set.spriteWidth) << "x" << int(c.set.spriteHeight);
   }
+}
+
+// The table lies just after the sprites, where the view takes it from.
+TEST(AttributeTableAt, IsTheFirstByteAfterTheSprites) {
+  const Candidate tiles = SpriteSet(5000, 1, 8, {SpriteLayout::Cells, SpriteMask::None, SpriteAttributes::Table}, 16);
+  EXPECT_EQ(AttributeTableAt(tiles), 128);
+  const Candidate wide = SpriteSet(0, 2, 16, {SpriteLayout::Cells, SpriteMask::None, SpriteAttributes::Table}, 3);
+  EXPECT_EQ(AttributeTableAt(wide), 96);
 }
 
 // A packed find covers its stream in the file, but its picture and the

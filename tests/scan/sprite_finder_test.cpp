@@ -116,8 +116,10 @@ std::vector<HiddenCase> HiddenCases() {
       {"cells_2x16", Around::Random},
       {"cells_2x16_cells", Around::Zeros},
       {"cells_2x16_cells", Around::Random},
-      // Not yet found: the filled tilesets, tiles_1x8 and tiles_1x8_cells,
-      // in zeros and in random bytes.
+      {"tiles_1x8", Around::Zeros},
+      {"tiles_1x8", Around::Random},
+      {"tiles_1x8_cells", Around::Zeros},
+      {"tiles_1x8_cells", Around::Random},
   };
   std::vector<HiddenCase> cases;
   for (const auto& [name, around] : found) {
