@@ -129,6 +129,46 @@ void KeepInFile(const Readings& readings, std::int64_t fileLength, std::optional
   }
 }
 
+// The stretches from a start to where the next begins that hold just one
+// screen's bytes: pieces of unpacked memory laid back to back, and the data
+// of tape blocks, which end four bytes before the next block's (its
+// checksum, then the next one's length and flag) or one before the file's
+// end.
+struct ScreenSized {
+  std::int64_t start = 0;
+  std::int64_t length = 0;
+};
+std::vector<ScreenSized> ScreenSizedStretches(std::span<const std::int64_t> starts, std::int64_t fileLength) {
+  std::vector<ScreenSized> stretches;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::int64_t next = i + 1 < starts.size() ? starts[i + 1] : fileLength;
+    const std::int64_t gap = next - starts[i];
+    for (const CandidateKind kind : {CandidateKind::ColorScreen, CandidateKind::MonoScreen}) {
+      const std::int64_t length = CandidateLength(kind);
+      const bool last = i + 1 == starts.size();
+      if (gap == length || (!last && gap == length + 4) || (last && gap == length + 1)) {
+        stretches.push_back(ScreenSized{starts[i], length});
+        break;
+      }
+    }
+  }
+  return stretches;
+}
+
+// The reading at start of the length bytes from there alone, as if the
+// file ended after them, where the scorer takes it.
+std::optional<ScoredOffset> ReadingOfStretch(std::span<const std::uint8_t> bytes, std::int64_t start,
+                                             std::int64_t length) {
+  thread_local ScreenScorer scorer;
+  thread_local std::vector<std::uint8_t> window;
+  window.assign(bytes.begin() + start, bytes.begin() + start + length);
+  window.resize(1 + ScreenScorer::kLookahead + ScreenScorer::kPad, 0);
+  std::vector<ScoredOffset> atStart;
+  scorer.Score(window, 1, length, atStart);
+  if (atStart.empty() || atStart.front().offset != 0) return std::nullopt;
+  return atStart.front();
+}
+
 }  // namespace
 
 std::vector<std::int64_t> PreferredStarts(std::span<const std::uint8_t> bytes) {
@@ -257,11 +297,8 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     // reading at the file's first byte was never weighed. It is weighed
     // here: where the scorer takes it, the file is that screen.
     if (best < 0.0f && sawScreen) {
-      window.assign(bytes.begin(), bytes.end());
-      window.resize(1 + ScreenScorer::kLookahead + ScreenScorer::kPad, 0);
-      std::vector<ScoredOffset> atStart;
-      scorer.Score(window, 1, fileLength, atStart);
-      if (!atStart.empty() && atStart.front().offset == 0) best = atStart.front().score;
+      const std::optional<ScoredOffset> atStart = ReadingOfStretch(bytes, 0, fileLength);
+      if (atStart) best = atStart->score;
     }
     if (best >= 0.0f) {
       std::erase_if(candidates, [](const Candidate& c) { return c.kind != CandidateKind::Font; });
@@ -296,9 +333,37 @@ std::vector<Candidate> PlaceFinds(std::span<const std::uint8_t> bytes, const std
   for (const Candidate& c : kept) {
     if (c.kind != CandidateKind::Font && clear(c)) freed.push_back(c);
   }
-  if (freed.empty()) return placed;
-  std::vector<Candidate> more = PlaceScreens(bytes, MergeOverlapping(std::move(freed)), starts, pool);
-  placed.insert(placed.end(), more.begin(), more.end());
+  bool more = !freed.empty();
+  if (more) {
+    std::vector<Candidate> placedFreed = PlaceScreens(bytes, MergeOverlapping(std::move(freed)), starts, pool);
+    placed.insert(placed.end(), placedFreed.begin(), placedFreed.end());
+  }
+  // A tape block or a piece of memory of just one screen's bytes that holds
+  // a picture is that screen, as such a file is: a bitmap saved as a block
+  // of its own reads best a third or more into it, where the next block's
+  // bytes stand in for the rows it lacks, and where those are another
+  // screen's, its readings give way to that one. Where a screen was seen in
+  // such a stretch and no find starts at its first byte, the reading there
+  // is weighed on the stretch's bytes alone.
+  const auto fileLength = static_cast<std::int64_t>(bytes.size());
+  for (const ScreenSized& stretch : ScreenSizedStretches(starts, fileLength)) {
+    if (stretch.start == 0 && stretch.length == fileLength) continue;  // the whole file: PlaceScreens
+    const std::int64_t end = stretch.start + stretch.length;
+    const auto inStretch = [&](const Candidate& c) {
+      return c.kind != CandidateKind::Font && c.offset < end && stretch.start < End(c);
+    };
+    if (std::none_of(kept.begin(), kept.end(), inStretch)) continue;
+    if (std::any_of(placed.begin(), placed.end(),
+                    [&](const Candidate& c) { return c.kind != CandidateKind::Font && c.offset == stretch.start; })) {
+      continue;
+    }
+    const std::optional<ScoredOffset> reading = ReadingOfStretch(bytes, stretch.start, stretch.length);
+    if (!reading) continue;
+    std::erase_if(placed, inStretch);
+    placed.push_back(Candidate{reading->kind, stretch.start, reading->score, 0});
+    more = true;
+  }
+  if (!more) return placed;
   return MergeOverlapping(std::move(placed));
 }
 

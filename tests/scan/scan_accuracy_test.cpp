@@ -193,6 +193,26 @@ std::vector<Expected> AtTheFilesEnd(const Bytes& screen, std::uint32_t seed, Byt
   return {{3000 + static_cast<std::int64_t>(seed), CandidateKind::ColorScreen}};
 }
 
+// The bitmap saved as a tape block of its own, after a header, and then
+// another screen's block: read a third or more in, the bitmap takes in rows
+// of that picture for those it lacks.
+std::vector<Expected> BitmapInTape(const Bytes& screen, std::uint32_t seed, Bytes& data) {
+  data.clear();
+  Bytes header(17, 0x20);
+  header[0] = 3;
+  header[12] = 0x18;
+  const Bytes headerBlock = testing::TapBlock(0x00, header);
+  const Bytes bitmapBlock = testing::TapBlock(0xFF, Bytes(screen.begin(), screen.begin() + kBitmapSize));
+  data.insert(data.end(), headerBlock.begin(), headerBlock.end());
+  const auto at = static_cast<std::int64_t>(data.size() + 3);
+  data.insert(data.end(), bitmapBlock.begin(), bitmapBlock.end());
+  const auto next = static_cast<std::int64_t>(data.size() + 3);
+  const auto& other = testing::kMadeScreens[(seed + 1) % std::size(testing::kMadeScreens)];
+  const Bytes otherBlock = testing::TapBlock(0xFF, other.draw(seed + 500));
+  data.insert(data.end(), otherBlock.begin(), otherBlock.end());
+  return {{at, CandidateKind::MonoScreen}, {next, CandidateKind::ColorScreen}};
+}
+
 // The bitmap saved alone, as a file of its 6144 bytes.
 std::vector<Expected> AsBitmapFile(const Bytes& screen, std::uint32_t /*seed*/, Bytes& data) {
   data.assign(screen.begin(), screen.begin() + kBitmapSize);
@@ -212,6 +232,7 @@ const Surrounding kSurroundings[] = {
     {"back to back", BackToBack, true},
     {"without attributes", WithoutAttributes, false},
     {"bitmap file", AsBitmapFile, true},
+    {"bitmap tape block", BitmapInTape, true},
     {"at the file's end", AtTheFilesEnd, true},
 };
 

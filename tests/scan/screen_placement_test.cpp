@@ -221,5 +221,25 @@ TEST(ScreenPlacement, AScreenEndingTheFileIsFoundWhereItFits) {
   }
 }
 
+// Unpacked memory lays its blocks back to back: a block of just a bitmap's
+// bytes is that bitmap, though read a third or more in it scores better
+// where the next block's bytes stand in for the rows it lacks.
+TEST(ScreenPlacement, ABlockOfMemoryOfABitmapsBytesIsThatBitmap) {
+  Bytes memory(17, 0x20);
+  const Bytes screen = testing::OutlineScreen(6);
+  memory.insert(memory.end(), screen.begin(), screen.begin() + testing::kBitmapSize);
+  const Bytes code = testing::CodeBytes(4000, 2);
+  memory.insert(memory.end(), code.begin(), code.end());
+  const std::int64_t blocks[] = {0, 17, 17 + static_cast<std::int64_t>(testing::kBitmapSize)};
+  for (const std::int64_t foundAt : {std::int64_t{17} + 2048, std::int64_t{17} + 1200}) {
+    SCOPED_TRACE(foundAt);
+    const std::vector<Candidate> placed =
+        PlaceFinds(memory, {{CandidateKind::MonoScreen, foundAt, 0.4f, 0}}, nullptr, blocks);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].offset, 17);
+    EXPECT_EQ(placed[0].kind, kMono);
+  }
+}
+
 }  // namespace
 }  // namespace bytemosaic
