@@ -138,7 +138,13 @@ void UnpackHereCommand(App& app) {
 
 void RestartScan(App& app) {
   app.found = FoundGraphics{};
-  app.scanner.Start(app.state.FileBuffer, app.state.FileLength);
+  // In unpacked memory a screen is saved from the start of its block or
+  // file, as the command line's scan of it knows too.
+  std::vector<std::int64_t> starts;
+  if (app.memory && !app.packed) {
+    for (const MemorySegment& segment : app.memory->segments) starts.push_back(segment.offset);
+  }
+  app.scanner.Start(app.state.FileBuffer, app.state.FileLength, std::move(starts));
   SendOverviewData(app);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/background_job.h"
 #include "base/work_pool.h"
@@ -24,8 +25,10 @@ class ScanWorker {
  public:
   explicit ScanWorker(WorkPool& pool) : pool_(pool) {}
 
-  // Stops any scan under way, then scans the first `length` bytes of block.
-  void Start(SharedBlock block, std::int64_t length);
+  // Stops any scan under way, then scans the first `length` bytes of block;
+  // starts: where screens would begin besides the file's start (the blocks
+  // and files of unpacked memory), as ScanControl takes them.
+  void Start(SharedBlock block, std::int64_t length, std::vector<std::int64_t> starts = {});
   // Asks the scan under way to stop, without waiting for it; what it finds
   // from now on is never handed over.
   void Stop() { job_.Cancel(); }

@@ -15,6 +15,7 @@
 #include "scan/parallel_scanner.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/gate.h"
+#include "tests/scan/realistic_data.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/sprite_sets.h"
 #include "tests/support/tap_block.h"
@@ -346,6 +347,28 @@ TEST_F(FindTest, ATapeOpensAsTheDataOfItsBlocks) {
   RedrawView(*app_);
   EXPECT_EQ(platform_.controlTexts[ControlLocation], "Offset 0 (0x0000)") << "raw bytes again: the plain offset";
   EXPECT_EQ(platform_.windowTitle, "Bytemosaic: " + tape);
+}
+
+// The memory view's scan knows where its blocks begin, as --find's does: a
+// bitmap saved as a block of its own, before another screen's block, is
+// found at its block's first byte, where a scan of the bare bytes loses it
+// to the next screen.
+TEST_F(FindTest, TheMemoryViewsScanFindsScreensWhereTheirBlocksBegin) {
+  const std::vector<std::uint8_t> screen = OutlineScreen(1);
+  const std::vector<std::uint8_t> bitmap(screen.begin(), screen.begin() + 6144);
+  const std::vector<std::uint8_t> header(17, 'H');
+  const std::string tape = WriteFile("screens.tap", Tape({header, bitmap, DitherScreen(501)}));
+  platform_.dialogAnswers = {tape};
+  HandleMenuCommand(*app_, MenuOpenMemory);
+  ASSERT_TRUE(platform_.messageBoxes.empty()) << platform_.messageBoxes[0].second;
+  ASSERT_TRUE(ScanFinishes());
+  std::vector<std::pair<std::int64_t, CandidateKind>> screens;
+  for (const Candidate& c : app_->found.candidates) {
+    if (c.kind != CandidateKind::Font) screens.emplace_back(c.offset, c.kind);
+  }
+  const std::vector<std::pair<std::int64_t, CandidateKind>> expected = {{17, CandidateKind::MonoScreen},
+                                                                        {17 + 6144, CandidateKind::ColorScreen}};
+  EXPECT_EQ(screens, expected);
 }
 
 TEST_F(FindTest, AFileLibspectrumCannotReadChangesNothingAndSaysWhy) {
