@@ -582,6 +582,43 @@ bool HoldsText(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
   return false;
 }
 
+// Whether a set's graphic bytes are a table's numbers: counters, sizes and
+// flags are small, so their bits gather in the byte's low half, where a
+// picture's bytes fall in either half about as often (a figure's left edge
+// in one, its right edge in the other). Records of such fields repeat at
+// their length as a set's frames do, and their small values differ in a
+// bit or two as a picture's rows do. A constant field that falls in the
+// high half is one value over and over: the values are counted too.
+bool HoldsSmallNumbers(const RegionBytes& bytes, const Reading& reading) {
+  constexpr int kMinLowBytes = 24;
+  constexpr int kLowPerHigh = 8;
+  constexpr int kLowValuesPerHigh = 4;
+  const SpriteGeometry geometry(reading.width, reading.height, 0, reading.view);
+  int low = 0;
+  int high = 0;
+  // The values 0x01 .. 0x0F and 0x10 .. 0xF0 seen, one bit each.
+  std::uint16_t lowValues = 0;
+  std::uint16_t highValues = 0;
+  for (std::int32_t k = 0; k < reading.count; ++k) {
+    const std::int64_t base = reading.start + geometry.SpriteBytes() * k;
+    for (unsigned r = 0; r < reading.height; ++r) {
+      for (unsigned c = 0; c < reading.width; ++c) {
+        const std::uint8_t g = bytes.At(base + geometry.GraphicOffset(r, c));
+        if (g == 0) continue;
+        if (g < 0x10) {
+          ++low;
+          lowValues = static_cast<std::uint16_t>(lowValues | (1u << g));
+        } else if ((g & 0x0F) == 0) {
+          ++high;
+          highValues = static_cast<std::uint16_t>(highValues | (1u << (g >> 4)));
+        }
+      }
+    }
+  }
+  return low >= kMinLowBytes &&
+         (high * kLowPerHigh < low || BitCount(highValues) * kLowValuesPerHigh < BitCount(lowValues));
+}
+
 // The drawn part of a masked set read in one order from its first pair.
 struct PairedSpan {
   SpriteMask mask = SpriteMask::None;
@@ -626,9 +663,181 @@ PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t fr
   return {order, from, to, outerFrom, outerTo};
 }
 
+// Masked pairs in one phase from `from`: the stretches in which a
+// graphic's bits fall where its mask is clear, with no two pairs in four
+// that do not (random bytes, text, colours and code seldom cover so), and
+// with the blank rows (a set mask over a blank graphic) a set keeps around
+// its figures. Long runs of blank pairs part two stretches: zeros between
+// sets, never a mask. Appended as [from, to) byte ranges.
+void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<SpriteRegion>& out) {
+  constexpr int kMaxBlankPairs = 12;
+  constexpr int kMinPairs = 16;
+  constexpr int kMinMaskRows = 4;
+  std::int64_t start = -1;
+  std::int64_t lastMissing = -1;
+  // The stretch runs from the first pair to the last whose mask and graphic
+  // fill the byte between them (a blank row, or a figure's edge against
+  // its mask): an unmasked picture's bytes on either side, two at a time,
+  // may cover too, but seldom fill a byte.
+  std::int64_t lastFull = -1;
+  int blankPairs = 0;
+  int maskRows = 0;
+  const auto close = [&] {
+    if (start >= 0 && maskRows >= kMinMaskRows && lastFull + 2 - start >= 2 * kMinPairs) {
+      out.push_back({start, lastFull + 2});
+    }
+    start = -1;
+    maskRows = 0;
+  };
+  for (std::int64_t p = from; p + 1 < to; p += 2) {
+    const std::uint8_t a = bytes.At(p);
+    const std::uint8_t b = bytes.At(p + 1);
+    if ((a & b) != 0) {
+      // A second miss within four pairs ends the stretch at its last cover.
+      if (lastMissing >= 0 && p - lastMissing < 8) close();
+      lastMissing = p;
+      continue;
+    }
+    if ((a | b) == 0) {
+      if (++blankPairs >= kMaxBlankPairs) close();
+      if (start < 0) continue;
+    } else {
+      blankPairs = 0;
+    }
+    const bool full = (a | b) == 0xFF;
+    if (start < 0) {
+      if (!full) continue;
+      start = p;
+    }
+    if (full) lastFull = p;
+    maskRows += (a == 0 && b == 0xFF) || (a == 0xFF && b == 0);
+  }
+  close();
+}
+
+// The stride the rows of bytes from .. to - 1 follow on at best, as the
+// whole region's is told; 0 when too few of them are drawn to tell.
+unsigned LocalStride(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  std::array<float, kMaxRowsWidth + 1> continuity{};
+  unsigned stride = 0;
+  for (unsigned s = 1; s <= kMaxRowsWidth; ++s) {
+    continuity[s] = StrideContinuity(bytes, from, to - from, 1, s, true);
+    if (continuity[s] > continuity[stride]) stride = s;
+  }
+  if (stride == 0 || continuity[stride] < kMinContinuity) return 0;
+  for (unsigned d = 1; d < stride; ++d) {
+    if (stride % d == 0 && continuity[d] >= 0.85f * continuity[stride]) return d;
+  }
+  return stride;
+}
+
+// Where in from .. to - 1 a set whose rows follow on at stride `before`
+// gives way to one at stride `after`: the point with the most drawn bytes
+// like the row above them before it and like the row below them after it.
+// A run of zeros at that point goes with the later set, as its first frame
+// starts with its blank rows.
+std::int64_t SeamIn(const RegionBytes& bytes, std::int64_t from, std::int64_t to, unsigned before, unsigned after) {
+  const auto fits = [&](std::int64_t i, std::int64_t by) {
+    const std::uint8_t a = bytes.At(i);
+    const std::uint8_t b = bytes.At(i + by);
+    return a != 0 && b != 0 && Alike(a, b);
+  };
+  int score = 0;
+  for (std::int64_t i = from; i < to; ++i) score += fits(i, static_cast<std::int64_t>(after)) ? 1 : 0;
+  int best = score;
+  std::int64_t seam = from;
+  for (std::int64_t i = from; i < to; ++i) {
+    score +=
+        (fits(i, -static_cast<std::int64_t>(before)) ? 1 : 0) - (fits(i, static_cast<std::int64_t>(after)) ? 1 : 0);
+    if (score > best) {
+      best = score;
+      seam = i + 1;
+    }
+  }
+  while (seam > from && bytes.At(seam - 1) == 0) --seam;
+  return seam;
+}
+
+// Cuts an unmasked stretch where the stride its rows follow on at changes
+// and stays changed: sets of different widths one after another.
+void CutAtStrideChanges(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<std::int64_t>& cuts) {
+  constexpr std::int64_t kWindow = 2 * kBlock;
+  constexpr int kMinWindows = 2;
+  std::vector<std::pair<std::int64_t, unsigned>> windows;
+  for (std::int64_t at = from; at + kWindow <= to; at += kBlock) {
+    const unsigned stride = LocalStride(bytes, at, at + kWindow);
+    if (stride != 0) windows.emplace_back(at, stride);
+  }
+  // Runs of windows at one stride, kMinWindows or longer.
+  struct Run {
+    std::int64_t first;
+    std::int64_t last;
+    unsigned stride;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < windows.size();) {
+    std::size_t j = i;
+    while (j + 1 < windows.size() && windows[j + 1].second == windows[i].second) ++j;
+    if (j + 1 - i >= kMinWindows) runs.push_back({windows[i].first, windows[j].first, windows[i].second});
+    i = j + 1;
+  }
+  for (std::size_t r = 1; r < runs.size(); ++r) {
+    if (runs[r].stride == runs[r - 1].stride) continue;
+    // The seam lies past the last window wholly in the set before, and
+    // before the first wholly in the next.
+    const std::int64_t zoneFrom = runs[r - 1].last;
+    const std::int64_t zoneTo = runs[r].first + kWindow;
+    cuts.push_back(SeamIn(bytes, zoneFrom, zoneTo, runs[r - 1].stride, runs[r].stride));
+  }
+}
+
+// A stretch of a region read apart from the rest: a masked set, or the
+// unmasked bytes between masked ones, with the points where the width its
+// rows follow on at changes.
+struct Stretch {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  std::vector<std::int64_t> cuts;
+};
+
+// The region in stretches: masked sets apart from the unmasked bytes around
+// them, whose coverage ends where theirs does.
+std::vector<Stretch> SplitRegion(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  std::vector<SpriteRegion> masked;
+  MaskedStretches(bytes, from, to, masked);
+  MaskedStretches(bytes, from + 1, to, masked);
+  std::sort(masked.begin(), masked.end(), [](const SpriteRegion& a, const SpriteRegion& b) { return a.from < b.from; });
+  // Both phases of one set overlap: one stretch.
+  std::vector<SpriteRegion> merged;
+  for (const SpriteRegion& m : masked) {
+    if (!merged.empty() && m.from <= merged.back().to) {
+      merged.back().to = std::max(merged.back().to, m.to);
+    } else {
+      merged.push_back(m);
+    }
+  }
+  std::vector<Stretch> stretches;
+  std::int64_t at = from;
+  const auto unmasked = [&](std::int64_t end) {
+    if (end <= at) return;
+    Stretch stretch{at, end, {}};
+    CutAtStrideChanges(bytes, at, end, stretch.cuts);
+    std::erase_if(stretch.cuts, [&](std::int64_t cut) { return cut <= at || cut >= end; });
+    stretches.push_back(std::move(stretch));
+  };
+  for (const SpriteRegion& m : merged) {
+    unmasked(m.from);
+    stretches.push_back({m.from, m.to, {}});
+    at = m.to;
+  }
+  unmasked(to);
+  return stretches;
+}
+
 }  // namespace
 
-Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
+Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length,
+                           RegionCuts cuts) {
   const RegionBytes bytes(fileBytes);
   Candidate none{CandidateKind::Sprites, offset, 0.0f, 0};
   // The drawn part: the region less its blank ends.
@@ -741,12 +950,13 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       }
       return true;
     };
-    // Only where noise touches the set: after blank bytes, or at the file's
-    // ends, the set starts where its drawing does.
-    if (from > 0 && bytes.At(from - 1) != 0) {
+    // Only where noise touches the set, or where the region was cut from
+    // the set next to it: after blank bytes, or at the file's ends, the set
+    // starts where its drawing does.
+    if (from > 0 && (bytes.At(from - 1) != 0 || cuts.before)) {
       while (from + 2 * run < to && !fits(from, s)) ++from;
     }
-    if (to < static_cast<std::int64_t>(fileBytes.size()) && bytes.At(to) != 0) {
+    if (to < static_cast<std::int64_t>(fileBytes.size()) && (bytes.At(to) != 0 || cuts.after)) {
       while (to - 2 * run > from && !fits(to - run, -s)) --to;
     }
     while (from < to && bytes.At(from) == 0) ++from;
@@ -889,7 +1099,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   if (best.score < kMinScore) return none;
   {
     const std::int64_t setBytes = SpriteGeometry(best.width, best.height, 0, best.view).SpriteBytes() * best.count;
-    if (HoldsText(bytes, best.start, best.start + setBytes)) return none;
+    if (HoldsText(bytes, best.start, best.start + setBytes) || HoldsSmallNumbers(bytes, best)) return none;
   }
   // One byte across and eight rows, with no colours of its own, and dozens of
   // them: a character set's shape, which the font search judges.
@@ -908,6 +1118,52 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   // colour per cell is a tileset.
   if (found.spriteWidth == 1 && found.attributes == SpriteAttributes::Cells) found.layout = SpriteLayout::Cells;
   return found;
+}
+
+std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> fileBytes, std::int64_t offset,
+                                      std::int64_t length) {
+  const RegionBytes bytes(fileBytes);
+  const std::int64_t end = offset + length;
+  std::vector<Candidate> sets;
+  const auto read = [&](std::int64_t from, std::int64_t to) {
+    return ReadSpriteRegion(fileBytes, from, to - from, RegionCuts{from != offset, to != end});
+  };
+  const auto keep = [&](const Candidate& found) {
+    // A set read on into the one before it is that set's tail.
+    if (found.count == 0 || (!sets.empty() && found.offset < sets.back().offset + CandidateLength(sets.back()))) {
+      return;
+    }
+    sets.push_back(found);
+  };
+  const std::vector<Stretch> stretches = SplitRegion(bytes, offset, end);
+  if (stretches.size() == 1 && stretches[0].cuts.empty()) {
+    keep(ReadSpriteRegion(fileBytes, offset, length));
+    return sets;
+  }
+  for (const Stretch& stretch : stretches) {
+    if (stretch.cuts.empty()) {
+      keep(read(stretch.from, stretch.to));
+      continue;
+    }
+    // Where the width changes, the bytes on either side must each read as
+    // a set: code and tables change their stride too, and their bytes are
+    // then read as the stretch they are.
+    std::vector<Candidate> pieces;
+    std::int64_t at = stretch.from;
+    for (std::size_t i = 0; i <= stretch.cuts.size(); ++i) {
+      const std::int64_t to = i < stretch.cuts.size() ? stretch.cuts[i] : stretch.to;
+      pieces.push_back(read(at, to));
+      at = to;
+    }
+    if (std::all_of(pieces.begin(), pieces.end(), [](const Candidate& c) { return c.count != 0; })) {
+      for (const Candidate& piece : pieces) keep(piece);
+    } else {
+      keep(read(stretch.from, stretch.to));
+    }
+  }
+  // Stretches that each read as no set may still be one together.
+  if (sets.empty()) keep(ReadSpriteRegion(fileBytes, offset, length));
+  return sets;
 }
 
 void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
@@ -984,9 +1240,10 @@ std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vect
     // A region inside a screen or a font is part of it: reading it would
     // cost time and find nothing to report.
     if (inPicture(region.from + kMarginBlocks * kBlock, region.to - kMarginBlocks * kBlock)) continue;
-    const Candidate found = ReadSpriteRegion(bytes, region.from, region.to - region.from);
-    if (found.count == 0 || inPicture(found.offset, found.offset + CandidateLength(found))) continue;
-    pictures.push_back(found);
+    for (const Candidate& found : ReadSpriteSets(bytes, region.from, region.to - region.from)) {
+      if (inPicture(found.offset, found.offset + CandidateLength(found))) continue;
+      pictures.push_back(found);
+    }
   }
   std::stable_sort(pictures.begin(), pictures.end(),
                    [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });

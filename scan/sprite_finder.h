@@ -48,10 +48,25 @@ class SpriteFinder {
             std::vector<SpriteRegion>& out);
 };
 
+// Which ends of a region were cut out of a longer one, next to another set
+// or to other data: the bytes there may be another set's, which the
+// reading leaves out as it leaves out noise.
+struct RegionCuts {
+  bool before = false;
+  bool after = false;
+};
+
 // The best reading of one region of bytes as a sprite set, or a candidate
 // with count 0 when no reading is good enough. offset is the region's first
 // byte; exposed for tests.
-Candidate ReadSpriteRegion(std::span<const std::uint8_t> bytes, std::int64_t offset, std::int64_t length);
+Candidate ReadSpriteRegion(std::span<const std::uint8_t> bytes, std::int64_t offset, std::int64_t length,
+                           RegionCuts cuts = {});
+
+// The sprite sets of one region: one for each set it holds, as sets lie
+// back to back in a game's code (different sizes, masked and unmasked, with
+// a few bytes of other data between), each read on its own, in offset
+// order. Empty when the region holds none.
+std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> bytes, std::int64_t offset, std::int64_t length);
 
 // The placed screens and fonts with the sprite sets read from the regions
 // that overlap none of them: a screen or a font is reported as what it is,
