@@ -682,6 +682,13 @@ void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t t
   std::int64_t lastFull = -1;
   int blankPairs = 0;
   int maskRows = 0;
+  // Blank rows in a row: more than the tallest sprite's column are blank
+  // sprites between two sets, and part them. The set before keeps as many
+  // as a column of the tallest sprite, the set after the last.
+  constexpr int kLongMaskRun = static_cast<int>(kMaxHeight);
+  int maskRun = 0;
+  bool leading = false;
+  int leadingRows = 0;
   const auto close = [&] {
     if (start >= 0 && maskRows >= kMinMaskRows && lastFull + 2 - start >= 2 * kMinPairs) {
       out.push_back({start, lastFull + 2});
@@ -705,12 +712,35 @@ void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t t
       blankPairs = 0;
     }
     const bool full = (a | b) == 0xFF;
+    const bool maskRow = (a == 0 && b == 0xFF) || (a == 0xFF && b == 0);
+    if (maskRow) {
+      if (++maskRun == kLongMaskRun) {
+        lastFull = p;
+        close();
+      }
+      if (maskRun >= kLongMaskRun) continue;
+    } else {
+      if (maskRun >= kLongMaskRun && start < 0) {
+        start = p - 2;
+        leading = false;
+        ++maskRows;
+      }
+      maskRun = 0;
+    }
     if (start < 0) {
       if (!full) continue;
       start = p;
+      leading = true;
+      leadingRows = 0;
     }
+    // Blank pairs a stretch starts with, more than a row of the widest
+    // sprite, are a column's blank rows, padding or the set's own: the
+    // bytes do not tell, and the bytes before them may pass for a mask
+    // of their own. The set keeps the last.
+    leading = leading && maskRow;
+    if (leading && ++leadingRows > static_cast<int>(kMaxRowsWidth)) start = p;
     if (full) lastFull = p;
-    maskRows += (a == 0 && b == 0xFF) || (a == 0xFF && b == 0);
+    maskRows += maskRow;
   }
   close();
 }
@@ -1083,8 +1113,10 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
             if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
               continue;
             }
-            // Padding is the set's own pairs, never the bytes before them.
-            if (padded && start < span.outerFrom - 2) continue;
+            // Padding is the set's own pairs, never the bytes before them;
+            // nor does a masked set start more than a pair before its
+            // pairs do, among bytes that cover nothing.
+            if ((padded || masked) && start < span.outerFrom - 2) continue;
             reading.start = start;
             const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
             if (score > best.score * 1.005f) {

@@ -449,6 +449,11 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
       // three columns of 24 rows (the figure in two of them and 16 rows),
       // graphic byte then mask byte.
       {"retrosalchicha-dev_retrosalchicha.tap", "1000 3x24 columns pairs-graphic-first none 16", 6702, 2304},
+      // The same sprites in the whole tape, where the game's code keeps
+      // colours and fills right before them; after them comes one more
+      // sprite of their size and kind (an opaque one, its mask clear over
+      // the figure), then a blank one, which ends the set.
+      {"retrosalchicha-dev_retrosalchicha.tap", "6702 3x24 columns pairs-graphic-first none 17", 0, 0, true},
   };
   for (const RealSet& set : sets) {
     Bytes bytes = testing::ReadWholeFile((folder / set.file).string());
