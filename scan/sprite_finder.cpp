@@ -663,13 +663,25 @@ PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t fr
   return {order, from, to, outerFrom, outerTo};
 }
 
+// A stretch of a region read apart from the rest: masked sets, or the
+// unmasked bytes between them, with the points inside it where one set
+// seems to give way to another (the order of mask and graphic turns, or
+// the width the rows follow on at changes).
+struct Stretch {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  std::vector<std::int64_t> cuts;
+};
+
 // Masked pairs in one phase from `from`: the stretches in which a
 // graphic's bits fall where its mask is clear, with no two pairs in four
 // that do not (random bytes, text, colours and code seldom cover so), and
 // with the blank rows (a set mask over a blank graphic) a set keeps around
 // its figures. Long runs of blank pairs part two stretches: zeros between
-// sets, never a mask. Appended as [from, to) byte ranges.
-void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<SpriteRegion>& out) {
+// sets, never a mask. Where the blank rows turn from a set mask first to
+// a blank graphic first, and stay so, one set with its mask first gives way
+// to one with its graphic first, or the other way round: a cut.
+void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<Stretch>& out) {
   constexpr int kMaxBlankPairs = 12;
   constexpr int kMinPairs = 16;
   constexpr int kMinMaskRows = 4;
@@ -689,12 +701,27 @@ void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t t
   int maskRun = 0;
   bool leading = false;
   int leadingRows = 0;
+  // The order of the blank rows (1: mask first, 2: graphic first), how many
+  // of them since the order last turned, and where it turned last, until
+  // kMinTurnRows of the new order confirm it: more than the solid rows a
+  // figure's top and bottom edges make (those pass for blank rows of the
+  // other order), which a frame's blank rows then undo.
+  constexpr int kMinTurnRows = 2 * kMinMaskRows;
+  int order = 0;
+  int orderRows = 0;
+  std::int64_t turn = -1;
+  std::vector<std::int64_t> cuts;
   const auto close = [&] {
     if (start >= 0 && maskRows >= kMinMaskRows && lastFull + 2 - start >= 2 * kMinPairs) {
-      out.push_back({start, lastFull + 2});
+      std::erase_if(cuts, [&](std::int64_t cut) { return cut <= start || cut >= lastFull; });
+      out.push_back({start, lastFull + 2, cuts});
     }
     start = -1;
     maskRows = 0;
+    order = 0;
+    orderRows = 0;
+    turn = -1;
+    cuts.clear();
   };
   for (std::int64_t p = from; p + 1 < to; p += 2) {
     const std::uint8_t a = bytes.At(p);
@@ -741,6 +768,21 @@ void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t t
     if (leading && ++leadingRows > static_cast<int>(kMaxRowsWidth)) start = p;
     if (full) lastFull = p;
     maskRows += maskRow;
+    if (maskRow) {
+      const int rowOrder = a == 0xFF ? 1 : 2;
+      if (rowOrder == order) {
+        if (++orderRows == kMinTurnRows && turn >= 0) {
+          cuts.push_back(turn);
+          turn = -1;
+        }
+      } else {
+        // A turn after a run of the other order; a row or two of the other
+        // order inside a run (a solid row of a figure) undoes it.
+        turn = turn < 0 && order != 0 && orderRows >= kMinMaskRows ? p : -1;
+        order = rowOrder;
+        orderRows = 1;
+      }
+    }
   }
   close();
 }
@@ -821,30 +863,37 @@ void CutAtStrideChanges(const RegionBytes& bytes, std::int64_t from, std::int64_
   }
 }
 
-// A stretch of a region read apart from the rest: a masked set, or the
-// unmasked bytes between masked ones, with the points where the width its
-// rows follow on at changes.
-struct Stretch {
-  std::int64_t from = 0;
-  std::int64_t to = 0;
-  std::vector<std::int64_t> cuts;
-};
-
 // The region in stretches: masked sets apart from the unmasked bytes around
 // them, whose coverage ends where theirs does.
 std::vector<Stretch> SplitRegion(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
-  std::vector<SpriteRegion> masked;
+  std::vector<Stretch> masked;
   MaskedStretches(bytes, from, to, masked);
   MaskedStretches(bytes, from + 1, to, masked);
-  std::sort(masked.begin(), masked.end(), [](const SpriteRegion& a, const SpriteRegion& b) { return a.from < b.from; });
-  // Both phases of one set overlap: one stretch.
-  std::vector<SpriteRegion> merged;
-  for (const SpriteRegion& m : masked) {
+  std::sort(masked.begin(), masked.end(), [](const Stretch& a, const Stretch& b) { return a.from < b.from; });
+  // Both phases of one set overlap: one stretch, with the cuts of both,
+  // which fall a byte apart; of two such the later, as a set is read from
+  // its first pair or the byte before it.
+  std::vector<Stretch> merged;
+  for (const Stretch& m : masked) {
     if (!merged.empty() && m.from <= merged.back().to) {
       merged.back().to = std::max(merged.back().to, m.to);
+      merged.back().cuts.insert(merged.back().cuts.end(), m.cuts.begin(), m.cuts.end());
     } else {
       merged.push_back(m);
     }
+  }
+  for (Stretch& m : merged) {
+    std::sort(m.cuts.begin(), m.cuts.end());
+    std::vector<std::int64_t> kept;
+    for (const std::int64_t cut : m.cuts) {
+      if (!kept.empty() && cut - kept.back() <= 2) {
+        kept.back() = cut;
+      } else {
+        kept.push_back(cut);
+      }
+    }
+    std::erase_if(kept, [&](std::int64_t cut) { return cut <= m.from || cut >= m.to; });
+    m.cuts = kept;
   }
   std::vector<Stretch> stretches;
   std::int64_t at = from;
@@ -855,9 +904,9 @@ std::vector<Stretch> SplitRegion(const RegionBytes& bytes, std::int64_t from, st
     std::erase_if(stretch.cuts, [&](std::int64_t cut) { return cut <= at || cut >= end; });
     stretches.push_back(std::move(stretch));
   };
-  for (const SpriteRegion& m : merged) {
+  for (const Stretch& m : merged) {
     unmasked(m.from);
-    stretches.push_back({m.from, m.to, {}});
+    stretches.push_back(m);
     at = m.to;
   }
   unmasked(to);
@@ -1177,9 +1226,10 @@ std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> fileBytes, s
       keep(read(stretch.from, stretch.to));
       continue;
     }
-    // Where the width changes, the bytes on either side must each read as
-    // a set: code and tables change their stride too, and their bytes are
-    // then read as the stretch they are.
+    // At a cut the bytes on either side must each read as a set: code and
+    // tables change their stride too, and a figure's solid rows pass for
+    // blank rows of the other order; their bytes are then read as the
+    // stretch they are.
     std::vector<Candidate> pieces;
     std::int64_t at = stretch.from;
     for (std::size_t i = 0; i <= stretch.cuts.size(); ++i) {

@@ -200,6 +200,7 @@ std::vector<BackToBackCase> BackToBackCases() {
       {"library_then_rows", {"columns_3x24_library", "rows_2x16"}},
       {"masked_unmasked_masked", {"rows_4x32_pairs", "columns_1x24", "rows_2x16_graphic_first"}},
       {"rows_cells_masked_columns", {"rows_2x16", "cells_2x16", "columns_2x24_pairs"}},
+      {"library_then_masked_columns", {"columns_3x24_library", "columns_2x24_pairs"}},
   };
   std::vector<BackToBackCase> cases;
   for (const auto& [name, sets] : runs) {
