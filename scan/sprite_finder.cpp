@@ -861,6 +861,10 @@ void CutAtStrideChanges(const RegionBytes& bytes, std::int64_t from, std::int64_
     const std::int64_t zoneTo = runs[r].first + kWindow;
     cuts.push_back(SeamIn(bytes, zoneFrom, zoneTo, runs[r - 1].stride, runs[r].stride));
   }
+  // Bytes whose stride changes this often are code or text, not sets one
+  // after another: they are read as the stretch they are.
+  constexpr std::size_t kMaxStrideCuts = 4;
+  if (cuts.size() > kMaxStrideCuts) cuts.clear();
 }
 
 // The region in stretches: masked sets apart from the unmasked bytes around
@@ -1236,15 +1240,16 @@ std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> fileBytes, s
       const std::int64_t to = i < stretch.cuts.size() ? stretch.cuts[i] : stretch.to;
       pieces.push_back(read(at, to));
       at = to;
+      if (pieces.back().count == 0) break;
     }
-    if (std::all_of(pieces.begin(), pieces.end(), [](const Candidate& c) { return c.count != 0; })) {
+    if (pieces.back().count != 0) {
       for (const Candidate& piece : pieces) keep(piece);
     } else {
       keep(read(stretch.from, stretch.to));
     }
   }
   // Stretches that each read as no set may still be one together.
-  if (sets.empty()) keep(ReadSpriteRegion(fileBytes, offset, length));
+  if (sets.empty() && stretches.size() > 1) keep(ReadSpriteRegion(fileBytes, offset, length));
   return sets;
 }
 
