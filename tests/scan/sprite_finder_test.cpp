@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -191,6 +192,9 @@ struct BackToBackCase {
   std::size_t between;
   Around around;
 };
+
+// Named, not dumped as bytes, when a case fails.
+void PrintTo(const BackToBackCase& run, std::ostream* out) { *out << run.name; }
 
 std::vector<BackToBackCase> BackToBackCases() {
   const std::pair<const char*, std::vector<const char*>> runs[] = {
