@@ -18,12 +18,17 @@ namespace bytemosaic {
 // again within four (the edges of a narrow picture), which random,
 // compressed and text bytes almost never have; runs of such blocks, over
 // gaps of up to two other blocks, with a share of blank bytes, are regions.
-// Each region is then read as every likely set (once the scan's screens and
-// fonts are known, and only outside them), and the reading that explains it
-// best is kept when its rows follow on from each other as a picture's do
+// A region may hold several sets back to back: it is cut into stretches
+// that each hold one (masked sets apart from the bytes around them and
+// from each other where their order of mask and graphic turns, unmasked
+// ones where the width their rows follow on at changes). Each stretch is
+// then read as every likely set (once the scan's screens and fonts are
+// known, and only outside them), and the reading that explains it best is
+// kept when its rows follow on from each other as a picture's do
 // (vertical continuity), its seams fall between frames with blank rows
-// around them, its masks cover its graphics and are set around them, and
-// its attributes look like colours that repeat.
+// around them, its masks cover its graphics and are set around them, its
+// attributes look like colours that repeat, and its bytes are not a table's
+// small numbers.
 class SpriteFinder;
 
 // A stretch of bytes the finder reads as a sprite set: from .. to - 1.
