@@ -867,9 +867,8 @@ void CutAtStrideChanges(const RegionBytes& bytes, std::int64_t from, std::int64_
   if (cuts.size() > kMaxStrideCuts) cuts.clear();
 }
 
-// The region in stretches: masked sets apart from the unmasked bytes around
-// them, whose coverage ends where theirs does.
-std::vector<Stretch> SplitRegion(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+// The masked stretches of a region, in offset order.
+std::vector<Stretch> MaskedStretchesOf(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
   std::vector<Stretch> masked;
   MaskedStretches(bytes, from, to, masked);
   MaskedStretches(bytes, from + 1, to, masked);
@@ -899,22 +898,16 @@ std::vector<Stretch> SplitRegion(const RegionBytes& bytes, std::int64_t from, st
     std::erase_if(kept, [&](std::int64_t cut) { return cut <= m.from || cut >= m.to; });
     m.cuts = kept;
   }
-  std::vector<Stretch> stretches;
-  std::int64_t at = from;
-  const auto unmasked = [&](std::int64_t end) {
-    if (end <= at) return;
-    Stretch stretch{at, end, {}};
-    CutAtStrideChanges(bytes, at, end, stretch.cuts);
-    std::erase_if(stretch.cuts, [&](std::int64_t cut) { return cut <= at || cut >= end; });
-    stretches.push_back(std::move(stretch));
-  };
-  for (const Stretch& m : merged) {
-    unmasked(m.from);
-    stretches.push_back(m);
-    at = m.to;
-  }
-  unmasked(to);
-  return stretches;
+  return merged;
+}
+
+// Unmasked bytes from .. to - 1 as a stretch, with the points where the
+// stride their rows follow on at changes.
+Stretch UnmaskedStretch(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  Stretch stretch{from, to, {}};
+  if (to > from) CutAtStrideChanges(bytes, from, to, stretch.cuts);
+  std::erase_if(stretch.cuts, [&](std::int64_t cut) { return cut <= from || cut >= to; });
+  return stretch;
 }
 
 }  // namespace
@@ -1209,32 +1202,16 @@ std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> fileBytes, s
                                       std::int64_t length) {
   const RegionBytes bytes(fileBytes);
   const std::int64_t end = offset + length;
-  std::vector<Candidate> sets;
   const auto read = [&](std::int64_t from, std::int64_t to) {
     return ReadSpriteRegion(fileBytes, from, to - from, RegionCuts{from != offset, to != end});
   };
-  const auto keep = [&](const Candidate& found) {
-    // A set read on into the one before it is that set's tail.
-    if (found.count == 0 || (!sets.empty() && found.offset < sets.back().offset + CandidateLength(sets.back()))) {
-      return;
-    }
-    sets.push_back(found);
-  };
-  const std::vector<Stretch> stretches = SplitRegion(bytes, offset, end);
-  if (stretches.size() == 1 && stretches[0].cuts.empty()) {
-    keep(ReadSpriteRegion(fileBytes, offset, length));
-    return sets;
-  }
-  for (const Stretch& stretch : stretches) {
-    if (stretch.cuts.empty()) {
-      keep(read(stretch.from, stretch.to));
-      continue;
-    }
-    // At a cut the bytes on either side must each read as a set: code and
-    // tables change their stride too, and a figure's solid rows pass for
-    // blank rows of the other order; their bytes are then read as the
-    // stretch they are.
+  // The sets of one stretch. At a cut the bytes on either side must each
+  // read as a set: code and tables change their stride too, and a figure's
+  // solid rows pass for blank rows of the other order; their bytes are
+  // then read as the stretch they are.
+  const auto readStretch = [&](const Stretch& stretch) {
     std::vector<Candidate> pieces;
+    if (stretch.to <= stretch.from) return pieces;
     std::int64_t at = stretch.from;
     for (std::size_t i = 0; i <= stretch.cuts.size(); ++i) {
       const std::int64_t to = i < stretch.cuts.size() ? stretch.cuts[i] : stretch.to;
@@ -1242,14 +1219,43 @@ std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> fileBytes, s
       at = to;
       if (pieces.back().count == 0) break;
     }
-    if (pieces.back().count != 0) {
-      for (const Candidate& piece : pieces) keep(piece);
-    } else {
-      keep(read(stretch.from, stretch.to));
+    if (pieces.back().count == 0) {
+      pieces.clear();
+      if (!stretch.cuts.empty()) pieces.push_back(read(stretch.from, stretch.to));
     }
+    std::erase_if(pieces, [](const Candidate& c) { return c.count == 0; });
+    return pieces;
+  };
+  std::vector<Candidate> sets;
+  const auto keep = [&](const std::vector<Candidate>& found) {
+    for (const Candidate& c : found) {
+      // A set read on into the one before it is that set's tail.
+      if (c.count == 0 || (!sets.empty() && c.offset < sets.back().offset + CandidateLength(sets.back()))) continue;
+      sets.push_back(c);
+    }
+  };
+  // Masked sets apart from the bytes around them: a masked stretch that
+  // reads as no set of mask and graphic pairs (a table's 0x00 and 0xFF
+  // bytes cover each other too) stays with the bytes around it.
+  std::int64_t at = offset;
+  bool apart = false;
+  for (const Stretch& masked : MaskedStretchesOf(bytes, offset, end)) {
+    const std::vector<Candidate> found = readStretch(masked);
+    const bool paired = std::all_of(found.begin(), found.end(), [](const Candidate& c) {
+      return c.mask == SpriteMask::Pairs || c.mask == SpriteMask::PairsGraphicFirst;
+    });
+    if (found.empty() || !paired) continue;
+    keep(readStretch(UnmaskedStretch(bytes, at, masked.from)));
+    keep(found);
+    at = masked.to;
+    apart = true;
   }
-  // Stretches that each read as no set may still be one together.
-  if (sets.empty() && stretches.size() > 1) keep(ReadSpriteRegion(fileBytes, offset, length));
+  const Stretch rest = UnmaskedStretch(bytes, at, end);
+  if (!apart && rest.cuts.empty()) {
+    keep({ReadSpriteRegion(fileBytes, offset, length)});
+    return sets;
+  }
+  keep(readStretch(rest));
   return sets;
 }
 
