@@ -583,6 +583,43 @@ bool HoldsText(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
   return false;
 }
 
+// Whether a set's graphic bytes are a table's numbers: counters, sizes and
+// flags are small, so their bits gather in the byte's low half, where a
+// picture's bytes fall in either half about as often (a figure's left edge
+// in one, its right edge in the other). Records of such fields repeat at
+// their length as a set's frames do, and their small values differ in a
+// bit or two as a picture's rows do. A constant field that falls in the
+// high half is one value over and over: the values are counted too.
+bool HoldsSmallNumbers(const RegionBytes& bytes, const Reading& reading) {
+  constexpr int kMinLowBytes = 24;
+  constexpr int kLowPerHigh = 8;
+  constexpr int kLowValuesPerHigh = 4;
+  const SpriteGeometry geometry(reading.width, reading.height, 0, reading.view);
+  int low = 0;
+  int high = 0;
+  // The values 0x01 .. 0x0F and 0x10 .. 0xF0 seen, one bit each.
+  std::uint16_t lowValues = 0;
+  std::uint16_t highValues = 0;
+  for (std::int32_t k = 0; k < reading.count; ++k) {
+    const std::int64_t base = reading.start + geometry.SpriteBytes() * k;
+    for (unsigned r = 0; r < reading.height; ++r) {
+      for (unsigned c = 0; c < reading.width; ++c) {
+        const std::uint8_t g = bytes.At(base + geometry.GraphicOffset(r, c));
+        if (g == 0) continue;
+        if (g < 0x10) {
+          ++low;
+          lowValues = static_cast<std::uint16_t>(lowValues | (1u << g));
+        } else if ((g & 0x0F) == 0) {
+          ++high;
+          highValues = static_cast<std::uint16_t>(highValues | (1u << (g >> 4)));
+        }
+      }
+    }
+  }
+  return low >= kMinLowBytes &&
+         (high * kLowPerHigh < low || BitCount(highValues) * kLowValuesPerHigh < BitCount(lowValues));
+}
+
 // The drawn part of a masked set read in one order from its first pair.
 struct PairedSpan {
   SpriteMask mask = SpriteMask::None;
@@ -627,9 +664,257 @@ PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t fr
   return {order, from, to, outerFrom, outerTo};
 }
 
+// A stretch of a region read apart from the rest: masked sets, or the
+// unmasked bytes between them, with the points inside it where one set
+// seems to give way to another (the order of mask and graphic turns, or
+// the width the rows follow on at changes).
+struct Stretch {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  std::vector<std::int64_t> cuts;
+};
+
+// Masked pairs in one phase from `from`: the stretches in which a
+// graphic's bits fall where its mask is clear, with no two pairs in four
+// that do not (random bytes, text, colours and code seldom cover so), and
+// with the blank rows (a set mask over a blank graphic) a set keeps around
+// its figures. Long runs of blank pairs part two stretches: zeros between
+// sets, never a mask. Where the blank rows turn from a set mask first to
+// a blank graphic first, and stay so, one set with its mask first gives way
+// to one with its graphic first, or the other way round: a cut.
+void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<Stretch>& out) {
+  constexpr int kMaxBlankPairs = 12;
+  constexpr int kMinPairs = 16;
+  constexpr int kMinMaskRows = 4;
+  std::int64_t start = -1;
+  std::int64_t lastMissing = -1;
+  // The stretch runs from the first pair to the last whose mask and graphic
+  // fill the byte between them (a blank row, or a figure's edge against
+  // its mask): an unmasked picture's bytes on either side, two at a time,
+  // may cover too, but seldom fill a byte.
+  std::int64_t lastFull = -1;
+  int blankPairs = 0;
+  int maskRows = 0;
+  // Blank rows in a row: more than the tallest sprite's column are blank
+  // sprites between two sets, and part them. The set before keeps as many
+  // as a column of the tallest sprite, the set after the last.
+  constexpr int kLongMaskRun = static_cast<int>(kMaxHeight);
+  int maskRun = 0;
+  bool leading = false;
+  int leadingRows = 0;
+  // The order of the blank rows (1: mask first, 2: graphic first), how many
+  // of them since the order last turned, and where it turned last, until
+  // kMinTurnRows of the new order confirm it: more than the solid rows a
+  // figure's top and bottom edges make (those pass for blank rows of the
+  // other order), which a frame's blank rows then undo.
+  constexpr int kMinTurnRows = 2 * kMinMaskRows;
+  int order = 0;
+  int orderRows = 0;
+  std::int64_t turn = -1;
+  std::vector<std::int64_t> cuts;
+  const auto close = [&] {
+    if (start >= 0 && maskRows >= kMinMaskRows && lastFull + 2 - start >= 2 * kMinPairs) {
+      std::erase_if(cuts, [&](std::int64_t cut) { return cut <= start || cut >= lastFull; });
+      out.push_back({start, lastFull + 2, cuts});
+    }
+    start = -1;
+    maskRows = 0;
+    order = 0;
+    orderRows = 0;
+    turn = -1;
+    cuts.clear();
+  };
+  for (std::int64_t p = from; p + 1 < to; p += 2) {
+    const std::uint8_t a = bytes.At(p);
+    const std::uint8_t b = bytes.At(p + 1);
+    if ((a & b) != 0) {
+      // A second miss within four pairs ends the stretch at its last cover.
+      if (lastMissing >= 0 && p - lastMissing < 8) close();
+      lastMissing = p;
+      continue;
+    }
+    if ((a | b) == 0) {
+      if (++blankPairs >= kMaxBlankPairs) close();
+      if (start < 0) continue;
+    } else {
+      blankPairs = 0;
+    }
+    const bool full = (a | b) == 0xFF;
+    const bool maskRow = (a == 0 && b == 0xFF) || (a == 0xFF && b == 0);
+    if (maskRow) {
+      if (++maskRun == kLongMaskRun) {
+        lastFull = p;
+        close();
+      }
+      if (maskRun >= kLongMaskRun) continue;
+    } else {
+      if (maskRun >= kLongMaskRun && start < 0) {
+        start = p - 2;
+        leading = false;
+        ++maskRows;
+      }
+      maskRun = 0;
+    }
+    if (start < 0) {
+      if (!full) continue;
+      start = p;
+      leading = true;
+      leadingRows = 0;
+    }
+    // Blank pairs a stretch starts with, more than a row of the widest
+    // sprite, are a column's blank rows, padding or the set's own: the
+    // bytes do not tell, and the bytes before them may pass for a mask
+    // of their own. The set keeps the last.
+    leading = leading && maskRow;
+    if (leading && ++leadingRows > static_cast<int>(kMaxRowsWidth)) start = p;
+    if (full) lastFull = p;
+    maskRows += maskRow;
+    if (maskRow) {
+      const int rowOrder = a == 0xFF ? 1 : 2;
+      if (rowOrder == order) {
+        if (++orderRows == kMinTurnRows && turn >= 0) {
+          cuts.push_back(turn);
+          turn = -1;
+        }
+      } else {
+        // A turn after a run of the other order; a row or two of the other
+        // order inside a run (a solid row of a figure) undoes it.
+        turn = turn < 0 && order != 0 && orderRows >= kMinMaskRows ? p : -1;
+        order = rowOrder;
+        orderRows = 1;
+      }
+    }
+  }
+  close();
+}
+
+// The stride the rows of bytes from .. to - 1 follow on at best, as the
+// whole region's is told; 0 when too few of them are drawn to tell.
+unsigned LocalStride(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  std::array<float, kMaxRowsWidth + 1> continuity{};
+  unsigned stride = 0;
+  for (unsigned s = 1; s <= kMaxRowsWidth; ++s) {
+    continuity[s] = StrideContinuity(bytes, from, to - from, 1, s, true);
+    if (continuity[s] > continuity[stride]) stride = s;
+  }
+  if (stride == 0 || continuity[stride] < kMinContinuity) return 0;
+  for (unsigned d = 1; d < stride; ++d) {
+    if (stride % d == 0 && continuity[d] >= 0.85f * continuity[stride]) return d;
+  }
+  return stride;
+}
+
+// Where in from .. to - 1 a set whose rows follow on at stride `before`
+// gives way to one at stride `after`: the point with the most drawn bytes
+// like the row above them before it and like the row below them after it.
+// A run of zeros at that point goes with the later set, as its first frame
+// starts with its blank rows.
+std::int64_t SeamIn(const RegionBytes& bytes, std::int64_t from, std::int64_t to, unsigned before, unsigned after) {
+  const auto fits = [&](std::int64_t i, std::int64_t by) {
+    const std::uint8_t a = bytes.At(i);
+    const std::uint8_t b = bytes.At(i + by);
+    return a != 0 && b != 0 && Alike(a, b);
+  };
+  int score = 0;
+  for (std::int64_t i = from; i < to; ++i) score += fits(i, static_cast<std::int64_t>(after)) ? 1 : 0;
+  int best = score;
+  std::int64_t seam = from;
+  for (std::int64_t i = from; i < to; ++i) {
+    score +=
+        (fits(i, -static_cast<std::int64_t>(before)) ? 1 : 0) - (fits(i, static_cast<std::int64_t>(after)) ? 1 : 0);
+    if (score > best) {
+      best = score;
+      seam = i + 1;
+    }
+  }
+  while (seam > from && bytes.At(seam - 1) == 0) --seam;
+  return seam;
+}
+
+// Cuts an unmasked stretch where the stride its rows follow on at changes
+// and stays changed: sets of different widths one after another.
+void CutAtStrideChanges(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<std::int64_t>& cuts) {
+  constexpr std::int64_t kWindow = 2 * kBlock;
+  constexpr int kMinWindows = 2;
+  std::vector<std::pair<std::int64_t, unsigned>> windows;
+  for (std::int64_t at = from; at + kWindow <= to; at += kBlock) {
+    const unsigned stride = LocalStride(bytes, at, at + kWindow);
+    if (stride != 0) windows.emplace_back(at, stride);
+  }
+  // Runs of windows at one stride, kMinWindows or longer.
+  struct Run {
+    std::int64_t first;
+    std::int64_t last;
+    unsigned stride;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < windows.size();) {
+    std::size_t j = i;
+    while (j + 1 < windows.size() && windows[j + 1].second == windows[i].second) ++j;
+    if (j + 1 - i >= kMinWindows) runs.push_back({windows[i].first, windows[j].first, windows[i].second});
+    i = j + 1;
+  }
+  for (std::size_t r = 1; r < runs.size(); ++r) {
+    if (runs[r].stride == runs[r - 1].stride) continue;
+    // The seam lies past the last window wholly in the set before, and
+    // before the first wholly in the next.
+    const std::int64_t zoneFrom = runs[r - 1].last;
+    const std::int64_t zoneTo = runs[r].first + kWindow;
+    cuts.push_back(SeamIn(bytes, zoneFrom, zoneTo, runs[r - 1].stride, runs[r].stride));
+  }
+  // Bytes whose stride changes this often are code or text, not sets one
+  // after another: they are read as the stretch they are.
+  constexpr std::size_t kMaxStrideCuts = 4;
+  if (cuts.size() > kMaxStrideCuts) cuts.clear();
+}
+
+// The masked stretches of a region, in offset order.
+std::vector<Stretch> MaskedStretchesOf(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  std::vector<Stretch> masked;
+  MaskedStretches(bytes, from, to, masked);
+  MaskedStretches(bytes, from + 1, to, masked);
+  std::sort(masked.begin(), masked.end(), [](const Stretch& a, const Stretch& b) { return a.from < b.from; });
+  // Both phases of one set overlap: one stretch, with the cuts of both,
+  // which fall a byte apart; of two such the later, as a set is read from
+  // its first pair or the byte before it.
+  std::vector<Stretch> merged;
+  for (const Stretch& m : masked) {
+    if (!merged.empty() && m.from <= merged.back().to) {
+      merged.back().to = std::max(merged.back().to, m.to);
+      merged.back().cuts.insert(merged.back().cuts.end(), m.cuts.begin(), m.cuts.end());
+    } else {
+      merged.push_back(m);
+    }
+  }
+  for (Stretch& m : merged) {
+    std::sort(m.cuts.begin(), m.cuts.end());
+    std::vector<std::int64_t> kept;
+    for (const std::int64_t cut : m.cuts) {
+      if (!kept.empty() && cut - kept.back() <= 2) {
+        kept.back() = cut;
+      } else {
+        kept.push_back(cut);
+      }
+    }
+    std::erase_if(kept, [&](std::int64_t cut) { return cut <= m.from || cut >= m.to; });
+    m.cuts = kept;
+  }
+  return merged;
+}
+
+// Unmasked bytes from .. to - 1 as a stretch, with the points where the
+// stride their rows follow on at changes.
+Stretch UnmaskedStretch(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+  Stretch stretch{from, to, {}};
+  if (to > from) CutAtStrideChanges(bytes, from, to, stretch.cuts);
+  std::erase_if(stretch.cuts, [&](std::int64_t cut) { return cut <= from || cut >= to; });
+  return stretch;
+}
+
 }  // namespace
 
-Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length) {
+Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length,
+                           RegionCuts cuts) {
   const RegionBytes bytes(fileBytes);
   Candidate none{CandidateKind::Sprites, offset, 0.0f, 0};
   // The drawn part: the region less its blank ends.
@@ -742,12 +1027,13 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       }
       return true;
     };
-    // Only where noise touches the set: after blank bytes, or at the file's
-    // ends, the set starts where its drawing does.
-    if (from > 0 && bytes.At(from - 1) != 0) {
+    // Only where noise touches the set, or where the region was cut from
+    // the set next to it: after blank bytes, or at the file's ends, the set
+    // starts where its drawing does.
+    if (from > 0 && (bytes.At(from - 1) != 0 || cuts.before)) {
       while (from + 2 * run < to && !fits(from, s)) ++from;
     }
-    if (to < static_cast<std::int64_t>(fileBytes.size()) && bytes.At(to) != 0) {
+    if (to < static_cast<std::int64_t>(fileBytes.size()) && (bytes.At(to) != 0 || cuts.after)) {
       while (to - 2 * run > from && !fits(to - run, -s)) --to;
     }
     while (from < to && bytes.At(from) == 0) ++from;
@@ -874,8 +1160,10 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
             if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
               continue;
             }
-            // Padding is the set's own pairs, never the bytes before them.
-            if (padded && start < span.outerFrom - 2) continue;
+            // Padding is the set's own pairs, never the bytes before them;
+            // nor does a masked set start more than a pair before its
+            // pairs do, among bytes that cover nothing.
+            if ((padded || masked) && start < span.outerFrom - 2) continue;
             reading.start = start;
             const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
             if (score > best.score * 1.005f) {
@@ -890,7 +1178,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   if (best.score < kMinScore) return none;
   {
     const std::int64_t setBytes = SpriteGeometry(best.width, best.height, 0, best.view).SpriteBytes() * best.count;
-    if (HoldsText(bytes, best.start, best.start + setBytes)) return none;
+    if (HoldsText(bytes, best.start, best.start + setBytes) || HoldsSmallNumbers(bytes, best)) return none;
   }
   // One byte across and eight rows, with no colours of its own, and dozens of
   // them: a character set's shape, which the font search judges.
@@ -909,6 +1197,67 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   // colour per cell is a tileset.
   if (found.spriteWidth == 1 && found.attributes == SpriteAttributes::Cells) found.layout = SpriteLayout::Cells;
   return found;
+}
+
+std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> fileBytes, std::int64_t offset,
+                                      std::int64_t length) {
+  const RegionBytes bytes(fileBytes);
+  const std::int64_t end = offset + length;
+  const auto read = [&](std::int64_t from, std::int64_t to) {
+    return ReadSpriteRegion(fileBytes, from, to - from, RegionCuts{from != offset, to != end});
+  };
+  // The sets of one stretch. At a cut the bytes on either side must each
+  // read as a set: code and tables change their stride too, and a figure's
+  // solid rows pass for blank rows of the other order; their bytes are
+  // then read as the stretch they are.
+  const auto readStretch = [&](const Stretch& stretch) {
+    std::vector<Candidate> pieces;
+    if (stretch.to <= stretch.from) return pieces;
+    std::int64_t at = stretch.from;
+    for (std::size_t i = 0; i <= stretch.cuts.size(); ++i) {
+      const std::int64_t to = i < stretch.cuts.size() ? stretch.cuts[i] : stretch.to;
+      pieces.push_back(read(at, to));
+      at = to;
+      if (pieces.back().count == 0) break;
+    }
+    if (pieces.back().count == 0) {
+      pieces.clear();
+      if (!stretch.cuts.empty()) pieces.push_back(read(stretch.from, stretch.to));
+    }
+    std::erase_if(pieces, [](const Candidate& c) { return c.count == 0; });
+    return pieces;
+  };
+  std::vector<Candidate> sets;
+  const auto keep = [&](const std::vector<Candidate>& found) {
+    for (const Candidate& c : found) {
+      // A set read on into the one before it is that set's tail.
+      if (c.count == 0 || (!sets.empty() && c.offset < sets.back().offset + CandidateLength(sets.back()))) continue;
+      sets.push_back(c);
+    }
+  };
+  // Masked sets apart from the bytes around them: a masked stretch that
+  // reads as no set of mask and graphic pairs (a table's 0x00 and 0xFF
+  // bytes cover each other too) stays with the bytes around it.
+  std::int64_t at = offset;
+  bool apart = false;
+  for (const Stretch& masked : MaskedStretchesOf(bytes, offset, end)) {
+    const std::vector<Candidate> found = readStretch(masked);
+    const bool paired = std::all_of(found.begin(), found.end(), [](const Candidate& c) {
+      return c.mask == SpriteMask::Pairs || c.mask == SpriteMask::PairsGraphicFirst;
+    });
+    if (found.empty() || !paired) continue;
+    keep(readStretch(UnmaskedStretch(bytes, at, masked.from)));
+    keep(found);
+    at = masked.to;
+    apart = true;
+  }
+  const Stretch rest = UnmaskedStretch(bytes, at, end);
+  if (!apart && rest.cuts.empty()) {
+    keep({ReadSpriteRegion(fileBytes, offset, length)});
+    return sets;
+  }
+  keep(readStretch(rest));
+  return sets;
 }
 
 void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
@@ -986,9 +1335,10 @@ std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vect
     // A region inside a screen or a font is part of it: reading it would
     // cost time and find nothing to report.
     if (inPicture(region.from + kMarginBlocks * kBlock, region.to - kMarginBlocks * kBlock)) continue;
-    const Candidate found = ReadSpriteRegion(bytes, region.from, region.to - region.from);
-    if (found.count == 0 || inPicture(found.offset, found.offset + CandidateLength(found))) continue;
-    pictures.push_back(found);
+    for (const Candidate& found : ReadSpriteSets(bytes, region.from, region.to - region.from)) {
+      if (inPicture(found.offset, found.offset + CandidateLength(found))) continue;
+      pictures.push_back(found);
+    }
   }
   // Filled tilesets last: the bytes a drawn set or a picture explains are
   // theirs.

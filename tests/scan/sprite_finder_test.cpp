@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "realistic_data.h"
 #include "scan/file_scanner.h"
+#include "spectrum/spectrum_reader.h"
 #include "tests/support/sprite_sets.h"
 
 namespace bytemosaic {
@@ -181,6 +183,150 @@ INSTANTIATE_TEST_SUITE_P(Sets, HiddenSet, ::testing::ValuesIn(HiddenCases()),
                                   (param.param.around == Around::Zeros ? "_in_zeros" : "_in_random");
                          });
 
+// Sets stored one after another, as a game's code keeps its graphics: each
+// is found at its own first byte with its own fields, whether the next one
+// follows at once or after a few bytes of other data.
+struct BackToBackCase {
+  const char* name;
+  std::vector<const char*> sets;
+  // Bytes of other data after each set but the last: random ones in
+  // random surroundings, a few non-zero ones in zeros.
+  std::size_t between;
+  Around around;
+};
+
+// Named, not dumped as bytes, when a case fails.
+void PrintTo(const BackToBackCase& run, std::ostream* out) { *out << run.name; }
+
+std::vector<BackToBackCase> BackToBackCases() {
+  const std::pair<const char*, std::vector<const char*>> runs[] = {
+      {"rows_then_masked_column", {"rows_3x24", "columns_1x16_pairs"}},
+      {"masked_column_then_rows", {"columns_1x16_pairs", "rows_2x16"}},
+      {"rows_of_two_widths", {"rows_2x16", "rows_3x24"}},
+      {"library_then_rows", {"columns_3x24_library", "rows_2x16"}},
+      {"masked_unmasked_masked", {"rows_4x32_pairs", "columns_1x24", "rows_2x16_graphic_first"}},
+      {"rows_cells_masked_columns", {"rows_2x16", "cells_2x16", "columns_2x24_pairs"}},
+      {"library_then_masked_columns", {"columns_3x24_library", "columns_2x24_pairs"}},
+  };
+  std::vector<BackToBackCase> cases;
+  for (const auto& [name, sets] : runs) {
+    for (const std::size_t between : {std::size_t{0}, std::size_t{5}}) {
+      for (const Around around : {Around::Zeros, Around::Random}) cases.push_back({name, sets, between, around});
+    }
+  }
+  return cases;
+}
+
+const SetCase& SetNamed(std::string_view name) {
+  for (const SetCase& set : kSets) {
+    if (set.name == name) return set;
+  }
+  ADD_FAILURE() << "no set " << name;
+  return kSets[0];
+}
+
+class BackToBackSets : public ::testing::TestWithParam<BackToBackCase> {};
+
+TEST_P(BackToBackSets, AreFoundOneByOneWithEveryField) {
+  const BackToBackCase& run = GetParam();
+  std::mt19937 random(91);
+  const auto noise = [&](std::size_t size) {
+    Bytes bytes(size);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(run.around == Around::Random ? random() : 0);
+    return bytes;
+  };
+  Bytes file = noise(3000);
+  std::string expected;
+  for (std::size_t i = 0; i < run.sets.size(); ++i) {
+    const SetCase& set = SetNamed(run.sets[i]);
+    Candidate c{CandidateKind::Sprites, static_cast<std::int64_t>(file.size()), 0.0f, 0};
+    c.spriteWidth = static_cast<std::uint8_t>(set.width);
+    c.spriteHeight = static_cast<std::uint8_t>(set.height);
+    c.layout = set.layout;
+    c.mask = set.mask;
+    c.attributes = set.attributes;
+    c.count = set.count;
+    expected += (expected.empty() ? "" : "; ") + Describe(c);
+    const Bytes drawn = DrawSet(set);
+    file.insert(file.end(), drawn.begin(), drawn.end());
+    if (i + 1 == run.sets.size()) break;
+    Bytes other = noise(run.between);
+    // Among zeros the bytes between are a table's: small numbers.
+    if (run.around == Around::Zeros) {
+      for (std::size_t k = 0; k < other.size(); ++k) other[k] = static_cast<std::uint8_t>(0x31 + 7 * k);
+    }
+    file.insert(file.end(), other.begin(), other.end());
+  }
+  const Bytes after = noise(3000);
+  file.insert(file.end(), after.begin(), after.end());
+
+  std::string found;
+  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+  EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, BackToBackSets, ::testing::ValuesIn(BackToBackCases()),
+                         [](const ::testing::TestParamInfo<BackToBackCase>& param) {
+                           return std::string(param.param.name) + (param.param.between == 0 ? "" : "_apart") +
+                                  (param.param.around == Around::Zeros ? "_in_zeros" : "_in_random");
+                         });
+
+// A game's tables of records among its code, as the code block of a tape
+// keeps them: a table of pointers to the records (their high bytes all
+// alike), then records of a dozen or so bytes, each field of one kind in
+// every record (a small counter, a coordinate, flags, a constant, a pointer,
+// a blank byte).
+Bytes GameRecords(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes = testing::CodeBytes(600, seed);
+  while (bytes.size() < size) {
+    const std::size_t fields = 10 + random() % 7;
+    const std::size_t records = 6 + random() % 8;
+    std::vector<int> kinds(fields);
+    for (int& kind : kinds) kind = static_cast<int>(random() % 6);
+    const std::uint8_t constant = static_cast<std::uint8_t>(random() % 128);
+    const std::uint8_t high = static_cast<std::uint8_t>(0x80 + random() % 0x60);
+    std::uint16_t at = static_cast<std::uint16_t>((high << 8) | (random() % 256));
+    for (std::size_t r = 0; r < records; ++r) {
+      bytes.push_back(static_cast<std::uint8_t>(at));
+      bytes.push_back(static_cast<std::uint8_t>(at >> 8));
+      at = static_cast<std::uint16_t>(at + fields);
+    }
+    for (std::size_t r = 0; r < records; ++r) {
+      for (std::size_t f = 0; f < fields; ++f) {
+        switch (kinds[f]) {
+          case 0:
+            bytes.push_back(static_cast<std::uint8_t>(random() % 24));
+            break;
+          case 1:
+            bytes.push_back(static_cast<std::uint8_t>(1 + random() % 4));
+            break;
+          case 2:
+            bytes.push_back(constant);
+            break;
+          case 3:
+            bytes.push_back(static_cast<std::uint8_t>(random()));
+            if (f + 1 < fields) {
+              bytes.push_back(static_cast<std::uint8_t>(high + random() % 2));
+              ++f;
+            }
+            break;
+          case 4:
+            bytes.push_back(static_cast<std::uint8_t>(r % 3 == 0 ? 0 : random() % 40));
+            break;
+          default:
+            bytes.push_back(0);
+            break;
+        }
+      }
+    }
+    const Bytes code = testing::CodeBytes(200 + random() % 600, seed + static_cast<std::uint32_t>(bytes.size()));
+    bytes.insert(bytes.end(), code.begin(), code.end());
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 // A game's level map or colour table: runs of a few values (a tile number,
 // a colour) among blank cells, row after row of a screen's width.
 Bytes LevelMap(std::size_t size, std::uint32_t seed) {
@@ -277,6 +423,7 @@ TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
       {"level map", LevelMap(1 << 16, 8)},
       {"messages", Messages(1 << 15, 9)},
       {"one filled tile over and over", Stripes(1 << 14)},
+      {"tables of records", GameRecords(1 << 16, 10)},
   };
   for (const Negative& negative : negatives) {
     const std::vector<Candidate> sprites = SpritesOf(negative.bytes);
@@ -294,6 +441,9 @@ struct RealSet {
   // byte and length in the file (0 for the whole file).
   std::size_t cutFrom = 0;
   std::size_t cutLength = 0;
+  // Whether the file holds other sets nobody has listed: the expected one
+  // must be among its finds.
+  bool amongOthers = false;
 };
 
 TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
@@ -306,6 +456,11 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
       // three columns of 24 rows (the figure in two of them and 16 rows),
       // graphic byte then mask byte.
       {"retrosalchicha-dev_retrosalchicha.tap", "1000 3x24 columns pairs-graphic-first none 16", 6702, 2304},
+      // The same sprites in the whole tape, where the game's code keeps
+      // colours and fills right before them; after them comes one more
+      // sprite of their size and kind (an opaque one, its mask clear over
+      // the figure), then a blank one, which ends the set.
+      {"retrosalchicha-dev_retrosalchicha.tap", "6702 3x24 columns pairs-graphic-first none 17", 0, 0, true},
   };
   for (const RealSet& set : sets) {
     Bytes bytes = testing::ReadWholeFile((folder / set.file).string());
@@ -319,8 +474,41 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
       bytes = cut;
     }
     std::string found;
-    for (const Candidate& c : SpritesOf(bytes)) found += (found.empty() ? "" : "; ") + Describe(c);
-    EXPECT_EQ(found, set.expected) << set.file;
+    bool among = false;
+    for (const Candidate& c : SpritesOf(bytes)) {
+      found += (found.empty() ? "" : "; ") + Describe(c);
+      among = among || Describe(c) == set.expected;
+    }
+    if (set.amongOthers) {
+      EXPECT_TRUE(among) << set.file << ": " << found;
+    } else {
+      EXPECT_EQ(found, set.expected) << set.file;
+    }
+  }
+}
+
+// A tape's blocks read as the memory they load into, as the search does with
+// a tape: the game's code, with its tables of records, holds no sprite set
+// the bytes can vouch for.
+TEST(SpriteFinder, FindsNothingInTheRealCodeAndTables) {
+  const std::filesystem::path folder = BYTEMOSAIC_REAL_DATA;
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no real data at " << folder;
+  for (const char* name : {"kub-en.tap"}) {
+    const Bytes tape = testing::ReadWholeFile((folder / name).string());
+    ASSERT_FALSE(tape.empty()) << name;
+    const UnpackResult unpacked = UnpackSpectrumBytes(tape, name);
+    ASSERT_TRUE(unpacked.memory) << name << ": " << unpacked.error;
+    const SpectrumMemory& memory = *unpacked.memory;
+    std::vector<std::int64_t> starts;
+    for (const MemorySegment& segment : memory.segments) starts.push_back(segment.offset);
+    ScanControl control;
+    control.preferredStarts = starts;
+    const std::span<const std::uint8_t> bytes(memory.block.data(), static_cast<std::size_t>(memory.size));
+    std::string found;
+    for (const Candidate& c : ScanFile(bytes, control).candidates) {
+      if (c.kind == CandidateKind::Sprites) found += Describe(c) + "; ";
+    }
+    EXPECT_EQ(found, "") << name;
   }
 }
 
