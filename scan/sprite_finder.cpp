@@ -249,7 +249,19 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
   int profileDrawn = 0;
   int emptySprites = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
-  for (unsigned r = 0; r < reading.height; ++r) rows[r] = geometry.RowBytes(r);
+  std::int64_t maskTotal = 0;  // the mask pairs the reading holds
+  for (unsigned r = 0; r < reading.height; ++r) {
+    rows[r] = geometry.RowBytes(r);
+    if (rows[r].mask >= 0) maskTotal += reading.width;
+  }
+  maskTotal *= reading.count;
+  const std::int64_t attributeTotal = geometry.AttributeBytes() * reading.count;
+  // Most readings tried fail one of the tests below that turn a reading down
+  // whatever else it scores; where a test's outcome is sure before all the
+  // bytes are read, the reading is turned down there: the result is the
+  // same, and most of a region's readings cost a sprite or two.
+  if (maskTotal == 0 && reading.count < kMinUnmaskedCount) return 0.0f;
+  if (attributeTotal > 0 && attributeTotal < kMinAttributes) return 0.0f;
   const auto graphicAt = [&](std::int64_t base, unsigned r, unsigned c) {
     return bytes.At(base + rows[r].graphic + c * rows[r].graphicStep);
   };
@@ -277,6 +289,8 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     bottomsDrawn += bottomDrawn;
     topsDrawn += topDrawn;
     blankEdges += !bottomDrawn || !topDrawn;
+    // Without a mask every sprite needs a blank top or bottom row (below).
+    if (maskTotal == 0 && bottomDrawn && topDrawn) return 0.0f;
     // Blank rows with drawing above and below them inside one sprite: a
     // seam between two frames read as one, or a figure split in two.
     {
@@ -391,6 +405,11 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
       if (k + 1 < reading.count) repeated = repeated || bytes.At(attributesAt + spriteBytes + a) == attribute;
       repeats += repeated;
     }
+    // The shares of covered graphics and of colours that show their ink
+    // must reach 0.8 and 0.9 of all (below): past a fifth or a tenth
+    // missing they cannot.
+    if (maskTotal > 0 && std::int64_t{maskPairs - covered} * 5 > maskTotal) return 0.0f;
+    if (attributeTotal > 0 && std::int64_t{attributes - colours} * 10 > attributeTotal) return 0.0f;
   }
   if (drawnPairs < 6 || pairs == 0 || drawn < 6) return 0.0f;
   if (MaskedBelow(bytes, reading, geometry)) return 0.0f;
