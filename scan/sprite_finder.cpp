@@ -410,6 +410,11 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     // missing they cannot.
     if (maskTotal > 0 && std::int64_t{maskPairs - covered} * 5 > maskTotal) return 0.0f;
     if (attributeTotal > 0 && std::int64_t{attributes - colours} * 10 > attributeTotal) return 0.0f;
+    // Half the colours must repeat, and a quarter of the frames' bytes be
+    // drawn: not even with every byte still to come.
+    if (attributeTotal > 0 && (repeats + (attributeTotal - attributes)) * 2 < attributeTotal) return 0.0f;
+    const std::int64_t frameBytes = std::int64_t{reading.height} * reading.width;
+    if ((drawn + (reading.count - 1 - k) * frameBytes) * 4 < reading.count * frameBytes) return 0.0f;
   }
   if (drawnPairs < 6 || pairs == 0 || drawn < 6) return 0.0f;
   if (MaskedBelow(bytes, reading, geometry)) return 0.0f;
