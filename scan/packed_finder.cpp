@@ -2,9 +2,11 @@
 #include "scan/packed_finder.h"
 
 #include "base/work_pool.h"
+#include "scan/zx0_decoder.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace bytemosaic {
 namespace {
@@ -118,6 +120,9 @@ void PackedFinder::FindAt(std::span<const std::uint8_t> bytes, std::size_t at, s
   // Both ZX0 formats take one check between them.
   FirstTokenCheck::Zx0Starts zx0{true, true};
   if (checkable) zx0 = zx0Check_.MayStartZx0(stream.data(), stream.size());
+  // Both ZX0 formats read the same tokens up to where they part: once.
+  std::optional<Zx0Measures> zx0Both;
+  if (zx0.current && zx0.classic) zx0Both = MeasureZx0Both(stream, kPackedScreenBytes);
   std::size_t nextCheck = 0;  // checks_ in turn for the packers after ZX0
   for (const Packer packer : kPackers) {
     if (packer == Packer::Zx0) {
@@ -129,7 +134,10 @@ void PackedFinder::FindAt(std::span<const std::uint8_t> bytes, std::size_t at, s
       continue;
     }
     // Only a stream that makes a screen's bytes is unpacked.
-    const StreamResult measured = Measure(packer, stream, kPackedScreenBytes);
+    const StreamResult measured = !zx0Both                       ? Measure(packer, stream, kPackedScreenBytes)
+                                  : packer == Packer::Zx0        ? zx0Both->current
+                                  : packer == Packer::Zx0Classic ? zx0Both->classic
+                                                                 : Measure(packer, stream, kPackedScreenBytes);
     reach = std::max(reach, measured.read);
     ++attempts_;
     bytesRead_ += static_cast<std::int64_t>(measured.read);

@@ -18,4 +18,13 @@ StreamResult UnpackZx0(std::span<const std::uint8_t> in, std::span<std::uint8_t>
 // As UnpackZx0 into an output of outBytes, without writing it.
 StreamResult MeasureZx0(std::span<const std::uint8_t> in, std::size_t outBytes, bool classic);
 
+// MeasureZx0 in both formats at once: they read the same tokens up to the
+// first new offset whose high part has bits after its leading one, so that
+// much is read once, which on bytes that are no stream is most of it.
+struct Zx0Measures {
+  StreamResult current;
+  StreamResult classic;
+};
+Zx0Measures MeasureZx0Both(std::span<const std::uint8_t> in, std::size_t outBytes);
+
 }  // namespace bytemosaic

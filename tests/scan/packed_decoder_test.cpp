@@ -15,6 +15,7 @@
 #include "realistic_data.h"
 #include "scan/packer.h"
 #include "scan/stream_reader.h"
+#include "scan/zx0_decoder.h"
 
 namespace bytemosaic {
 namespace {
@@ -209,6 +210,38 @@ TEST(PackedDecoders, RunsOfZeroLiteralsGiveWhatEachLiteralGives) {
         EXPECT_EQ(cutMeasured.read, cut.read);
         EXPECT_EQ(cutMeasured.written, room);
       }
+    }
+  }
+}
+
+// Both ZX0 formats measured at once come to what each measured alone does,
+// on streams of both formats, cut ones, and bytes that are no stream at
+// every offset, where the two part at every kind of token.
+TEST(PackedDecoders, BothZx0FormatsAtOnceMeasureWhatEachDoesAlone) {
+  std::vector<Bytes> inputs;
+  const Bytes picture = testing::OutlineScreen(4);
+  for (const bool classic : {false, true}) {
+    const Bytes stream = test::PackZx0(picture, classic);
+    inputs.push_back(stream);
+    inputs.emplace_back(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+  }
+  const Bytes sources[] = {RandomBytes(1 << 13, 31), testing::TextBytes(1 << 12, 32), testing::CodeBytes(1 << 13, 33)};
+  for (const Bytes& source : sources) {
+    for (std::size_t at = 0; at + 64 < source.size(); at += 3) {
+      inputs.emplace_back(source.begin() + static_cast<std::ptrdiff_t>(at), source.end());
+    }
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::size_t outBytes : {std::size_t{6912}, std::size_t{100}}) {
+      const Zx0Measures both = MeasureZx0Both(inputs[i], outBytes);
+      const StreamResult current = MeasureZx0(inputs[i], outBytes, false);
+      const StreamResult classic = MeasureZx0(inputs[i], outBytes, true);
+      ASSERT_EQ(both.current.complete, current.complete) << i;
+      ASSERT_EQ(both.current.read, current.read) << i;
+      ASSERT_EQ(both.current.written, current.written) << i;
+      ASSERT_EQ(both.classic.complete, classic.complete) << i;
+      ASSERT_EQ(both.classic.read, classic.read) << i;
+      ASSERT_EQ(both.classic.written, classic.written) << i;
     }
   }
 }
