@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/screen_renderer.h"
 #include "tests/e2e/viewer_session.h"
@@ -11,7 +12,22 @@
 namespace bytemosaic::e2e {
 namespace {
 
-using ExportTest = ViewerTest;
+class ExportTest : public ViewerTest {
+ protected:
+  // "Save as..." through the real dialog, with target typed as its name: the
+  // name field holds the offered name, selected, so typing replaces it.
+  // dialog: the dialog's window, for waiting until it has gone.
+  void SaveAs(const std::string& target, unsigned long& dialog) {
+    ChooseFromFileMenu(1);  // "Save as..."
+    ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Please choose file to save")) != 0; }));
+    x_->Focus(dialog);
+    x_->KeyDown("Control_L");
+    x_->Tap("a");
+    x_->KeyUp("Control_L");
+    x_->Type(target);
+    x_->Tap("Return");
+  }
+};
 
 TEST_F(ExportTest, SavingFilledSpritesWritesAScreenThatShowsThemInTheirPlaces) {
   std::vector<std::uint8_t> bytes(20000);
@@ -23,18 +39,10 @@ TEST_F(ExportTest, SavingFilledSpritesWritesAScreenThatShowsThemInTheirPlaces) {
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes, FlagSprite | FlagFill))));
   const std::vector<std::uint32_t> spriteView = DisplayPixels(x_->Capture());
 
-  ChooseFromFileMenu(1);  // "Save as..."
-  unsigned long dialog = 0;
-  ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Please choose file to save")) != 0; }));
-  x_->Focus(dialog);
-  // The name field holds the offered name, 1-sprites.scr, selected; typing
-  // replaces it.
+  // The name offered is 1-sprites.scr; typing replaces it.
   const std::string target = Path("2-saved.scr");
-  x_->KeyDown("Control_L");
-  x_->Tap("a");
-  x_->KeyUp("Control_L");
-  x_->Type(target);
-  x_->Tap("Return");
+  unsigned long dialog = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveAs(target, dialog));
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(target) && !x_->WindowExists(dialog); }));
 
   // The file is the sprites in the screen layout: sprite s of 2 x 192 bytes
@@ -68,16 +76,9 @@ TEST_F(ExportTest, SavingPastTheFileSizeLimitSaysSoAndTheViewerGoesOn) {
                 {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", ViewerProgram(), WriteFile("1-screen.scr", bytes)});
   ASSERT_TRUE(WaitForPicture(Expected(ViewOf(bytes))));
 
-  ChooseFromFileMenu(1);  // "Save as..."
-  unsigned long dialog = 0;
-  ASSERT_TRUE(WaitFor([&] { return (dialog = x_->FindWindow("Please choose file to save")) != 0; }));
-  x_->Focus(dialog);
   const std::string target = Path("2-saved.scr");
-  x_->KeyDown("Control_L");
-  x_->Tap("a");
-  x_->KeyUp("Control_L");
-  x_->Type(target);
-  x_->Tap("Return");
+  unsigned long dialog = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveAs(target, dialog));
   unsigned long error = 0;
   ASSERT_TRUE(WaitFor([&] { return (error = x_->FindWindow("Error")) != 0 || viewer_.Exited(); }));
   ASSERT_NE(error, 0u) << "the viewer ended instead of saying the save failed";
