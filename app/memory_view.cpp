@@ -121,7 +121,7 @@ std::string SpriteSetText(const Candidate& set) {
   std::string text = "Sprites " + std::to_string(set.spriteWidth) + "x" + std::to_string(set.spriteHeight) + ", " +
                      std::string(LayoutWord(set.layout));
   if (set.mask != SpriteMask::None) text += ", mask " + std::string(MaskWord(set.mask));
-  if (set.attributes != SpriteAttributes::None) text += ", attributes " + std::string(AttributesWordOf(set));
+  if (set.attributes != SpriteAttributes::None) text += ", attributes " + std::string(AttributesWord(set.attributes));
   return text + ", " + std::to_string(set.count) + (set.count == 1 ? " frame" : " frames");
 }
 

@@ -23,6 +23,9 @@ constexpr AttributeColours DecodeAttribute(unsigned attribute) {
                           (attribute & 0x80U) != 0};
 }
 
+// Whether an attribute's ink is its paper: its cell's pixels cannot be seen.
+constexpr bool InkIsPaper(unsigned attribute) { return (attribute & 7U) == ((attribute >> 3) & 7U); }
+
 // The attribute byte, without FLASH, for ink and paper as palette indexes
 // 0..15. A cell has one BRIGHT bit, so either colour being bright sets it.
 constexpr std::uint8_t EncodeAttribute(unsigned ink, unsigned paper) {

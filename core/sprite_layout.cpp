@@ -52,7 +52,9 @@ std::optional<Enum> EnumOf(const std::array<std::pair<Enum, std::string_view>, N
 
 std::string_view LayoutWord(SpriteLayout layout) { return WordOf(kLayoutWords, layout); }
 std::string_view MaskWord(SpriteMask mask) { return WordOf(kMaskWords, mask); }
-std::string_view AttributesWord(SpriteAttributes attributes) { return WordOf(kAttributesWords, attributes); }
+std::string_view AttributesWord(SpriteAttributes attributes) {
+  return attributes == SpriteAttributes::Table ? "table" : WordOf(kAttributesWords, attributes);
+}
 std::optional<SpriteLayout> ParseLayoutWord(std::string_view word) { return EnumOf(kLayoutWords, word); }
 std::optional<SpriteMask> ParseMaskWord(std::string_view word) { return EnumOf(kMaskWords, word); }
 std::optional<SpriteAttributes> ParseAttributesWord(std::string_view word) { return EnumOf(kAttributesWords, word); }

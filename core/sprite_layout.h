@@ -36,7 +36,9 @@ struct SpriteViewOptions {
 };
 
 // The words the extras file and the command line use for each choice
-// ("rows", "pairs-graphic-first", "cells", ...). Parsing is exact.
+// ("rows", "pairs-graphic-first", "cells", ...). Parsing is exact. A table's
+// word is "table"; as a choice it takes its offset too ("table:OFFSET",
+// AttributesChoiceWord), so ParseAttributesWord does not take it alone.
 std::string_view LayoutWord(SpriteLayout layout);
 std::string_view MaskWord(SpriteMask mask);
 std::string_view AttributesWord(SpriteAttributes attributes);

@@ -164,7 +164,7 @@ std::string FindJson(const FindRecord& record) {
   if (find.kind == CandidateKind::Sprites) {
     line += ",\"width\":" + std::to_string(find.spriteWidth) + ",\"height\":" + std::to_string(find.spriteHeight) +
             ",\"layout\":\"" + std::string(LayoutWord(find.layout)) + "\",\"mask\":\"" +
-            std::string(MaskWord(find.mask)) + "\",\"attributes\":\"" + std::string(AttributesWordOf(find)) +
+            std::string(MaskWord(find.mask)) + "\",\"attributes\":\"" + std::string(AttributesWord(find.attributes)) +
             "\",\"count\":" + std::to_string(find.count) + ",\"length\":" + std::to_string(PictureLength(find));
     // The file offset of a table of attributes after the sprites.
     if (find.attributes == SpriteAttributes::Table) {

@@ -78,8 +78,4 @@ std::int64_t AttributeTableAt(const Candidate& set) {
   return SpriteGeometry(set.spriteWidth, set.spriteHeight, 0, view).SpriteBytes() * set.count;
 }
 
-std::string_view AttributesWordOf(const Candidate& set) {
-  return set.attributes == SpriteAttributes::Table ? "table" : AttributesWord(set.attributes);
-}
-
 }  // namespace bytemosaic

@@ -79,8 +79,4 @@ std::int64_t PictureLength(const Candidate& candidate);
 // counted from the set's first byte. What SpriteViewOptions::attributeTable
 // takes, plus the set's offset in the file.
 std::int64_t AttributeTableAt(const Candidate& set);
-// A sprite set's attributes in the words --find and the window use: "none",
-// "cells", "one", or "table" for a table after the sprites.
-std::string_view AttributesWordOf(const Candidate& set);
-
 }  // namespace bytemosaic

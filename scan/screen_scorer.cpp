@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/attribute.h"
 #include "scan/block_sums.h"
 #include "scan/screen_placement.h"
 
@@ -29,8 +30,6 @@ constexpr float kForeignByteCost = 1.0f / 128;
 constexpr std::int32_t kMinHeadInk = 32;
 // The bitmap bytes that have a byte one pixel line down inside the bitmap.
 constexpr std::int32_t kPairStarts = kBitmap - kLine;
-
-inline bool InkIsPaper(std::uint8_t attribute) { return (attribute & 7) == ((attribute >> 3) & 7); }
 
 // sums[from] = 0 and sums[j + 1] the sum of values[from..j], modulo 2^16,
 // for every j below to; every value is at most 31 (the features count 0 to

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/attribute.h"
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
 #include "scan/tile_finder.h"
@@ -396,7 +397,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
     for (std::int64_t a = 0; a < attributeBytes; ++a) {
       const std::uint8_t attribute = bytes.At(attributesAt + a);
       ++attributes;
-      colours += (attribute & 0x80) == 0 && (attribute & 7) != ((attribute >> 3) & 7);
+      colours += (attribute & 0x80) == 0 && !InkIsPaper(attribute);
       bool repeated = false;
       for (std::int64_t other = 0; other < attributeBytes && !repeated; ++other) {
         repeated = other != a && bytes.At(attributesAt + other) == attribute;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/attribute.h"
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
 
@@ -327,7 +328,7 @@ void ReadRuns(const TileBytes& bytes, std::int64_t from, std::int64_t to, Sprite
     bool hidden = false;
     if (attributes == SpriteAttributes::Cells) {
       const std::uint8_t colour = bytes.At(base + kTileBytes);
-      hidden = (colour & 0x07) == ((colour >> 3) & 0x07);
+      hidden = InkIsPaper(colour);
     }
     const int tileRows = hidden ? 0 : FilledTileRows(tile);
     if (tileRows > 0) {
@@ -361,7 +362,7 @@ bool ColourTableFollows(const TileBytes& bytes, const TileReading& run) {
   for (std::int32_t k = 0; k < run.count; ++k) {
     const std::uint8_t colour = bytes.At(table + k);
     const bool filled = FilledTileRows(TileAt(bytes, run.start + kTileBytes * k)) > 0;
-    if (filled && (colour & 0x07) == ((colour >> 3) & 0x07)) return false;
+    if (filled && InkIsPaper(colour)) return false;
     flashing += (colour & 0x80) != 0;
     distinct += !seen[colour];
     seen[colour] = true;

@@ -241,6 +241,9 @@ TEST(SpriteGeometryTest, WordsRoundTrip) {
   EXPECT_FALSE(ParseLayoutWord("Rows").has_value());
   EXPECT_FALSE(ParseMaskWord("").has_value());
   EXPECT_FALSE(ParseAttributesWord("cell").has_value());
+  // A table is named as such, but as a choice it takes its offset too.
+  EXPECT_EQ(AttributesWord(SpriteAttributes::Table), "table");
+  EXPECT_FALSE(ParseAttributesWord("table").has_value());
 }
 
 TEST(SpriteGeometryTest, AnAttributeTableIsTableColonItsOffset) {

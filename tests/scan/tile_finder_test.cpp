@@ -26,7 +26,7 @@ using testing::TileColours;
 std::string Describe(const Candidate& c) {
   return std::to_string(c.offset) + " " + std::to_string(c.spriteWidth) + "x" + std::to_string(c.spriteHeight) + " " +
          std::string(LayoutWord(c.layout)) + " " + std::string(MaskWord(c.mask)) + " " +
-         std::string(AttributesWordOf(c)) + " " + std::to_string(c.count);
+         std::string(AttributesWord(c.attributes)) + " " + std::to_string(c.count);
 }
 
 std::string SpritesOf(const Bytes& bytes) {
