@@ -155,16 +155,28 @@ std::vector<ScreenSized> ScreenSizedStretches(std::span<const std::int64_t> star
   return stretches;
 }
 
+// The scorer's tables and the window the readings are weighed in stay with
+// the thread from file to file, as the scan's own do: one of each a thread,
+// the caller's and each pool worker's.
+struct PlacementScratch {
+  ScreenScorer scorer;
+  std::vector<std::uint8_t> window;
+};
+PlacementScratch& ThreadScratch() {
+  thread_local PlacementScratch scratch;
+  return scratch;
+}
+
 // The reading at start of the length bytes from there alone, as if the
 // file ended after them, where the scorer takes it.
 std::optional<ScoredOffset> ReadingOfStretch(std::span<const std::uint8_t> bytes, std::int64_t start,
                                              std::int64_t length) {
-  thread_local ScreenScorer scorer;
-  thread_local std::vector<std::uint8_t> window;
+  PlacementScratch& scratch = ThreadScratch();
+  std::vector<std::uint8_t>& window = scratch.window;
   window.assign(bytes.begin() + start, bytes.begin() + start + length);
   window.resize(1 + ScreenScorer::kLookahead + ScreenScorer::kPad, 0);
   std::vector<ScoredOffset> atStart;
-  scorer.Score(window, 1, length, atStart);
+  scratch.scorer.Score(window, 1, length, atStart);
   if (atStart.empty() || atStart.front().offset != 0) return std::nullopt;
   return atStart.front();
 }
@@ -202,10 +214,9 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
                                     std::span<const std::int64_t> preferredStarts, WorkPool* pool) {
   constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
   const auto fileLength = static_cast<std::int64_t>(bytes.size());
-  // The scorer's tables and the window stay with the thread from file to
-  // file, as the scan's own do.
-  thread_local ScreenScorer scorer;
-  thread_local std::vector<std::uint8_t> window;
+  PlacementScratch& scratch = ThreadScratch();
+  ScreenScorer& scorer = scratch.scorer;
+  std::vector<std::uint8_t>& window = scratch.window;
   // Each find goes to its best reading. Where two next to each other then
   // overlap (screens back to back, one of them read off), one of the two
   // gives way: the first ends where the second begins, or the second begins
@@ -226,9 +237,8 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     weighed.resize(candidates.size());
     pool->ForEach(candidates.size(), [&](std::size_t k) {
       if (candidates[k].kind == CandidateKind::Font) return;
-      thread_local ScreenScorer workerScorer;
-      thread_local std::vector<std::uint8_t> workerWindow;
-      WeighReadings(bytes, candidates[k], workerScorer, workerWindow, weighed[k]);
+      PlacementScratch& worker = ThreadScratch();
+      WeighReadings(bytes, candidates[k], worker.scorer, worker.window, weighed[k]);
     });
   }
   for (std::size_t k = 0; k < candidates.size(); ++k) {

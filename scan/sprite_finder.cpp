@@ -10,6 +10,7 @@
 #include "core/attribute.h"
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
+#include "scan/padded_bytes.h"
 #include "scan/tile_finder.h"
 
 namespace bytemosaic {
@@ -141,18 +142,6 @@ bool Alike(std::uint8_t a, std::uint8_t b) {
   return differ <= 2 || differ * 2 < BitsOf(static_cast<std::uint8_t>(a | b));
 }
 
-// Reads a region with zeros past the end of the file.
-class RegionBytes {
- public:
-  RegionBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint8_t At(std::int64_t i) const {
-    return i >= 0 && i < static_cast<std::int64_t>(bytes_.size()) ? bytes_[static_cast<std::size_t>(i)] : 0;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
-
 struct Reading {
   SpriteViewOptions view;
   unsigned width = 0;
@@ -168,7 +157,7 @@ struct Reading {
 // sprite's graphic for sprites twice as tall; pictures seldom keep their two
 // halves apart so. Tried a row either side too, as the reading may have put
 // a frame's blank first row at its end.
-bool MaskedBelow(const RegionBytes& bytes, const Reading& reading, const SpriteGeometry& geometry) {
+bool MaskedBelow(const PaddedBytes& bytes, const Reading& reading, const SpriteGeometry& geometry) {
   if (reading.view.mask != SpriteMask::None || reading.height % 2 != 0 || reading.height < 2 * kMinHeight) {
     return false;
   }
@@ -214,7 +203,7 @@ bool MaskedBelow(const RegionBytes& bytes, const Reading& reading, const SpriteG
 // that are not (a frame ends where its picture does), times how well the
 // masks cover the graphics, the attributes look like colours and the frames
 // look like each other.
-float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_t drawnFrom, std::int64_t drawnTo) {
+float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_t drawnFrom, std::int64_t drawnTo) {
   const SpriteGeometry geometry(reading.width, reading.height, 0, reading.view);
   const std::int64_t spriteBytes = geometry.SpriteBytes();
   const std::int64_t end = reading.start + spriteBytes * reading.count;
@@ -511,7 +500,7 @@ float ScoreReading(const RegionBytes& bytes, const Reading& reading, std::int64_
 // The share of neighbouring bytes at this stride that are alike, of those
 // that are not both blank; the stream is every step-th byte from first.
 // Strict, a blank byte is never like a drawn one.
-float StrideContinuity(const RegionBytes& bytes, std::int64_t first, std::int64_t length, std::int64_t step,
+float StrideContinuity(const PaddedBytes& bytes, std::int64_t first, std::int64_t length, std::int64_t step,
                        std::int64_t stride, bool strict) {
   int pairs = 0;
   int alike = 0;
@@ -527,7 +516,7 @@ float StrideContinuity(const RegionBytes& bytes, std::int64_t first, std::int64_
 
 // The share of pairs from `from` whose second byte's bits fall where the
 // first byte's are clear, or the other way round.
-float Coverage(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+float Coverage(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   int pairs = 0;
   int covered = 0;
   for (std::int64_t i = from; i + 1 < to; i += 2) {
@@ -541,7 +530,7 @@ float Coverage(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
 // mask over a blank graphic (0xFF, 0x00), which tells the order at once;
 // without such rows the mask is the byte with more set bits, as a mask is
 // set wherever the picture is see-through.
-SpriteMask PairedMask(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+SpriteMask PairedMask(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   int maskFirst = 0;
   int graphicFirst = 0;
   long evenBits = 0;
@@ -562,7 +551,7 @@ SpriteMask PairedMask(const RegionBytes& bytes, std::int64_t from, std::int64_t 
 // Whether the bytes read as a character set: dozens of 8-byte glyphs in a
 // row, nearly all with the blank row and blank column a font keeps between
 // its letters. Those are the font search's to judge.
-bool LooksLikeFont(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+bool LooksLikeFont(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   constexpr int kMinGlyphs = 8;
   if (to - from < 8 * kMinGlyphs) return false;
   for (std::int64_t phase = 0; phase < 8; ++phase) {
@@ -586,7 +575,7 @@ bool LooksLikeFont(const RegionBytes& bytes, std::int64_t from, std::int64_t to)
 // row among which are words, letters parted by spaces. Messages lie among
 // a game's zeros as sprites do, and their spaces and letters run on from
 // each other like a narrow picture's rows.
-bool HoldsText(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+bool HoldsText(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   constexpr int kMinRun = 12;
   constexpr int kMinSpaces = 2;
   constexpr int kMinLetters = 4;
@@ -615,7 +604,7 @@ bool HoldsText(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
 // their length as a set's frames do, and their small values differ in a
 // bit or two as a picture's rows do. A constant field that falls in the
 // high half is one value over and over: the values are counted too.
-bool HoldsSmallNumbers(const RegionBytes& bytes, const Reading& reading) {
+bool HoldsSmallNumbers(const PaddedBytes& bytes, const Reading& reading) {
   constexpr int kMinLowBytes = 24;
   constexpr int kLowPerHigh = 8;
   constexpr int kLowValuesPerHigh = 4;
@@ -659,7 +648,7 @@ struct PairedSpan {
 // The pairs from .. to - 1 less the blank rows (a set mask over a blank
 // graphic) at either end, and less a pair or two that cover by chance
 // between noise and a blank row: the set begins (or ends) with that row.
-PairedSpan TrimPairs(const RegionBytes& bytes, SpriteMask order, std::int64_t from, std::int64_t to) {
+PairedSpan TrimPairs(const PaddedBytes& bytes, SpriteMask order, std::int64_t from, std::int64_t to) {
   const bool maskFirst = order == SpriteMask::Pairs;
   const auto blank = [&](std::int64_t pair) {
     return bytes.At(pair + (maskFirst ? 1 : 0)) == 0 && bytes.At(pair + (maskFirst ? 0 : 1)) == 0xFF;
@@ -707,7 +696,7 @@ struct Stretch {
 // sets, never a mask. Where the blank rows turn from a set mask first to
 // a blank graphic first, and stay so, one set with its mask first gives way
 // to one with its graphic first, or the other way round: a cut.
-void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<Stretch>& out) {
+void MaskedStretches(const PaddedBytes& bytes, std::int64_t from, std::int64_t to, std::vector<Stretch>& out) {
   constexpr int kMaxBlankPairs = 12;
   constexpr int kMinPairs = 16;
   constexpr int kMinMaskRows = 4;
@@ -815,7 +804,7 @@ void MaskedStretches(const RegionBytes& bytes, std::int64_t from, std::int64_t t
 
 // The stride the rows of bytes from .. to - 1 follow on at best, as the
 // whole region's is told; 0 when too few of them are drawn to tell.
-unsigned LocalStride(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+unsigned LocalStride(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   std::array<float, kMaxRowsWidth + 1> continuity{};
   unsigned stride = 0;
   for (unsigned s = 1; s <= kMaxRowsWidth; ++s) {
@@ -834,7 +823,7 @@ unsigned LocalStride(const RegionBytes& bytes, std::int64_t from, std::int64_t t
 // like the row above them before it and like the row below them after it.
 // A run of zeros at that point goes with the later set, as its first frame
 // starts with its blank rows.
-std::int64_t SeamIn(const RegionBytes& bytes, std::int64_t from, std::int64_t to, unsigned before, unsigned after) {
+std::int64_t SeamIn(const PaddedBytes& bytes, std::int64_t from, std::int64_t to, unsigned before, unsigned after) {
   const auto fits = [&](std::int64_t i, std::int64_t by) {
     const std::uint8_t a = bytes.At(i);
     const std::uint8_t b = bytes.At(i + by);
@@ -858,7 +847,7 @@ std::int64_t SeamIn(const RegionBytes& bytes, std::int64_t from, std::int64_t to
 
 // Cuts an unmasked stretch where the stride its rows follow on at changes
 // and stays changed: sets of different widths one after another.
-void CutAtStrideChanges(const RegionBytes& bytes, std::int64_t from, std::int64_t to, std::vector<std::int64_t>& cuts) {
+void CutAtStrideChanges(const PaddedBytes& bytes, std::int64_t from, std::int64_t to, std::vector<std::int64_t>& cuts) {
   constexpr std::int64_t kWindow = 2 * kBlock;
   constexpr int kMinWindows = 2;
   std::vector<std::pair<std::int64_t, unsigned>> windows;
@@ -894,7 +883,7 @@ void CutAtStrideChanges(const RegionBytes& bytes, std::int64_t from, std::int64_
 }
 
 // The masked stretches of a region, in offset order.
-std::vector<Stretch> MaskedStretchesOf(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+std::vector<Stretch> MaskedStretchesOf(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   std::vector<Stretch> masked;
   MaskedStretches(bytes, from, to, masked);
   MaskedStretches(bytes, from + 1, to, masked);
@@ -929,7 +918,7 @@ std::vector<Stretch> MaskedStretchesOf(const RegionBytes& bytes, std::int64_t fr
 
 // Unmasked bytes from .. to - 1 as a stretch, with the points where the
 // stride their rows follow on at changes.
-Stretch UnmaskedStretch(const RegionBytes& bytes, std::int64_t from, std::int64_t to) {
+Stretch UnmaskedStretch(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   Stretch stretch{from, to, {}};
   if (to > from) CutAtStrideChanges(bytes, from, to, stretch.cuts);
   std::erase_if(stretch.cuts, [&](std::int64_t cut) { return cut <= from || cut >= to; });
@@ -940,7 +929,7 @@ Stretch UnmaskedStretch(const RegionBytes& bytes, std::int64_t from, std::int64_
 
 Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length,
                            RegionCuts cuts) {
-  const RegionBytes bytes(fileBytes);
+  const PaddedBytes bytes(fileBytes);
   Candidate none{CandidateKind::Sprites, offset, 0.0f, 0};
   // The drawn part: the region less its blank ends.
   std::int64_t from = offset;
@@ -1226,7 +1215,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
 
 std::vector<Candidate> ReadSpriteSets(std::span<const std::uint8_t> fileBytes, std::int64_t offset,
                                       std::int64_t length) {
-  const RegionBytes bytes(fileBytes);
+  const PaddedBytes bytes(fileBytes);
   const std::int64_t end = offset + length;
   const auto read = [&](std::int64_t from, std::int64_t to) {
     return ReadSpriteRegion(fileBytes, from, to - from, RegionCuts{from != offset, to != end});

@@ -10,6 +10,7 @@
 #include "core/attribute.h"
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
+#include "scan/padded_bytes.h"
 
 namespace bytemosaic {
 namespace {
@@ -121,19 +122,6 @@ bool TileBlock(std::span<const std::uint8_t> bytes, std::int64_t block) {
   return RepeatsLikeTiles(bytes.data() + at, size);
 }
 
-// Reads with zeros past the end of the file.
-class TileBytes {
- public:
-  explicit TileBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint8_t At(std::int64_t i) const {
-    return i >= 0 && i < static_cast<std::int64_t>(bytes_.size()) ? bytes_[static_cast<std::size_t>(i)] : 0;
-  }
-  std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
-
 using Tile = std::array<std::uint8_t, kTileBytes>;
 
 // The distinct rows of a tile that fills its 8x8 cell, or 0 for any other
@@ -172,7 +160,7 @@ struct TileReading {
   std::int64_t rows = 0;
 };
 
-Tile TileAt(const TileBytes& bytes, std::int64_t at) {
+Tile TileAt(const PaddedBytes& bytes, std::int64_t at) {
   Tile tile{};
   for (std::size_t r = 0; r < tile.size(); ++r) tile[r] = bytes.At(at + static_cast<std::int64_t>(r));
   return tile;
@@ -182,7 +170,7 @@ Tile TileAt(const TileBytes& bytes, std::int64_t at) {
 // machine's code or data that passes for one a tile at a time: judged over
 // the whole run, as what gives a table away is how its words repeat from
 // tile to tile, and one tile over and over is a fill pattern.
-bool LooksLikeTileset(const TileBytes& bytes, const TileReading& run) {
+bool LooksLikeTileset(const PaddedBytes& bytes, const TileReading& run) {
   std::vector<std::uint64_t> tiles;
   tiles.reserve(static_cast<std::size_t>(run.count));
   for (std::int32_t k = 0; k < run.count; ++k) {
@@ -294,7 +282,7 @@ bool LooksLikeTileset(const TileBytes& bytes, const TileReading& run) {
 // The best run of tiles in from .. to - 1 for one stride and phase: the
 // longest, and of runs as long the one whose tiles have the fewest rows (read
 // a byte off, a tile takes in its neighbour's colour or row as another row).
-void ReadRuns(const TileBytes& bytes, std::int64_t from, std::int64_t to, SpriteAttributes attributes,
+void ReadRuns(const PaddedBytes& bytes, std::int64_t from, std::int64_t to, SpriteAttributes attributes,
               std::int64_t phase, TileReading& best) {
   const std::int64_t stride = attributes == SpriteAttributes::Cells ? kTileBytes + 1 : kTileBytes;
   TileReading run{attributes, stride, 0, 0, 0};
@@ -352,7 +340,7 @@ void ReadRuns(const TileBytes& bytes, std::int64_t from, std::int64_t to, Sprite
 // from its paper (else the tile would not be seen), FLASH is seldom set, and
 // the colours come again, as a game colours its tiles by kind. count random
 // bytes are that about never.
-bool ColourTableFollows(const TileBytes& bytes, const TileReading& run) {
+bool ColourTableFollows(const PaddedBytes& bytes, const TileReading& run) {
   if (run.attributes != SpriteAttributes::None) return false;
   const std::int64_t table = run.start + kTileBytes * run.count;
   if (table + run.count > bytes.Size()) return false;
@@ -408,7 +396,7 @@ void TileFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, s
 }
 
 Candidate ReadTileset(std::span<const std::uint8_t> fileBytes, std::int64_t from, std::int64_t to) {
-  const TileBytes bytes(fileBytes);
+  const PaddedBytes bytes(fileBytes);
   TileReading best;
   for (const SpriteAttributes attributes : {SpriteAttributes::None, SpriteAttributes::Cells}) {
     const std::int64_t stride = attributes == SpriteAttributes::Cells ? kTileBytes + 1 : kTileBytes;
