@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,6 +85,9 @@ int RunFindCommand(const CommandLine& commandLine, std::FILE* out, std::FILE* er
   // the files, each file's as soon as every file before it is done.
   std::vector<std::optional<std::string>> texts(inputs.files.size());
   std::size_t printed = 0;
+  // The first failed write to out, told once at the end: lines a full disk
+  // did not take are finds lost, and the run is no success.
+  int writeError = 0;
   WorkPool pool(commandLine.jobs);
   pool.ForEach(inputs.files.size(), [&](std::size_t i) {
     std::string text;
@@ -110,8 +116,12 @@ int RunFindCommand(const CommandLine& commandLine, std::FILE* out, std::FILE* er
       texts[printed].emplace();  // done and printed: an empty text stays
       ++printed;
     }
-    std::fflush(out);
+    if ((std::fflush(out) != 0 || std::ferror(out) != 0) && writeError == 0) writeError = errno != 0 ? errno : EIO;
   });
+  if (writeError != 0) {
+    std::fprintf(err, "bytemosaic: can't write the finds: %s\n", std::strerror(writeError));
+    failed = true;
+  }
   return failed ? 1 : 0;
 }
 

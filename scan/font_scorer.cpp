@@ -413,7 +413,11 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
   constexpr std::int32_t kSpan = kMinRunGlyphs - 1;
   constexpr std::uint32_t kMinZeros = 28;
   constexpr std::uint32_t kMinInk = 112;
-  const std::int32_t lastBlock = std::min((count + kGlyphBytes - 1) / kGlyphBytes, blocks - kSpan - 1);
+  // Runs are followed from a glyph past the stretch too: a font whose space
+  // is the stretch's last glyph has its first letter there, and is this
+  // stretch's find (the next one's starts before its first byte).
+  const std::int32_t runsTo = count + kGlyphBytes;
+  const std::int32_t lastBlock = std::min((runsTo + kGlyphBytes - 1) / kGlyphBytes, blocks - kSpan - 1);
   constexpr std::uint32_t kMaxInk = kSpan * kGlyphBytes - kMinZeros;
   // Where each phase of the glyph grid has a run already: a sign the run
   // test takes for no letter (a star, a block) starts no run of its own
@@ -438,7 +442,7 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
 #endif
     const std::uint32_t inked = drawn[k + 1 + kSpan] - drawn[k + 1];
     if (inked < kMinInk || inked > kMaxInk) continue;
-    for (std::int32_t p = k * kGlyphBytes; p < std::min(count, (k + 1) * kGlyphBytes); ++p) {
+    for (std::int32_t p = k * kGlyphBytes; p < std::min(runsTo, (k + 1) * kGlyphBytes); ++p) {
       if (!letterAt(p) || letterAt(p - kGlyphBytes) || p < runEnd[p % kGlyphBytes]) continue;
       // Five of eight glyphs spread over the shortest font are letters too,
       // before the run is followed glyph by glyph (box pieces and blocks
@@ -517,7 +521,8 @@ void FontScorer::ScoreRuns(std::span<const std::uint8_t> window, std::int32_t co
           ++glyphs;
         }
       }
-      if (glyphs < kMinRunGlyphs || start < 0 || start + static_cast<std::int64_t>(glyphs) * kGlyphBytes > inFile) {
+      if (glyphs < kMinRunGlyphs || start < 0 || start >= count ||
+          start + static_cast<std::int64_t>(glyphs) * kGlyphBytes > inFile) {
         continue;
       }
       const RunVerdict verdict = JudgeRun(b + start, glyphs);

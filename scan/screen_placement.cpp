@@ -112,8 +112,12 @@ void PreferStart(const Readings& readings, std::span<const std::int64_t> starts,
 // screen at the file's end, not one cut short: screens are saved whole, and
 // a reading a little late takes in the blank past the end, which counts for
 // nothing either way. A screen cut short by more than the reach is left to
-// be read as its bitmap alone.
-void KeepInFile(const Readings& readings, std::int64_t fileLength, std::optional<Placed>& placed) {
+// be read as its bitmap alone. Nor is a reading taken back past the start
+// of a block (starts): a screen block the reader cut short by its last
+// byte or two begins where the block does, and read from the block
+// before's last bytes its rows would come out shifted.
+void KeepInFile(const Readings& readings, std::span<const std::int64_t> starts, std::int64_t fileLength,
+                std::optional<Placed>& placed) {
   if (!placed || placed->find.offset + CandidateLength(placed->find) <= fileLength) return;
   const ScoredOffset* chosen = nullptr;
   for (const ScoredOffset& reading : readings.list) {
@@ -122,6 +126,8 @@ void KeepInFile(const Readings& readings, std::int64_t fileLength, std::optional
         at + CandidateLength(reading.kind) > fileLength || reading.score < kPreferredStartShare * placed->find.score) {
       continue;
     }
+    const auto startAfter = std::upper_bound(starts.begin(), starts.end(), at);
+    if (startAfter != starts.end() && *startAfter <= placed->find.offset) continue;
     if (chosen == nullptr || reading.offset > chosen->offset) chosen = &reading;
   }
   if (chosen != nullptr) {
@@ -251,7 +257,7 @@ std::vector<Candidate> PlaceScreens(std::span<const std::uint8_t> bytes, std::ve
     }
     std::optional<Placed> placed = Best(readings, 0, kNoLimit);
     PreferStart(readings, preferredStarts, 0, fileLength, placed);
-    KeepInFile(readings, fileLength, placed);
+    KeepInFile(readings, preferredStarts, fileLength, placed);
     if (placed && previous != nullptr && placed->find.offset < End(*previous)) {
       std::optional<Placed> after = Best(readings, End(*previous), kNoLimit);
       PreferStart(readings, preferredStarts, End(*previous), fileLength, after);

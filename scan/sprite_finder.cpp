@@ -1337,6 +1337,23 @@ void SpriteFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start,
   }
 }
 
+namespace {
+
+// A set the end of the file cuts off keeps the sprites that are whole in the
+// file, as a font keeps its whole glyphs: its reading takes zeros past the
+// end for a last sprite's missing rows, and no find needs a byte past the
+// end. False when not one sprite is whole. (A set with a table after its
+// sprites comes from the tile finder, which ends it inside the file.)
+bool KeepWholeSprites(Candidate& set, std::int64_t fileLength) {
+  if (set.count <= 0 || set.attributes == SpriteAttributes::Table) return set.count > 0;
+  const std::int64_t spriteBytes = CandidateLength(set) / set.count;
+  const std::int64_t whole = std::max<std::int64_t>(0, fileLength - set.offset) / spriteBytes;
+  if (whole < set.count) set.count = static_cast<std::int32_t>(whole);
+  return set.count > 0;
+}
+
+}  // namespace
+
 std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vector<Candidate> pictures,
                                   const std::vector<SpriteRegion>& regions) {
   const std::size_t placed = pictures.size();
@@ -1349,7 +1366,8 @@ std::vector<Candidate> AddSprites(std::span<const std::uint8_t> bytes, std::vect
     // A region inside a screen or a font is part of it: reading it would
     // cost time and find nothing to report.
     if (inPicture(region.from + kMarginBlocks * kBlock, region.to - kMarginBlocks * kBlock)) continue;
-    for (const Candidate& found : ReadSpriteSets(bytes, region.from, region.to - region.from)) {
+    for (Candidate found : ReadSpriteSets(bytes, region.from, region.to - region.from)) {
+      if (!KeepWholeSprites(found, static_cast<std::int64_t>(bytes.size()))) continue;
       if (inPicture(found.offset, found.offset + CandidateLength(found))) continue;
       pictures.push_back(found);
     }

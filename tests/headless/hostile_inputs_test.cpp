@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "headless/headless_commands.h"
 #include "headless/inputs.h"
 #include "headless/rip_files.h"
 #include "headless/write_behind.h"
 #include "headless/zip_members.h"
 #include "tests/headless/zip_fixture.h"
+#include "tests/scan/realistic_data.h"
 #include "tests/support/temp_folder.h"
 
 namespace bytemosaic {
@@ -72,6 +76,42 @@ TEST(RipBaseName, CutsLongNamesToTheLimitAndKeepsThemApart) {
       EXPECT_NE(static_cast<unsigned char>(base[mark + 1]) & 0xC0U, 0x80U);
     }
     EXPECT_TRUE(seen.insert(base).second) << "two finds share " << base;
+  }
+}
+
+// --find whose standard output cannot take its lines (a full disk, here
+// /dev/full) fails with exit 1 and says so, instead of exit 0 with the
+// finds lost; the same scan into a file that takes them is a success.
+TEST(FindCommand, AnOutputThatCannotTakeTheFindsIsAFailure) {
+  testing::TempFolder folder("bytemosaic-find-output");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string input = folder / "picture.scr";
+  const Bytes screen = testing::OutlineScreen(3);
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(screen.data()), static_cast<std::streamsize>(screen.size()));
+  struct Case {
+    std::string output;
+    int code;
+    bool told;
+  };
+  const Case cases[] = {{"/dev/full", 1, true}, {folder / "finds.tsv", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    CommandLine commandLine;
+    commandLine.action = CommandLineAction::Find;
+    commandLine.inputs = {input};
+    std::FILE* out = std::fopen(c.output.c_str(), "w");
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    const int code = RunFindCommand(commandLine, out, err);
+    std::fclose(out);
+    std::rewind(err);
+    std::string told(4096, '\0');
+    told.resize(std::fread(told.data(), 1, told.size(), err));
+    std::fclose(err);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(told.find("can't write") != std::string::npos, c.told) << told;
   }
 }
 

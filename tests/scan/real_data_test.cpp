@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -148,6 +149,32 @@ TEST(RealFinds, BitmapsSavedAloneAreMonoScreensAtTheirFirstByte) {
     ASSERT_EQ(found.size(), 1u) << file.name;
     EXPECT_EQ(found[0].offset, 0) << file.name;
     EXPECT_EQ(found[0].kind, CandidateKind::MonoScreen) << file.name;
+  }
+  if (!any) GTEST_SKIP() << "no real data next to the project";
+}
+
+// Every real screen and font of the sample starting a few bytes before a
+// stretch of the scan ends, in random bytes: found at its first byte as
+// what it is, whole, as anywhere else. (A font whose space is the
+// stretch's last glyph has its first letter in the next stretch.)
+TEST(RealFinds, AcrossTwoStretchesAreFoundWhole) {
+  bool any = false;
+  const Bytes noise = testing::RandomBytes(2 * FileScanner::kStretchBytes, 17);
+  for (const RealFile& file : kRealFiles) {
+    if (file.finds.size() != 1 || file.finds[0].offset != 0 || file.finds[0].kind == kSprites) continue;
+    const Bytes bytes = ReadReal(file.name);
+    if (bytes.empty()) continue;
+    any = true;
+    for (const std::int64_t before : {9, 8, 4, 1}) {
+      Bytes data = noise;
+      const std::int64_t at = FileScanner::kStretchBytes - before;
+      std::copy(bytes.begin(), bytes.end(), data.begin() + at);
+      const std::vector<Candidate> found = ScreensAndFonts(ScanFile(data).candidates);
+      ASSERT_EQ(found.size(), 1u) << file.name << " " << before << " bytes before the stretch";
+      EXPECT_EQ(found[0].offset, at) << file.name << " " << before << " bytes before the stretch";
+      EXPECT_EQ(found[0].kind, file.finds[0].kind) << file.name;
+      EXPECT_EQ(found[0].glyphs, file.finds[0].glyphs) << file.name << " " << before << " bytes before the stretch";
+    }
   }
   if (!any) GTEST_SKIP() << "no real data next to the project";
 }

@@ -241,5 +241,27 @@ TEST(ScreenPlacement, ABlockOfMemoryOfABitmapsBytesIsThatBitmap) {
   }
 }
 
+// A screen block whose last byte or few the reader took for its checksum
+// (a tape block saved without one) is its bitmap where the block begins,
+// not a colour screen a byte or two early with the block before's last
+// bytes for its first, whose rows would come out shifted by those bytes.
+TEST(ScreenPlacement, AScreenBlockCutShortStaysAtItsBlocksStart) {
+  for (const testing::MadeScreen& made : testing::kMadeScreens) {
+    for (const std::size_t lost : {std::size_t{1}, std::size_t{3}}) {
+      SCOPED_TRACE(std::string(made.name) + " short by " + std::to_string(lost));
+      Bytes memory = testing::CodeBytes(17, 3);
+      const Bytes screen = made.draw(4);
+      memory.insert(memory.end(), screen.begin(), screen.end() - static_cast<std::ptrdiff_t>(lost));
+      const std::int64_t blocks[] = {0, 17};
+      ScanControl control;
+      control.preferredStarts = blocks;
+      const std::vector<Candidate> found = ScanFile(memory, control).candidates;
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].offset, 17);
+      EXPECT_EQ(found[0].kind, kMono);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bytemosaic

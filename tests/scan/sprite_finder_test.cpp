@@ -405,6 +405,36 @@ TEST(SpriteFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
   for (const std::int64_t stretch : {32, 96, 160, 4096}) EXPECT_EQ(regions(stretch), whole) << stretch;
 }
 
+// A set the end of the file cuts off, in random bytes or after zeros, keeps
+// the sprites that are whole in the file, as a font keeps its whole glyphs:
+// no set needs a byte past the end. Cut within its last sprite or two, every
+// set of the table and every tileset.
+TEST(SpriteFinder, ASetCutByTheEndOfTheFileNeedsNoBytePastIt) {
+  std::vector<SetCase> sets(std::begin(kSets), std::end(kSets));
+  sets.insert(sets.end(), std::begin(kTileSets), std::end(kTileSets));
+  std::mt19937 random(5);
+  for (const SetCase& set : sets) {
+    const Bytes drawn = IsTileSet(set) ? DrawTiles(set) : DrawSet(set);
+    const std::size_t sprite = drawn.size() / static_cast<std::size_t>(set.count);
+    for (const Around around : {Around::Zeros, Around::Random}) {
+      Bytes head(700, 0);
+      if (around == Around::Random) {
+        for (std::uint8_t& byte : head) byte = static_cast<std::uint8_t>(random());
+      }
+      for (std::size_t cut = 1; cut < std::min(2 * sprite, drawn.size()); cut += 1 + cut / 3) {
+        Bytes file = head;
+        file.insert(file.end(), drawn.begin(), drawn.end() - static_cast<std::ptrdiff_t>(cut));
+        for (const Candidate& c : SpritesOf(file)) {
+          ASSERT_GT(c.count, 0);
+          ASSERT_LE(c.offset + CandidateLength(c), static_cast<std::int64_t>(file.size()))
+              << set.name << " cut by " << cut << (around == Around::Zeros ? " in zeros" : " in random") << ": "
+              << Describe(c);
+        }
+      }
+    }
+  }
+}
+
 TEST(SpriteFinder, FindsNothingInDataWithoutSprites) {
   struct Negative {
     const char* name;
