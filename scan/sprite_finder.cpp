@@ -1342,14 +1342,17 @@ namespace {
 // A set the end of the file cuts off keeps the sprites that are whole in the
 // file, as a font keeps its whole glyphs: its reading takes zeros past the
 // end for a last sprite's missing rows, and no find needs a byte past the
-// end. False when not one sprite is whole. (A set with a table after its
-// sprites comes from the tile finder, which ends it inside the file.)
+// end. False when fewer sprites are whole than a set of its kind shows (the
+// blank past the end passed for the blank rows around the missing ones).
+// (A set with a table after its sprites comes from the tile finder, which
+// ends it inside the file.)
 bool KeepWholeSprites(Candidate& set, std::int64_t fileLength) {
   if (set.count <= 0 || set.attributes == SpriteAttributes::Table) return set.count > 0;
   const std::int64_t spriteBytes = CandidateLength(set) / set.count;
   const std::int64_t whole = std::max<std::int64_t>(0, fileLength - set.offset) / spriteBytes;
-  if (whole < set.count) set.count = static_cast<std::int32_t>(whole);
-  return set.count > 0;
+  if (whole >= set.count) return true;
+  set.count = static_cast<std::int32_t>(whole);
+  return set.count >= (set.mask == SpriteMask::None ? kMinUnmaskedCount : 1);
 }
 
 }  // namespace

@@ -407,8 +407,9 @@ TEST(SpriteFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
 
 // A set the end of the file cuts off, in random bytes or after zeros, keeps
 // the sprites that are whole in the file, as a font keeps its whole glyphs:
-// no set needs a byte past the end. Cut within its last sprite or two, every
-// set of the table and every tileset.
+// no set needs a byte past the end, and none is left with fewer sprites than
+// a set of its kind shows. Cut within its last sprite or two, every set of
+// the table and every tileset.
 TEST(SpriteFinder, ASetCutByTheEndOfTheFileNeedsNoBytePastIt) {
   std::vector<SetCase> sets(std::begin(kSets), std::end(kSets));
   sets.insert(sets.end(), std::begin(kTileSets), std::end(kTileSets));
@@ -425,7 +426,11 @@ TEST(SpriteFinder, ASetCutByTheEndOfTheFileNeedsNoBytePastIt) {
         Bytes file = head;
         file.insert(file.end(), drawn.begin(), drawn.end() - static_cast<std::ptrdiff_t>(cut));
         for (const Candidate& c : SpritesOf(file)) {
-          ASSERT_GT(c.count, 0);
+          // Without a mask a set shows three frames, cut or not: the blank
+          // past the end passes for the blank rows around missing frames.
+          ASSERT_GE(c.count, c.mask == SpriteMask::None ? 3 : 1)
+              << set.name << " cut by " << cut << (around == Around::Zeros ? " in zeros" : " in random") << ": "
+              << Describe(c);
           ASSERT_LE(c.offset + CandidateLength(c), static_cast<std::int64_t>(file.size()))
               << set.name << " cut by " << cut << (around == Around::Zeros ? " in zeros" : " in random") << ": "
               << Describe(c);
