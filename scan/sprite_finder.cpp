@@ -233,10 +233,19 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
   int farAlike = 0;
   int sideRows = 0;
   int sideCrossings = 0;
-  // How much of each column every sprite draws, against the sprite before.
+  int wrapRows = 0;
+  int wrapJoins = 0;
+  // Frames two apart, as a run or a walk alternates its steps.
+  int secondPairs = 0;
+  int secondAlike = 0;
+  // How much of each column every sprite draws, against the sprite before
+  // and the one before that.
   std::array<int, kMaxRowsWidth> lastColumnDrawn{};
+  std::array<int, kMaxRowsWidth> secondColumnDrawn{};
   int profileChange = 0;
   int profileDrawn = 0;
+  int secondProfileChange = 0;
+  int secondProfileDrawn = 0;
   int emptySprites = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
   std::int64_t maskTotal = 0;  // the mask pairs the reading holds
@@ -352,11 +361,23 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
           ++sideRows;
           sideCrossings += (g & 0x01) != 0 || (graphicAt(base, r, c + 1) & 0x80) != 0;
         }
+        if (c + 1 == reading.width && c > 0 && r < last && (g | graphicAt(base, r + 1, 0)) != 0) {
+          const std::uint8_t next = graphicAt(base, r + 1, 0);
+          ++wrapRows;
+          wrapJoins += (g & 0x01) != 0 && (next & 0x80) != 0;
+        }
         if (k + 1 < reading.count) {
           const std::uint8_t later = graphicAt(base + spriteBytes, r, c);
           if ((g | later) != 0) {
             ++framePairs;
             framesAlike += Alike(g, later);
+          }
+        }
+        if (k + 2 < reading.count) {
+          const std::uint8_t later = graphicAt(base + 2 * spriteBytes, r, c);
+          if ((g | later) != 0) {
+            ++secondPairs;
+            secondAlike += Alike(g, later);
           }
         }
         if (row.mask >= 0) {
@@ -377,6 +398,13 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
         profileDrawn += columnDrawn[c] + lastColumnDrawn[c];
       }
     }
+    if (k > 1) {
+      for (unsigned c = 0; c < reading.width; ++c) {
+        secondProfileChange += std::abs(columnDrawn[c] - secondColumnDrawn[c]);
+        secondProfileDrawn += columnDrawn[c] + secondColumnDrawn[c];
+      }
+    }
+    secondColumnDrawn = lastColumnDrawn;
     lastColumnDrawn = columnDrawn;
     if (varied >= kMinVarietyBytes && distinct * kVarietyShare < varied) return 0.0f;
     // Colours repeat: a sprite's cells share theirs, or each frame of a set
@@ -420,11 +448,24 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
   // A set's frames are drawn: blank ones among them are the blank columns
   // or rows of wider or taller sprites, read as sprites of their own.
   score *= 1.0f - 0.5f * static_cast<float>(emptySprites) / static_cast<float>(reading.count);
+  // A row's right end and the next row's left end seldom join (both
+  // drawn): a figure keeps a margin, or its outline turns before it. A
+  // reading of rows a byte or two off puts bytes side by side there that
+  // are neighbours in the picture, whose lines carry on across their edge.
+  if (reading.view.layout == SpriteLayout::Rows && wrapRows >= kMinSideRows) {
+    score *= 1.0f - 0.25f * static_cast<float>(wrapJoins) / static_cast<float>(wrapRows);
+  }
   // Frames of a set draw about as much in each of their columns as the
   // frame before (a library's sprites all keep their blank column on the
   // right); a reading a column off draws them in turn in different columns.
+  // A run or a walk alternates its steps: its frames are like the frame
+  // two before them more than the one before.
   if (reading.width > 1 && profileDrawn > 0) {
-    score *= 1.0f - 0.5f * static_cast<float>(profileChange) / static_cast<float>(profileDrawn);
+    float change = static_cast<float>(profileChange) / static_cast<float>(profileDrawn);
+    if (secondProfileDrawn > 0) {
+      change = std::min(change, static_cast<float>(secondProfileChange) / static_cast<float>(secondProfileDrawn));
+    }
+    score *= 1.0f - 0.5f * change;
   }
   // Rows two apart that carry on better than neighbouring ones are the rows
   // of a sprite twice as wide, read as its left and right halves in turn.
@@ -471,7 +512,9 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
   // without masks shows at least three frames.
   if (maskPairs == 0 && reading.count < kMinUnmaskedCount) return 0.0f;
   if (framePairs > 0) {
-    score *= 0.95f + 0.05f * static_cast<float>(framesAlike) / static_cast<float>(framePairs);
+    float share = static_cast<float>(framesAlike) / static_cast<float>(framePairs);
+    if (secondPairs > 0) share = std::max(share, static_cast<float>(secondAlike) / static_cast<float>(secondPairs));
+    score *= 0.95f + 0.05f * share;
   } else {
     score *= 0.95f;
   }
@@ -1110,6 +1153,26 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       };
       const std::int64_t frontSlack = !masked && noisy(drawnFrom - 1) ? kNoiseSlack : 0;
       const std::int64_t backSlack = !masked && noisy(drawnTo) ? kNoiseSlack : 0;
+      // Where the rows of a reading start, told by the edges between them:
+      // a row's right end seldom joins the next row's left end (both
+      // edge pixels drawn), where neighbours in a row often do. phases[q]
+      // holds when the drawing's first byte is likelier column q of its row
+      // than column 0.
+      std::array<bool, kMaxRowsWidth> phases{};
+      if (layout == SpriteLayout::Rows) {
+        std::array<int, kMaxRowsWidth> joins{};
+        const std::int64_t first = drawnFrom + (masked && mask == SpriteMask::Pairs ? 1 : 0);
+        for (std::int64_t j = 0; first + step * (j + 1) < drawnTo; ++j) {
+          if ((bytes.At(first + step * j) & 0x01) != 0 && (bytes.At(first + step * (j + 1)) & 0x80) != 0) {
+            // Past column width - 1 - j % width of the first byte's row.
+            ++joins[(width - 1 - j % width) % width];
+          }
+        }
+        // Column 0 is tried anyway (whole rows before the first byte); the
+        // column with the fewest joins is tried too where it has fewer.
+        const auto fewest = std::min_element(joins.begin(), joins.begin() + width);
+        if (*fewest < joins[0]) phases[static_cast<std::size_t>(fewest - joins.begin())] = true;
+      }
       for (const SpriteAttributes attributes :
            {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One}) {
         if (attributes == SpriteAttributes::Cells && layout == SpriteLayout::Columns && width > 1) continue;
@@ -1154,12 +1217,22 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
               std::sort(starts.begin(), starts.end());
             }
           } else {
-            // Whole rows before the drawing's first byte or after its last
-            // (the trimmed blank or noisy rows), or the region's start.
-            const std::int64_t by = layout == SpriteLayout::Rows ? unit : 1;
-            for (std::int64_t top = 0; top <= spare && top <= kMaxStartSteps * by; top += by) {
-              starts.push_back(drawnFrom - top);
-              starts.push_back(drawnTo + top - count * spriteBytes);
+            // Up to kMaxStartSteps rows before the drawing's first byte or
+            // after its last (the trimmed blank or noisy rows), or the
+            // region's start. A row's first drawn byte may lie in any of its
+            // columns, so rows are tried at every phase.
+            const std::int64_t by = layout == SpriteLayout::Rows ? step : 1;
+            const std::int64_t reach = kMaxStartSteps * (layout == SpriteLayout::Rows ? unit : 1);
+            // The column of the drawing's first byte in a reading from there.
+            const auto phaseOf = [&](std::int64_t start) {
+              return static_cast<unsigned>(((drawnFrom - start) / step % width + width) % width);
+            };
+            for (std::int64_t top = 0; top <= spare && top <= reach; top += by) {
+              const bool whole = top % unit == 0;
+              const std::int64_t early = drawnFrom - top;
+              const std::int64_t late = drawnTo + top - count * spriteBytes;
+              if (whole || phases[phaseOf(early)]) starts.push_back(early);
+              if (whole || phases[phaseOf(late)]) starts.push_back(late);
             }
             for (std::int64_t slack = 1; slack <= frontSlack; ++slack) starts.push_back(drawnFrom + slack);
             for (std::int64_t slack = 1; slack <= backSlack; ++slack) {

@@ -183,6 +183,68 @@ INSTANTIATE_TEST_SUITE_P(Sets, HiddenSet, ::testing::ValuesIn(HiddenCases()),
                                   (param.param.around == Around::Zeros ? "_in_zeros" : "_in_random");
                          });
 
+// A figure that runs: its frames alternate two strides (legs apart, legs
+// together), each pair a pixel on from the last, so a frame is like the one
+// two before it more than the one before. Its head, its first drawn row, and
+// its feet, its last, lie in the middle byte of their rows: the set starts a
+// byte before its drawing and ends a byte after it.
+Bytes DrawRunner() {
+  constexpr unsigned kWidth = 3;
+  constexpr unsigned kHeight = 24;
+  Bytes bytes(kWidth * kHeight * 4, 0);
+  for (int k = 0; k < 4; ++k) {
+    const int shift = k / 2;
+    const bool apart = k % 2 == 0;
+    const auto set = [&](int x, int y) {
+      x += shift;
+      const auto at = static_cast<std::size_t>(k) * kWidth * kHeight + static_cast<std::size_t>(y) * kWidth +
+                      static_cast<std::size_t>(x / 8);
+      bytes[at] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    };
+    // A round head, a broad body leaning forward, arms swinging and legs
+    // striding.
+    constexpr std::array<int, 6> kHead = {1, 2, 3, 3, 2, 1};
+    for (int y = 1; y <= 6; ++y) {
+      const int half = kHead[static_cast<std::size_t>(y - 1)];
+      for (int x = 10 - half; x <= 10 + half; ++x) set(x, y);
+    }
+    for (int y = 7; y <= 15; ++y) {
+      for (int x = 5; x <= 14; ++x) set(x + (y - 7) / 3, y);
+    }
+    for (int y = 8; y <= 12; ++y) {
+      const int reach = (y - 8) * (apart ? 2 : 1) / 4;
+      set(4 - reach, y);
+      set(16 + reach, y);
+    }
+    for (int y = 16; y <= 23; ++y) {
+      const int stride = std::min(y, 21) - 16;
+      for (const int x : {apart ? 10 - stride : 9, apart ? 11 + stride : 13}) {
+        set(x, y);
+        set(x + 1, y);
+      }
+    }
+  }
+  return bytes;
+}
+
+TEST(SpriteFinder, FindsARunningFigureAtItsFirstRow) {
+  const Bytes runner = DrawRunner();
+  for (const Around around : {Around::Zeros, Around::Random}) {
+    for (const std::size_t at : {3000, 3001, 3002}) {
+      Bytes file(at + runner.size() + 3000, 0);
+      if (around == Around::Random) {
+        std::mt19937 random(static_cast<unsigned>(at));
+        for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+      }
+      std::copy(runner.begin(), runner.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+      std::string found;
+      for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+      EXPECT_EQ(found, std::to_string(at) + " 3x24 rows none none 4")
+          << (around == Around::Zeros ? "in zeros" : "in random");
+    }
+  }
+}
+
 // Sets stored one after another, as a game's code keeps its graphics: each
 // is found at its own first byte with its own fields, whether the next one
 // follows at once or after a few bytes of other data.
@@ -486,6 +548,10 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
   if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no real data at " << folder;
   const RealSet sets[] = {
       {"ianna-barbaro_corre.bin", "0 3x32 rows none none 4"},
+      // The same frames among zeros, as a game's memory holds them: their
+      // first drawn byte is the middle of a row, and a run alternates its
+      // strides, so a frame is most like the one two before it.
+      {"ianna-barbaro_corre.bin", "1000 3x32 rows none none 4", 0, 384},
       {"sp1breakout-ball.bin", "14 1x8 columns pairs none 1"},
       // A game's sixteen masked sprites as its sprite library keeps them:
       // three columns of 24 rows (the figure in two of them and 16 rows),
