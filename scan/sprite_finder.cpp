@@ -1147,12 +1147,15 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       const PairedSpan& span = otherOrder ? pairedSpans[1] : pairedSpans[0];
       const std::int64_t room = span.outerTo - span.outerFrom;
       // Where random bytes touch an unmasked set, a byte or two of them may
-      // have passed for its rows: the set may leave them out.
+      // have passed for its rows: the set may leave them out. A set of rows
+      // may leave them out after blank bytes too: a size or a pointer kept
+      // right before or after a game's frames reads as a row's drawn bytes.
       const auto noisy = [&](std::int64_t at) {
         return at >= 0 && at < static_cast<std::int64_t>(fileBytes.size()) && bytes.At(at) != 0;
       };
-      const std::int64_t frontSlack = !masked && noisy(drawnFrom - 1) ? kNoiseSlack : 0;
-      const std::int64_t backSlack = !masked && noisy(drawnTo) ? kNoiseSlack : 0;
+      const std::int64_t frontSlack =
+          !masked && (noisy(drawnFrom - 1) || layout == SpriteLayout::Rows) ? kNoiseSlack : 0;
+      const std::int64_t backSlack = !masked && (noisy(drawnTo) || layout == SpriteLayout::Rows) ? kNoiseSlack : 0;
       // Where the rows of a reading start, told by the edges between them:
       // a row's right end seldom joins the next row's left end (both
       // edge pixels drawn), where neighbours in a row often do. phases[q]
@@ -1187,75 +1190,80 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           // Frames may start or end with blank rows that the trim took
           // away, and a library's column may leave some of its character
           // rows blank.
-          const std::int64_t count = (drawnBytes + spriteBytes - 1) / spriteBytes;
-          if (count < 1) continue;
-          const std::int64_t spare = count * spriteBytes - drawnBytes;
-          // The spare bytes may hold the last sprite's colours too, which
-          // the trim of noise takes for noise as they are no picture.
-          const std::int64_t colours = SpriteGeometry(width, height, 0, reading.view).AttributeBytes();
-          // Several masked sprites may take in the blank rows around the
-          // drawing, as a library pads its columns with them; one sprite is
-          // told by its drawing alone.
-          const bool padded = masked && count > 1 && count * spriteBytes * 4 <= room * 4 + spriteBytes;
-          if (spare * 4 > spriteBytes + 4 * colours && !padded) continue;
-          reading.count = static_cast<std::int32_t>(count);
-          const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
-          // A library's column centres its picture in whole character
-          // rows; every other start a whole row apart is tried.
-          const std::int64_t centred = spare / unit / 2 * unit;
-          // Every start that keeps the drawing inside the set: the blank
-          // rows trimmed may lie at either end.
-          std::vector<std::int64_t>& starts = startsScratch;
-          starts.clear();
-          if (layout == SpriteLayout::Columns && width == 1) {
-            starts.push_back(drawnFrom - centred);
-            // Frames one after another are cut at their seams, which tell
-            // where their blank rows lie; the drawing may end the set.
-            // Of the two that explain the bytes as well, the earlier.
-            if (count > 1) {
-              starts.push_back(drawnTo - count * spriteBytes);
+          // A byte or two of noise at either end, which a set of rows leaves
+          // out, may make the drawing look a sprite longer than the set.
+          const std::int64_t fullCount = (drawnBytes + spriteBytes - 1) / spriteBytes;
+          const std::int64_t noise = layout == SpriteLayout::Rows ? frontSlack + backSlack : 0;
+          const std::int64_t trimmedCount = (drawnBytes - noise + spriteBytes - 1) / spriteBytes;
+          for (std::int64_t count = std::max<std::int64_t>(1, trimmedCount); count <= fullCount; ++count) {
+            const std::int64_t spare = std::max<std::int64_t>(0, count * spriteBytes - drawnBytes);
+            // The spare bytes may hold the last sprite's colours too, which
+            // the trim of noise takes for noise as they are no picture.
+            const std::int64_t colours = SpriteGeometry(width, height, 0, reading.view).AttributeBytes();
+            // Several masked sprites may take in the blank rows around the
+            // drawing, as a library pads its columns with them; one sprite is
+            // told by its drawing alone.
+            const bool padded = masked && count > 1 && count * spriteBytes * 4 <= room * 4 + spriteBytes;
+            if (spare * 4 > spriteBytes + 4 * colours && !padded) continue;
+            reading.count = static_cast<std::int32_t>(count);
+            const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
+            // A library's column centres its picture in whole character
+            // rows; every other start a whole row apart is tried.
+            const std::int64_t centred = spare / unit / 2 * unit;
+            // Every start that keeps the drawing inside the set: the blank
+            // rows trimmed may lie at either end.
+            std::vector<std::int64_t>& starts = startsScratch;
+            starts.clear();
+            if (layout == SpriteLayout::Columns && width == 1) {
+              starts.push_back(drawnFrom - centred);
+              // Frames one after another are cut at their seams, which tell
+              // where their blank rows lie; the drawing may end the set.
+              // Of the two that explain the bytes as well, the earlier.
+              if (count > 1) {
+                starts.push_back(drawnTo - count * spriteBytes);
+                std::sort(starts.begin(), starts.end());
+              }
+            } else {
+              // Up to kMaxStartSteps rows before the drawing's first byte or
+              // after its last (the trimmed blank or noisy rows), or the
+              // region's start. A row's first drawn byte may lie in any of its
+              // columns, so rows are tried at every phase.
+              const std::int64_t by = layout == SpriteLayout::Rows ? step : 1;
+              const std::int64_t reach = kMaxStartSteps * (layout == SpriteLayout::Rows ? unit : 1);
+              // The column of the drawing's first byte in a reading from there.
+              const auto phaseOf = [&](std::int64_t start) {
+                return static_cast<unsigned>(((drawnFrom - start) / step % width + width) % width);
+              };
+              for (std::int64_t top = 0; top <= spare && top <= reach; top += by) {
+                const bool whole = top % unit == 0;
+                const std::int64_t early = drawnFrom - top;
+                const std::int64_t late = drawnTo + top - count * spriteBytes;
+                if (whole || phases[phaseOf(early)]) starts.push_back(early);
+                if (whole || phases[phaseOf(late)]) starts.push_back(late);
+              }
+              for (std::int64_t slack = 1; slack <= frontSlack; ++slack) starts.push_back(drawnFrom + slack);
+              for (std::int64_t slack = 1; slack <= backSlack; ++slack) {
+                starts.push_back(drawnTo - slack - count * spriteBytes);
+              }
+              starts.push_back(offset);
+              // Of readings that explain the bytes as well, the earliest.
               std::sort(starts.begin(), starts.end());
+              starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
             }
-          } else {
-            // Up to kMaxStartSteps rows before the drawing's first byte or
-            // after its last (the trimmed blank or noisy rows), or the
-            // region's start. A row's first drawn byte may lie in any of its
-            // columns, so rows are tried at every phase.
-            const std::int64_t by = layout == SpriteLayout::Rows ? step : 1;
-            const std::int64_t reach = kMaxStartSteps * (layout == SpriteLayout::Rows ? unit : 1);
-            // The column of the drawing's first byte in a reading from there.
-            const auto phaseOf = [&](std::int64_t start) {
-              return static_cast<unsigned>(((drawnFrom - start) / step % width + width) % width);
-            };
-            for (std::int64_t top = 0; top <= spare && top <= reach; top += by) {
-              const bool whole = top % unit == 0;
-              const std::int64_t early = drawnFrom - top;
-              const std::int64_t late = drawnTo + top - count * spriteBytes;
-              if (whole || phases[phaseOf(early)]) starts.push_back(early);
-              if (whole || phases[phaseOf(late)]) starts.push_back(late);
-            }
-            for (std::int64_t slack = 1; slack <= frontSlack; ++slack) starts.push_back(drawnFrom + slack);
-            for (std::int64_t slack = 1; slack <= backSlack; ++slack) {
-              starts.push_back(drawnTo - slack - count * spriteBytes);
-            }
-            starts.push_back(offset);
-            // Of readings that explain the bytes as well, the earliest.
-            std::sort(starts.begin(), starts.end());
-            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-          }
-          for (const std::int64_t start : starts) {
-            if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
-              continue;
-            }
-            // Padding is the set's own pairs, never the bytes before them;
-            // nor does a masked set start more than a pair before its
-            // pairs do, among bytes that cover nothing.
-            if ((padded || masked) && start < span.outerFrom - 2) continue;
-            reading.start = start;
-            const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
-            if (score > best.score * 1.005f) {
-              best = reading;
-              best.score = score;
+            for (const std::int64_t start : starts) {
+              if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
+                continue;
+              }
+              // Padding is the set's own pairs, never the bytes before them;
+              // nor does a masked set start more than a pair before its
+              // pairs do, among bytes that cover nothing.
+              if ((padded || masked) && start < span.outerFrom - 2) continue;
+              reading.start = start;
+              const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
+              if (score > best.score * 1.005f) {
+                best = reading;
+                best.score = score;
+              }
             }
           }
         }

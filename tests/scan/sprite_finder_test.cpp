@@ -227,20 +227,30 @@ Bytes DrawRunner() {
   return bytes;
 }
 
+// Among zeros, also with a byte of other data right before the set and two
+// right after it (a size or a pointer stored with a game's graphics).
 TEST(SpriteFinder, FindsARunningFigureAtItsFirstRow) {
   const Bytes runner = DrawRunner();
   for (const Around around : {Around::Zeros, Around::Random}) {
-    for (const std::size_t at : {3000, 3001, 3002}) {
-      Bytes file(at + runner.size() + 3000, 0);
-      if (around == Around::Random) {
-        std::mt19937 random(static_cast<unsigned>(at));
-        for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+    for (const bool touched : {false, true}) {
+      if (touched && around == Around::Random) continue;
+      for (const std::size_t at : {3000, 3001, 3002}) {
+        Bytes file(at + runner.size() + 3000, 0);
+        if (around == Around::Random) {
+          std::mt19937 random(static_cast<unsigned>(at));
+          for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+        }
+        std::copy(runner.begin(), runner.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        if (touched) {
+          file[at - 1] = 0x5A;
+          file[at + runner.size()] = 0x3C;
+          file[at + runner.size() + 1] = 0xA5;
+        }
+        std::string found;
+        for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+        EXPECT_EQ(found, std::to_string(at) + " 3x24 rows none none 4")
+            << (around == Around::Zeros ? "in zeros" : "in random") << (touched ? ", touched" : "");
       }
-      std::copy(runner.begin(), runner.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-      std::string found;
-      for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
-      EXPECT_EQ(found, std::to_string(at) + " 3x24 rows none none 4")
-          << (around == Around::Zeros ? "in zeros" : "in random");
     }
   }
 }
