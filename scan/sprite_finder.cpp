@@ -11,6 +11,7 @@
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
 #include "scan/padded_bytes.h"
+#include "scan/row_likeness.h"
 #include "scan/tile_finder.h"
 
 namespace bytemosaic {
@@ -124,23 +125,8 @@ BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
   return ClassOf(bytes.data() + at, size);
 }
 
-// The set bits of a byte, from a table: the readings of a region count
-// them millions of times, and without the processor's own count a call
-// each time is most of their cost.
-constexpr std::array<std::uint8_t, 256> kBitsOf = [] {
-  std::array<std::uint8_t, 256> bits{};
-  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<std::uint8_t>(BitCount(b));
-  return bits;
-}();
-int BitsOf(std::uint8_t byte) { return kBitsOf[byte]; }
-
-// Two bytes of neighbouring rows belong to one picture when they differ in
-// at most two pixels or in fewer than half of those either has set. Random
-// bytes are that alike about one pair in five.
-bool Alike(std::uint8_t a, std::uint8_t b) {
-  const int differ = BitsOf(static_cast<std::uint8_t>(a ^ b));
-  return differ <= 2 || differ * 2 < BitsOf(static_cast<std::uint8_t>(a | b));
-}
+// Two bytes of neighbouring rows of one picture (scan/row_likeness.h).
+bool Alike(std::uint8_t a, std::uint8_t b) { return RowsAlike(a, b); }
 
 struct Reading {
   SpriteViewOptions view;
