@@ -403,10 +403,6 @@ struct TableTiles {
   float excessRows = 0.0f;
 };
 
-// The count tiles before a table of as many colours that ends at end, when
-// they read as such a set: most of them drawn, of few distinct rows each,
-// each drawn one in a colour whose ink is not its paper, the colours coming
-// again as a game colours its tiles by kind. Count 0 when not.
 // Whether bytes hold records of two to seven bytes: one place of the
 // record's length that keeps a value other than blank or solid in two
 // records in three (a field's high byte, a flag), where a set's tiles and
@@ -428,6 +424,11 @@ bool HoldsWords(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
   return false;
 }
 
+// The count tiles before a table of as many colours that ends at end, when
+// they read as such a set: most of them drawn, of few distinct rows each
+// with their pixels in lines, each drawn one in a colour whose ink is not its
+// paper, the colours coming again as a game colours its tiles by kind. Count
+// 0 when not.
 TableTiles ReadTilesBefore(const PaddedBytes& bytes, std::int64_t end, std::int32_t count) {
   TableTiles none;
   const std::int64_t start = end - (kTileBytes + 1) * count;
