@@ -255,6 +255,82 @@ TEST(SpriteFinder, FindsARunningFigureAtItsFirstRow) {
   }
 }
 
+// A figure drawn from its frame's top row to its bottom one (a hat, boots),
+// as many games draw their 16-row figures: no blank row lies between its
+// frames, which alternate its strides and move a pixel every other frame.
+Bytes DrawFigureFillingItsFrames(int count) {
+  constexpr std::array<const char*, 16> kApart = {"...####.....", "..######....", ".########...", "..#.##.#....",
+                                                  "..######....", "...####.....", ".##.##.##...", "#.######.#..",
+                                                  "#.#.##.#.#..", "..######....", "..##..##....", "..##...##...",
+                                                  ".##.....##..", "##.......##.", "##.......##.", "###......###"};
+  constexpr std::array<const char*, 5> kTogether = {"..##..##....", "..##..##....", "..##..##....", "..##..##....",
+                                                    "..###.###..."};
+  constexpr std::size_t kSprite = 2 * 16;
+  Bytes bytes(kSprite * static_cast<std::size_t>(count), 0);
+  for (int k = 0; k < count; ++k) {
+    for (std::size_t y = 0; y < kApart.size(); ++y) {
+      const char* row = k % 2 == 1 && y >= 11 ? kTogether[y - 11] : kApart[y];
+      for (int x = 0; row[x] != '\0'; ++x) {
+        if (row[x] != '#') continue;
+        const int at = x + k / 2;
+        bytes[kSprite * static_cast<std::size_t>(k) + 2 * y + static_cast<std::size_t>(at / 8)] |=
+            static_cast<std::uint8_t>(0x80 >> (at % 8));
+      }
+    }
+  }
+  return bytes;
+}
+
+TEST(SpriteFinder, FindsFramesThatFillTheirHeight) {
+  const Bytes figure = DrawFigureFillingItsFrames(6);
+  EXPECT_EQ(Describe(SpritesOf(figure).at(0)), "0 2x16 rows none none 6");
+  Bytes file(3000, 0);
+  file.insert(file.end(), figure.begin(), figure.end());
+  file.resize(file.size() + 3000, 0);
+  std::string found;
+  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+  EXPECT_EQ(found, "3000 2x16 rows none none 6");
+}
+
+// A set of many frames may hold one of a dithered pattern (a flash, a
+// blast) whose bytes take a value or two: the set is found whole.
+TEST(SpriteFinder, FindsASetWithAFrameOfAPatternAmongItsFrames) {
+  SetCase set = kSets[0];  // rows_2x16
+  set.count = 16;
+  Bytes drawn = DrawSet(set);
+  for (std::size_t i = 5 * 32 + 2; i < 6 * 32 - 2; ++i) drawn[i] = i % 4 < 2 ? 0xAA : 0x55;
+  Bytes file(3000, 0);
+  file.insert(file.end(), drawn.begin(), drawn.end());
+  file.resize(file.size() + 3000, 0);
+  std::string found;
+  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+  EXPECT_EQ(found, "3000 2x16 rows none none 16");
+}
+
+// Tables whose drawn rows pass for a set's: records of a game's data whose
+// fields count (an address or an index climbing by a step), and a program's
+// sparse words whose bits stand alone.
+TEST(SpriteFinder, FindsNothingInCountersOrLoneBits) {
+  Bytes counters(3000, 0);
+  for (int i = 0; i < 36; ++i) {
+    for (const int field : {0x00, 0xEF - i / 12 * 3, 0x80 + 3 * i, 0x00, 0x1C + i, 0xAF - i / 12 * 3, 0x84 + 3 * i}) {
+      counters.push_back(static_cast<std::uint8_t>(field));
+    }
+  }
+  counters.resize(counters.size() + 3000, 0);
+  EXPECT_EQ(SpritesOf(counters).size(), 0u) << Describe(SpritesOf(counters).at(0));
+  std::mt19937 random(8);
+  Bytes lone(3000, 0);
+  for (int i = 0; i < 60; ++i) {
+    lone.push_back(static_cast<std::uint8_t>(0x80 >> (random() % 8)));
+    lone.push_back(static_cast<std::uint8_t>(0x81 | (random() % 2 == 0 ? 0x18 : 0x00)));
+    lone.push_back(static_cast<std::uint8_t>(0x20 >> (random() % 4) * 2));
+    for (int z = 0; z < 5; ++z) lone.push_back(0);
+  }
+  lone.resize(lone.size() + 3000, 0);
+  EXPECT_EQ(SpritesOf(lone).size(), 0u) << Describe(SpritesOf(lone).at(0));
+}
+
 // Sets stored one after another, as a game's code keeps its graphics: each
 // is found at its own first byte with its own fields, whether the next one
 // follows at once or after a few bytes of other data.
