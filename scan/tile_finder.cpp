@@ -370,6 +370,8 @@ constexpr std::int32_t kMaxTwiceMeanTileRows = 11;
 // the sparse words of tables leave one pixel in five or ten alone, text and
 // random bytes pass this but not the few rows above.
 constexpr std::int32_t kMaxIsolatedShare = 25;  // one pixel in this many
+// Colours that flash (lava, a prize): one in this many at the most.
+constexpr std::int32_t kMaxFlashShare = 8;
 // A drawn tile whose ink is its paper would not be seen: one in this many at
 // the most, for a tile a game colours as it draws it.
 constexpr std::int32_t kMaxHiddenShare = 32;
@@ -443,6 +445,7 @@ TableTiles ReadTilesBefore(const PaddedBytes& bytes, std::int64_t end, std::int3
   std::int32_t pixels = 0;
   std::int32_t isolated = 0;
   std::int32_t left = 0;
+  std::int32_t flashing = 0;
   // Drawn tiles of eight distinct rows: code and random bytes read as tiles
   // are mostly so, a set's tiles seldom.
   std::int32_t busy = 0;
@@ -452,6 +455,7 @@ TableTiles ReadTilesBefore(const PaddedBytes& bytes, std::int64_t end, std::int3
   tiles.reserve(static_cast<std::size_t>(count));
   for (std::int32_t k = 0; k < count; ++k) {
     const std::uint8_t colour = bytes.At(table + k);
+    flashing += (colour & 0x80) != 0;
     distinctColours += !seenColour[colour];
     seenColour[colour] = true;
     const Tile tile = TileAt(bytes, start + kTileBytes * k);
@@ -463,9 +467,9 @@ TableTiles ReadTilesBefore(const PaddedBytes& bytes, std::int64_t end, std::int3
       for (std::size_t q = 0; q < r; ++q) seen = seen || tile[q] == tile[r];
       rows += !seen;
     }
-    tiles.push_back(word);
     excess += rows - 1;
     if (word == 0) continue;
+    tiles.push_back(word);
     ++drawn;
     drawnRows += rows;
     busy += rows == static_cast<int>(kTileBytes);
@@ -482,13 +486,15 @@ TableTiles ReadTilesBefore(const PaddedBytes& bytes, std::int64_t end, std::int3
       isolated += BitsOf(static_cast<std::uint8_t>(row & ~neighbours));
     }
   }
-  if (drawn * 2 < count || hidden * kMaxHiddenShare > drawn || distinctColours * 2 > count) return none;
+  // A character set keeps unused blank cells among its tiles; most are drawn.
+  if (drawn * 8 < count * 3 || hidden * kMaxHiddenShare > drawn || distinctColours * 2 > count) return none;
+  if (flashing * kMaxFlashShare > count) return none;
   if (left * kMinLeftShare < drawn || busy * 4 > drawn || plain * 4 > drawn) return none;
   if (TableIsNoColours(bytes, table, count) || HoldsWords(bytes, start, end)) return none;
   if (drawnRows * 2 > kMaxTwiceMeanTileRows * drawn || isolated * kMaxIsolatedShare > pixels) return none;
   std::sort(tiles.begin(), tiles.end());
   const auto distinctTiles = static_cast<std::int32_t>(std::unique(tiles.begin(), tiles.end()) - tiles.begin());
-  if (distinctTiles * 4 < count * 3) return none;
+  if (distinctTiles * 4 < drawn * 3) return none;
   return {start, count, static_cast<float>(excess) / static_cast<float>(count)};
 }
 
@@ -556,10 +562,20 @@ Candidate ReadTableTileset(std::span<const std::uint8_t> fileBytes, std::int64_t
   Candidate found{CandidateKind::Sprites, from, 0.0f, 0};
   std::int64_t end = std::min(to, bytes.Size());
   while (end > from && bytes.At(end - 1) == 0) --end;
-  // Where the region stops among other bytes, its last byte is no table's
-  // end: the table ends the file, or blank bytes follow it.
-  for (std::int64_t i = end; i < end + kTileBytes && i < bytes.Size(); ++i) {
-    if (bytes.At(i) != 0) return found;
+  // The table ends the file, or blank bytes follow it. Where the region
+  // stops among other bytes, the table goes on past it (its colours have
+  // none of the blank or solid bytes the regions are found by): it ends
+  // where the first blank bytes or the file's end do, within a few tables' length.
+  const auto blankFrom = [&](std::int64_t at) {
+    for (std::int64_t i = at; i < at + kTileBytes && i < bytes.Size(); ++i) {
+      if (bytes.At(i) != 0) return false;
+    }
+    return true;
+  };
+  if (!blankFrom(end)) {
+    const std::int64_t limit = std::min(bytes.Size(), end + 4 * (kMaxTableTiles + kTileBytes));
+    while (end < limit && !blankFrom(end)) ++end;
+    if (!blankFrom(end)) return found;
   }
   // The table is the run of colours that ends at the last drawn byte: FLASH
   // clear in every one, where about half of a tile's rows set their left
@@ -575,6 +591,14 @@ Candidate ReadTableTileset(std::span<const std::uint8_t> fileBytes, std::int64_t
        ++count) {
     const TableTiles tiles = ReadTilesBefore(bytes, end, static_cast<std::int32_t>(count));
     if (tiles.count > 0 && (best.count == 0 || tiles.excessRows <= best.excessRows)) best = tiles;
+  }
+  // A file of nothing but the tiles and their table (a game's character set
+  // saved whole) is read from its first byte: its table may hold flashing
+  // colours, which stop the run, and blank ones for its last, unused cells.
+  const std::int64_t wholeCount = bytes.Size() / (kTileBytes + 1);
+  if (bytes.Size() % (kTileBytes + 1) == 0 && wholeCount >= kMinTiles && wholeCount <= kMaxTableTiles) {
+    const TableTiles whole = ReadTilesBefore(bytes, bytes.Size(), static_cast<std::int32_t>(wholeCount));
+    if (whole.count > 0) best = whole;
   }
   if (best.count == 0) return found;
   found.offset = best.start;
@@ -623,8 +647,12 @@ void AddTilesets(std::span<const std::uint8_t> bytes, std::vector<Candidate>& fi
     const Candidate table = ReadTableTileset(bytes, region.from, region.to);
     if (table.count > 0) {
       const std::int64_t end = table.offset + CandidateLength(table);
+      // And for a font among its tiles, a character set's letters before
+      // its tiles, when the set is more than twice the font.
       add(table, [&](const Candidate& c) {
-        return c.kind == CandidateKind::Sprites && c.offset >= table.offset && c.offset + CandidateLength(c) <= end;
+        const bool inside = c.offset >= table.offset && c.offset + CandidateLength(c) <= end;
+        const bool font = c.kind == CandidateKind::Font && c.packer == Packer::None && table.count >= 2 * c.glyphs;
+        return inside && (c.kind == CandidateKind::Sprites || font);
       });
     }
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scan/file_scanner.h"
+#include "tests/scan/test_pictures.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/tile_sets.h"
 
@@ -132,6 +133,26 @@ TEST(TileFinder, FindsTilesOfEveryKindByTheTableOfTheirColours) {
           << "at " << at << ", blank first " << blankFirst;
     }
   }
+}
+
+// A game's character set saved whole, as its tools keep it: the letters of
+// its font, its tiles, its unused cells left blank, and a table of 256
+// colours after them, some of which flash. The set is the whole file, with
+// the font among its cells.
+TEST(TileFinder, FindsACharacterSetSavedWholeWithItsColours) {
+  Bytes cells = testing::TestFont();
+  Bytes tiles = DrawTilesOfEveryKind(false);
+  tiles.resize(tiles.size() / 9 * 8);
+  cells.insert(cells.end(), tiles.begin(), tiles.end());
+  cells.resize(256 * 8, 0);
+  Bytes file = cells;
+  for (std::size_t k = 0; k < 256; ++k) {
+    const bool drawn =
+        std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(8 * k),
+                    cells.begin() + static_cast<std::ptrdiff_t>(8 * k + 8), [](std::uint8_t b) { return b != 0; });
+    file.push_back(!drawn ? 0x00 : k % 20 == 7 ? 0xC6 : static_cast<std::uint8_t>(0x40 | (1 + k % 7)));
+  }
+  EXPECT_EQ(SpritesOf(file), "0 1x8 cells none table 256");
 }
 
 // What follows a set's tiles is their table of colours only when it reads as
