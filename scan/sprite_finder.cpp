@@ -11,6 +11,7 @@
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
 #include "scan/padded_bytes.h"
+#include "scan/row_likeness.h"
 #include "scan/tile_finder.h"
 
 namespace bytemosaic {
@@ -46,8 +47,22 @@ constexpr std::int64_t kNoiseSlack = 2;
 // The most starts a row apart a set is tried at from either end.
 constexpr std::int64_t kMaxStartSteps = 16;
 
+// Of readings of one shape, a shorter sprite's that scores this much of a
+// taller one's whose height it divides is the set's.
+constexpr float kShorterFrames = 0.95f;
+// One set pixel in this many at the most may have no set neighbour.
+constexpr std::int64_t kMaxAlonePixels = 20;
 // The least score a reading needs to be reported.
 constexpr float kMinScore = 0.4f;
+// A set without a mask whose frames have no blank row at their top or
+// bottom: the least share of alike neighbouring rows in its sprites, and of
+// alike bytes between a frame and the next or the one after.
+constexpr float kMinFilledCarry = 0.8f;
+constexpr float kMinFilledFramesAlike = 0.4f;
+constexpr float kMaxFilledFramesAlike = 0.95f;
+// And the fewest values its drawn bytes take: a screen's colours or a
+// fill's pattern, read as such frames, take a handful.
+constexpr int kMinFilledValues = 12;
 // The least share of alike neighbours at the set's stride.
 constexpr float kMinContinuity = 0.45f;
 // What a reading gains whose masks or attributes explain their bytes.
@@ -58,8 +73,11 @@ constexpr int kMinAttributes = 4;
 constexpr std::int32_t kMinUnmaskedCount = 3;
 // A sprite's drawn bytes other than solid ones take many values, at least
 // one in kVarietyShare of them: a level map's or a colour table's take a
-// handful, over and over. Judged on sprites with kMinVarietyBytes or more.
+// handful, over and over. Judged on sprites with kMinVarietyBytes or more;
+// a set may hold a sprite of a dithered pattern (a flash, a fill) now and
+// then, one in kMaxPlainSprites at the most.
 constexpr int kVarietyShare = 5;
+constexpr int kMaxPlainSprites = 16;
 constexpr int kMinVarietyBytes = 16;
 
 // Flat blocks start and carry a region; Some blocks, with a few blank or
@@ -124,23 +142,8 @@ BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
   return ClassOf(bytes.data() + at, size);
 }
 
-// The set bits of a byte, from a table: the readings of a region count
-// them millions of times, and without the processor's own count a call
-// each time is most of their cost.
-constexpr std::array<std::uint8_t, 256> kBitsOf = [] {
-  std::array<std::uint8_t, 256> bits{};
-  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<std::uint8_t>(BitCount(b));
-  return bits;
-}();
-int BitsOf(std::uint8_t byte) { return kBitsOf[byte]; }
-
-// Two bytes of neighbouring rows belong to one picture when they differ in
-// at most two pixels or in fewer than half of those either has set. Random
-// bytes are that alike about one pair in five.
-bool Alike(std::uint8_t a, std::uint8_t b) {
-  const int differ = BitsOf(static_cast<std::uint8_t>(a ^ b));
-  return differ <= 2 || differ * 2 < BitsOf(static_cast<std::uint8_t>(a | b));
-}
+// Two bytes of neighbouring rows of one picture (scan/row_likeness.h).
+bool Alike(std::uint8_t a, std::uint8_t b) { return RowsAlike(a, b); }
 
 struct Reading {
   SpriteViewOptions view;
@@ -233,11 +236,25 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
   int farAlike = 0;
   int sideRows = 0;
   int sideCrossings = 0;
-  // How much of each column every sprite draws, against the sprite before.
+  int wrapRows = 0;
+  int wrapJoins = 0;
+  // Frames two apart, as a run or a walk alternates its steps.
+  int secondPairs = 0;
+  int secondAlike = 0;
+  // How much of each column every sprite draws, against the sprite before
+  // and the one before that.
   std::array<int, kMaxRowsWidth> lastColumnDrawn{};
+  std::array<int, kMaxRowsWidth> secondColumnDrawn{};
   int profileChange = 0;
   int profileDrawn = 0;
+  int secondProfileChange = 0;
+  int secondProfileDrawn = 0;
   int emptySprites = 0;
+  int plainSprites = 0;
+  bool filledSeen = false;
+  // The values the set's drawn bytes take, but blank and solid.
+  std::array<std::uint64_t, 4> setValues{};
+  int setDistinct = 0;
   std::array<SpriteRowBytes, kMaxHeight + 1> rows{};
   std::int64_t maskTotal = 0;  // the mask pairs the reading holds
   for (unsigned r = 0; r < reading.height; ++r) {
@@ -279,8 +296,10 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
     bottomsDrawn += bottomDrawn;
     topsDrawn += topDrawn;
     blankEdges += !bottomDrawn || !topDrawn;
-    // Without a mask every sprite needs a blank top or bottom row (below).
-    if (maskTotal == 0 && bottomDrawn && topDrawn) return 0.0f;
+    // Without a mask a sprite of columns or cells needs a blank top or bottom
+    // row: drawn to both, they are the tile finder's to read. Frames of rows
+    // drawn so are held to the tests of frames that fill their height.
+    if (maskTotal == 0 && bottomDrawn && topDrawn && reading.view.layout != SpriteLayout::Rows) return 0.0f;
     // Blank rows with drawing above and below them inside one sprite: a
     // seam between two frames read as one, or a figure split in two.
     {
@@ -325,6 +344,8 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
           const std::uint64_t bit = std::uint64_t{1} << (g & 63);
           distinct += (values[g >> 6] & bit) == 0;
           values[g >> 6] |= bit;
+          setDistinct += (setValues[g >> 6] & bit) == 0;
+          setValues[g >> 6] |= bit;
         }
         if (r < last) {
           const std::uint8_t below = graphicAt(base, r + 1, c);
@@ -352,11 +373,23 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
           ++sideRows;
           sideCrossings += (g & 0x01) != 0 || (graphicAt(base, r, c + 1) & 0x80) != 0;
         }
+        if (c + 1 == reading.width && c > 0 && r < last && (g | graphicAt(base, r + 1, 0)) != 0) {
+          const std::uint8_t next = graphicAt(base, r + 1, 0);
+          ++wrapRows;
+          wrapJoins += (g & 0x01) != 0 && (next & 0x80) != 0;
+        }
         if (k + 1 < reading.count) {
           const std::uint8_t later = graphicAt(base + spriteBytes, r, c);
           if ((g | later) != 0) {
             ++framePairs;
             framesAlike += Alike(g, later);
+          }
+        }
+        if (k + 2 < reading.count) {
+          const std::uint8_t later = graphicAt(base + 2 * spriteBytes, r, c);
+          if ((g | later) != 0) {
+            ++secondPairs;
+            secondAlike += Alike(g, later);
           }
         }
         if (row.mask >= 0) {
@@ -377,8 +410,18 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
         profileDrawn += columnDrawn[c] + lastColumnDrawn[c];
       }
     }
+    if (k > 1) {
+      for (unsigned c = 0; c < reading.width; ++c) {
+        secondProfileChange += std::abs(columnDrawn[c] - secondColumnDrawn[c]);
+        secondProfileDrawn += columnDrawn[c] + secondColumnDrawn[c];
+      }
+    }
+    secondColumnDrawn = lastColumnDrawn;
     lastColumnDrawn = columnDrawn;
-    if (varied >= kMinVarietyBytes && distinct * kVarietyShare < varied) return 0.0f;
+    if (varied >= kMinVarietyBytes && distinct * kVarietyShare < varied &&
+        ++plainSprites * kMaxPlainSprites > reading.count) {
+      return 0.0f;
+    }
     // Colours repeat: a sprite's cells share theirs, or each frame of a set
     // has the same ones. A colour must show its ink, and seldom flashes.
     const std::int64_t attributesAt = base + geometry.BitmapBytes() + geometry.MaskBytes();
@@ -405,6 +448,18 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
     if (attributeTotal > 0 && (repeats + (attributeTotal - attributes)) * 2 < attributeTotal) return 0.0f;
     const std::int64_t frameBytes = std::int64_t{reading.height} * reading.width;
     if ((drawn + (reading.count - 1 - k) * frameBytes) * 4 < reading.count * frameBytes) return 0.0f;
+    // A sprite without a mask drawn from its top row to its bottom one holds
+    // the reading to the tests of frames that fill their height (below):
+    // rows that carry on, and seams that do not.
+    filledSeen = filledSeen || (maskTotal == 0 && topDrawn && bottomDrawn);
+    if (filledSeen) {
+      const std::int64_t mostPairs = std::int64_t{reading.count} * (reading.height - 1) * reading.width;
+      const std::int64_t allSeams = std::int64_t{reading.count - 1} * reading.width;
+      if (static_cast<float>(pairs - alike) > (1.0f - kMinFilledCarry) * static_cast<float>(mostPairs) ||
+          std::int64_t{seamsAlike} * 2 >= allSeams + (allSeams == 0 ? 1 : 0)) {
+        return 0.0f;
+      }
+    }
   }
   if (drawnPairs < 6 || pairs == 0 || drawn < 6) return 0.0f;
   if (MaskedBelow(bytes, reading, geometry)) return 0.0f;
@@ -420,11 +475,24 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
   // A set's frames are drawn: blank ones among them are the blank columns
   // or rows of wider or taller sprites, read as sprites of their own.
   score *= 1.0f - 0.5f * static_cast<float>(emptySprites) / static_cast<float>(reading.count);
+  // A row's right end and the next row's left end seldom join (both
+  // drawn): a figure keeps a margin, or its outline turns before it. A
+  // reading of rows a byte or two off puts bytes side by side there that
+  // are neighbours in the picture, whose lines carry on across their edge.
+  if (reading.view.layout == SpriteLayout::Rows && wrapRows >= kMinSideRows) {
+    score *= 1.0f - 0.25f * static_cast<float>(wrapJoins) / static_cast<float>(wrapRows);
+  }
   // Frames of a set draw about as much in each of their columns as the
   // frame before (a library's sprites all keep their blank column on the
   // right); a reading a column off draws them in turn in different columns.
+  // A run or a walk alternates its steps: its frames are like the frame
+  // two before them more than the one before.
   if (reading.width > 1 && profileDrawn > 0) {
-    score *= 1.0f - 0.5f * static_cast<float>(profileChange) / static_cast<float>(profileDrawn);
+    float change = static_cast<float>(profileChange) / static_cast<float>(profileDrawn);
+    if (secondProfileDrawn > 0) {
+      change = std::min(change, static_cast<float>(secondProfileChange) / static_cast<float>(secondProfileDrawn));
+    }
+    score *= 1.0f - 0.5f * change;
   }
   // Rows two apart that carry on better than neighbouring ones are the rows
   // of a sprite twice as wide, read as its left and right halves in turn.
@@ -465,13 +533,29 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
   }
   // Without a mask to vouch for them, every sprite must show the blank rows
   // that lie around a frame; tables, code and text seldom have them, and
-  // text and tables of small numbers pass for colours.
-  if (maskPairs == 0 && blankEdges < reading.count) return 0.0f;
+  // text and tables of small numbers pass for colours. Frames that fill
+  // their height (a game's figures of 16 rows) show instead rows that carry
+  // on as a table's seldom do, and frames like each other.
+  if (maskPairs == 0 && blankEdges < reading.count) {
+    float framesShare = framePairs > 0 ? static_cast<float>(framesAlike) / static_cast<float>(framePairs) : 0.0f;
+    if (secondPairs > 0) {
+      framesShare = std::max(framesShare, static_cast<float>(secondAlike) / static_cast<float>(secondPairs));
+    }
+    // Their frames end where the next begins, as a fill's or a table's
+    // rows, the same over and over, do not.
+    if (static_cast<float>(alike) < kMinFilledCarry * static_cast<float>(pairs) ||
+        framesShare < kMinFilledFramesAlike || framesShare > kMaxFilledFramesAlike || seamsAlike * 2 >= seams ||
+        setDistinct < kMinFilledValues) {
+      return 0.0f;
+    }
+  }
   // A picture or two with no mask are as likely a table's few rows: a set
   // without masks shows at least three frames.
   if (maskPairs == 0 && reading.count < kMinUnmaskedCount) return 0.0f;
   if (framePairs > 0) {
-    score *= 0.95f + 0.05f * static_cast<float>(framesAlike) / static_cast<float>(framePairs);
+    float share = static_cast<float>(framesAlike) / static_cast<float>(framePairs);
+    if (secondPairs > 0) share = std::max(share, static_cast<float>(secondAlike) / static_cast<float>(secondPairs));
+    score *= 0.95f + 0.05f * share;
   } else {
     score *= 0.95f;
   }
@@ -632,6 +716,67 @@ bool HoldsSmallNumbers(const PaddedBytes& bytes, const Reading& reading) {
   }
   return low >= kMinLowBytes &&
          (high * kLowPerHigh < low || BitCount(highValues) * kLowValuesPerHigh < BitCount(lowValues));
+}
+
+// Whether a set's pixels stand alone: a picture's set pixels draw lines and
+// shapes, nearly every one with a set neighbour (across, down or corner to
+// corner), where the sparse bytes of a program's data leave one pixel in a
+// few alone.
+bool PixelsStandAlone(const PaddedBytes& bytes, const Reading& reading) {
+  const SpriteGeometry geometry(reading.width, reading.height, 0, reading.view);
+  const auto rowBits = [&](std::int64_t base, unsigned r) {
+    std::uint64_t bits = 0;
+    for (unsigned c = 0; c < reading.width; ++c) bits = bits << 8 | bytes.At(base + geometry.GraphicOffset(r, c));
+    return bits;
+  };
+  std::int64_t pixels = 0;
+  std::int64_t alone = 0;
+  for (std::int32_t k = 0; k < reading.count; ++k) {
+    const std::int64_t base = reading.start + geometry.SpriteBytes() * k;
+    std::uint64_t above = 0;
+    std::uint64_t row = rowBits(base, 0);
+    for (unsigned r = 0; r < reading.height; ++r) {
+      const std::uint64_t below = r + 1 < reading.height ? rowBits(base, r + 1) : 0;
+      const std::uint64_t around = above | below;
+      const std::uint64_t neighbours = around | around << 1 | around >> 1 | row << 1 | row >> 1;
+      pixels += BitCount(row);
+      alone += BitCount(row & ~neighbours);
+      above = row;
+      row = below;
+    }
+  }
+  return alone * kMaxAlonePixels > pixels;
+}
+
+// Whether a set's graphic bytes count: a column of its rows that climbs or
+// falls by one step row after row (an index, an address), as a table's
+// records do. A picture's rows change by whole pixels, which is no fixed
+// step in value.
+bool HoldsCounters(const PaddedBytes& bytes, const Reading& reading) {
+  const SpriteGeometry geometry(reading.width, reading.height, 0, reading.view);
+  const std::int64_t rows = std::int64_t{reading.height} * reading.count;
+  const auto graphic = [&](std::int64_t row, unsigned c) {
+    const std::int64_t k = row / reading.height;
+    const auto r = static_cast<unsigned>(row % reading.height);
+    return static_cast<int>(bytes.At(reading.start + geometry.SpriteBytes() * k + geometry.GraphicOffset(r, c)));
+  };
+  // Judged on the column's drawn rows, three in a row: a table's counters
+  // run between its blank fields.
+  constexpr std::int64_t kMinRuns = 8;
+  for (unsigned c = 0; c < reading.width; ++c) {
+    std::int64_t runs = 0;
+    std::int64_t steps = 0;
+    for (std::int64_t row = 1; row + 1 < rows; ++row) {
+      const int before = graphic(row - 1, c);
+      const int here = graphic(row, c);
+      const int after = graphic(row + 1, c);
+      if (before == 0 || here == 0 || after == 0) continue;
+      ++runs;
+      steps += here != before && after - here == here - before;
+    }
+    if (runs >= kMinRuns && steps * 2 >= runs) return true;
+  }
+  return false;
 }
 
 // The drawn part of a masked set read in one order from its first pair.
@@ -927,8 +1072,13 @@ Stretch UnmaskedStretch(const PaddedBytes& bytes, std::int64_t from, std::int64_
 
 }  // namespace
 
-Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length,
-                           RegionCuts cuts) {
+namespace {
+
+// ReadSpriteRegion with masks in pairs tried or not; pairsTried tells
+// whether they were (the region's bytes covered each other in pairs).
+Candidate ReadRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length, RegionCuts cuts,
+                     bool tryPairs, bool& pairsTried) {
+  pairsTried = false;
   const PaddedBytes bytes(fileBytes);
   Candidate none{CandidateKind::Sprites, offset, 0.0f, 0};
   // The drawn part: the region less its blank ends.
@@ -976,7 +1126,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
         bestFrom = p;
       }
     }
-    if (best >= 0.9f) {
+    if (tryPairs && best >= 0.9f) {
       std::int64_t pairsTo = bestFrom;
       for (std::int64_t q = bestFrom; q + 6 <= to + 1; q += 2) {
         if (covers(q)) pairsTo = q + 6;
@@ -993,6 +1143,7 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
         pairedSpans[1] = TrimPairs(bytes, other, bestFrom, pairsTo);
         pairedSpans[0].mask = paired;
         pairedSpans[1].mask = other;
+        pairsTried = true;
         if (pairedSpans[0].to - pairedSpans[0].from < 8) return none;
         from = pairedSpans[0].from;
         to = pairedSpans[0].to;
@@ -1089,9 +1240,16 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   }
 
   Reading best;
+  // The set reported: the best reading, or one of its shape, mask and
+  // attributes nearly as good whose sprites are shorter (below).
+  Reading chosen;
+  // The best reading of every height of the shape, mask and attributes read.
+  std::array<Reading, kMaxHeight + 1> ofHeight{};
   std::vector<std::int64_t> startsScratch;
-  for (const auto& [layout, width] : shapes) {
-    for (const SpriteMask mask : masks) {
+  for (std::size_t shapeIndex = 0; shapeIndex < shapes.size(); ++shapeIndex) {
+    const auto [layout, width] = shapes[shapeIndex];
+    for (std::size_t maskIndex = 0; maskIndex < masks.size(); ++maskIndex) {
+      const SpriteMask mask = masks[maskIndex];
       // A mask after each graphic is kept by sets of rows and of single
       // columns; unmasked columns side by side are read without one, which
       // halves what wide columns cost to read.
@@ -1104,15 +1262,42 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
       const PairedSpan& span = otherOrder ? pairedSpans[1] : pairedSpans[0];
       const std::int64_t room = span.outerTo - span.outerFrom;
       // Where random bytes touch an unmasked set, a byte or two of them may
-      // have passed for its rows: the set may leave them out.
+      // have passed for its rows: the set may leave them out. A set of rows
+      // may leave them out after blank bytes too: a size or a pointer kept
+      // right before or after a game's frames reads as a row's drawn bytes.
       const auto noisy = [&](std::int64_t at) {
         return at >= 0 && at < static_cast<std::int64_t>(fileBytes.size()) && bytes.At(at) != 0;
       };
-      const std::int64_t frontSlack = !masked && noisy(drawnFrom - 1) ? kNoiseSlack : 0;
-      const std::int64_t backSlack = !masked && noisy(drawnTo) ? kNoiseSlack : 0;
-      for (const SpriteAttributes attributes :
-           {SpriteAttributes::None, SpriteAttributes::Cells, SpriteAttributes::One}) {
+      const std::int64_t frontSlack =
+          !masked && (noisy(drawnFrom - 1) || layout == SpriteLayout::Rows) ? kNoiseSlack : 0;
+      const std::int64_t backSlack = !masked && (noisy(drawnTo) || layout == SpriteLayout::Rows) ? kNoiseSlack : 0;
+      // Where the rows of a reading start, told by the edges between them:
+      // a row's right end seldom joins the next row's left end (both
+      // edge pixels drawn), where neighbours in a row often do. phases[q]
+      // holds when the drawing's first byte is likelier column q of its row
+      // than column 0.
+      std::array<bool, kMaxRowsWidth> phases{};
+      if (layout == SpriteLayout::Rows) {
+        std::array<int, kMaxRowsWidth> joins{};
+        const std::int64_t first = drawnFrom + (masked && mask == SpriteMask::Pairs ? 1 : 0);
+        for (std::int64_t j = 0; first + step * (j + 1) < drawnTo; ++j) {
+          if ((bytes.At(first + step * j) & 0x01) != 0 && (bytes.At(first + step * (j + 1)) & 0x80) != 0) {
+            // Past column width - 1 - j % width of the first byte's row.
+            ++joins[(width - 1 - j % width) % width];
+          }
+        }
+        // Column 0 is tried anyway (whole rows before the first byte); the
+        // column with the fewest joins is tried too where it has fewer.
+        const auto fewest = std::min_element(joins.begin(), joins.begin() + width);
+        if (*fewest < joins[0]) phases[static_cast<std::size_t>(fewest - joins.begin())] = true;
+      }
+      constexpr std::array<SpriteAttributes, 3> kAttributes = {SpriteAttributes::None, SpriteAttributes::Cells,
+                                                               SpriteAttributes::One};
+      for (std::size_t attributesIndex = 0; attributesIndex < kAttributes.size(); ++attributesIndex) {
+        const SpriteAttributes attributes = kAttributes[attributesIndex];
         if (attributes == SpriteAttributes::Cells && layout == SpriteLayout::Columns && width > 1) continue;
+        for (Reading& tall : ofHeight) tall.score = 0.0f;
+        bool bestHere = false;
         for (unsigned height = kMinHeight; height <= kMaxHeight; ++height) {
           if (layout == SpriteLayout::Cells && height % 8 != 0) continue;
           if (attributes == SpriteAttributes::Cells && height % 8 != 0) continue;
@@ -1124,65 +1309,97 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
           // Frames may start or end with blank rows that the trim took
           // away, and a library's column may leave some of its character
           // rows blank.
-          const std::int64_t count = (drawnBytes + spriteBytes - 1) / spriteBytes;
-          if (count < 1) continue;
-          const std::int64_t spare = count * spriteBytes - drawnBytes;
-          // The spare bytes may hold the last sprite's colours too, which
-          // the trim of noise takes for noise as they are no picture.
-          const std::int64_t colours = SpriteGeometry(width, height, 0, reading.view).AttributeBytes();
-          // Several masked sprites may take in the blank rows around the
-          // drawing, as a library pads its columns with them; one sprite is
-          // told by its drawing alone.
-          const bool padded = masked && count > 1 && count * spriteBytes * 4 <= room * 4 + spriteBytes;
-          if (spare * 4 > spriteBytes + 4 * colours && !padded) continue;
-          reading.count = static_cast<std::int32_t>(count);
-          const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
-          // A library's column centres its picture in whole character
-          // rows; every other start a whole row apart is tried.
-          const std::int64_t centred = spare / unit / 2 * unit;
-          // Every start that keeps the drawing inside the set: the blank
-          // rows trimmed may lie at either end.
-          std::vector<std::int64_t>& starts = startsScratch;
-          starts.clear();
-          if (layout == SpriteLayout::Columns && width == 1) {
-            starts.push_back(drawnFrom - centred);
-            // Frames one after another are cut at their seams, which tell
-            // where their blank rows lie; the drawing may end the set.
-            // Of the two that explain the bytes as well, the earlier.
-            if (count > 1) {
-              starts.push_back(drawnTo - count * spriteBytes);
+          // A byte or two of noise at either end, which a set of rows leaves
+          // out, may make the drawing look a sprite longer than the set.
+          const std::int64_t fullCount = (drawnBytes + spriteBytes - 1) / spriteBytes;
+          const std::int64_t noise = layout == SpriteLayout::Rows ? frontSlack + backSlack : 0;
+          const std::int64_t trimmedCount = (drawnBytes - noise + spriteBytes - 1) / spriteBytes;
+          for (std::int64_t count = std::max<std::int64_t>(1, trimmedCount); count <= fullCount; ++count) {
+            const std::int64_t spare = std::max<std::int64_t>(0, count * spriteBytes - drawnBytes);
+            // The spare bytes may hold the last sprite's colours too, which
+            // the trim of noise takes for noise as they are no picture.
+            const std::int64_t colours = SpriteGeometry(width, height, 0, reading.view).AttributeBytes();
+            // Several masked sprites may take in the blank rows around the
+            // drawing, as a library pads its columns with them; one sprite is
+            // told by its drawing alone.
+            const bool padded = masked && count > 1 && count * spriteBytes * 4 <= room * 4 + spriteBytes;
+            if (spare * 4 > spriteBytes + 4 * colours && !padded) continue;
+            reading.count = static_cast<std::int32_t>(count);
+            const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
+            // A library's column centres its picture in whole character
+            // rows; every other start a whole row apart is tried.
+            const std::int64_t centred = spare / unit / 2 * unit;
+            // Every start that keeps the drawing inside the set: the blank
+            // rows trimmed may lie at either end.
+            std::vector<std::int64_t>& starts = startsScratch;
+            starts.clear();
+            if (layout == SpriteLayout::Columns && width == 1) {
+              starts.push_back(drawnFrom - centred);
+              // Frames one after another are cut at their seams, which tell
+              // where their blank rows lie; the drawing may end the set.
+              // Of the two that explain the bytes as well, the earlier.
+              if (count > 1) {
+                starts.push_back(drawnTo - count * spriteBytes);
+                std::sort(starts.begin(), starts.end());
+              }
+            } else {
+              // Up to kMaxStartSteps rows before the drawing's first byte or
+              // after its last (the trimmed blank or noisy rows), or the
+              // region's start. A row's first drawn byte may lie in any of its
+              // columns, so rows are tried at every phase.
+              const std::int64_t by = layout == SpriteLayout::Rows ? step : 1;
+              const std::int64_t reach = kMaxStartSteps * (layout == SpriteLayout::Rows ? unit : 1);
+              // The column of the drawing's first byte in a reading from there.
+              const auto phaseOf = [&](std::int64_t start) {
+                return static_cast<unsigned>(((drawnFrom - start) / step % width + width) % width);
+              };
+              for (std::int64_t top = 0; top <= spare && top <= reach; top += by) {
+                const bool whole = top % unit == 0;
+                const std::int64_t early = drawnFrom - top;
+                const std::int64_t late = drawnTo + top - count * spriteBytes;
+                if (whole || phases[phaseOf(early)]) starts.push_back(early);
+                if (whole || phases[phaseOf(late)]) starts.push_back(late);
+              }
+              for (std::int64_t slack = 1; slack <= frontSlack; ++slack) starts.push_back(drawnFrom + slack);
+              for (std::int64_t slack = 1; slack <= backSlack; ++slack) {
+                starts.push_back(drawnTo - slack - count * spriteBytes);
+              }
+              starts.push_back(offset);
+              // Of readings that explain the bytes as well, the earliest.
               std::sort(starts.begin(), starts.end());
+              starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
             }
-          } else {
-            // Whole rows before the drawing's first byte or after its last
-            // (the trimmed blank or noisy rows), or the region's start.
-            const std::int64_t by = layout == SpriteLayout::Rows ? unit : 1;
-            for (std::int64_t top = 0; top <= spare && top <= kMaxStartSteps * by; top += by) {
-              starts.push_back(drawnFrom - top);
-              starts.push_back(drawnTo + top - count * spriteBytes);
+            for (const std::int64_t start : starts) {
+              if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
+                continue;
+              }
+              // Padding is the set's own pairs, never the bytes before them;
+              // nor does a masked set start more than a pair before its
+              // pairs do, among bytes that cover nothing.
+              if ((padded || masked) && start < span.outerFrom - 2) continue;
+              reading.start = start;
+              const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
+              if (score > best.score * 1.005f) {
+                best = reading;
+                best.score = score;
+                bestHere = true;
+              }
+              if (score > ofHeight[height].score * 1.005f) {
+                ofHeight[height] = reading;
+                ofHeight[height].score = score;
+              }
             }
-            for (std::int64_t slack = 1; slack <= frontSlack; ++slack) starts.push_back(drawnFrom + slack);
-            for (std::int64_t slack = 1; slack <= backSlack; ++slack) {
-              starts.push_back(drawnTo - slack - count * spriteBytes);
-            }
-            starts.push_back(offset);
-            // Of readings that explain the bytes as well, the earliest.
-            std::sort(starts.begin(), starts.end());
-            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
           }
-          for (const std::int64_t start : starts) {
-            if (start < 0 || start > drawnFrom + frontSlack || start + count * spriteBytes < drawnTo - backSlack) {
-              continue;
-            }
-            // Padding is the set's own pairs, never the bytes before them;
-            // nor does a masked set start more than a pair before its
-            // pairs do, among bytes that cover nothing.
-            if ((padded || masked) && start < span.outerFrom - 2) continue;
-            reading.start = start;
-            const float score = ScoreReading(bytes, reading, drawnFrom + frontSlack, drawnTo - backSlack);
-            if (score > best.score * 1.005f) {
-              best = reading;
-              best.score = score;
+        }
+        // Frames drawn to their edges read about as well two or three at a
+        // time: of readings of the best's shape nearly as good, the one with
+        // the shortest sprites whose height divides the best's.
+        if (bestHere) {
+          chosen = best;
+          for (unsigned height = kMinHeight; height < best.height; ++height) {
+            if (best.height % height == 0 && ofHeight[height].score >= kShorterFrames * best.score) {
+              chosen = ofHeight[height];
+              break;
             }
           }
         }
@@ -1190,9 +1407,13 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
     }
   }
   if (best.score < kMinScore) return none;
+  best = chosen;
   {
     const std::int64_t setBytes = SpriteGeometry(best.width, best.height, 0, best.view).SpriteBytes() * best.count;
-    if (HoldsText(bytes, best.start, best.start + setBytes) || HoldsSmallNumbers(bytes, best)) return none;
+    if (HoldsText(bytes, best.start, best.start + setBytes) || HoldsSmallNumbers(bytes, best) ||
+        HoldsCounters(bytes, best) || (!masked && PixelsStandAlone(bytes, best))) {
+      return none;
+    }
   }
   // One byte across and eight rows, with no colours of its own, and dozens of
   // them: a character set's shape, which the font search judges.
@@ -1210,6 +1431,19 @@ Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t
   // One byte across, columns and cells are the same bytes: a set with a
   // colour per cell is a tileset.
   if (found.spriteWidth == 1 && found.attributes == SpriteAttributes::Cells) found.layout = SpriteLayout::Cells;
+  return found;
+}
+
+}  // namespace
+
+Candidate ReadSpriteRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offset, std::int64_t length,
+                           RegionCuts cuts) {
+  bool pairsTried = false;
+  Candidate found = ReadRegion(fileBytes, offset, length, cuts, true, pairsTried);
+  // A narrow figure's bytes side by side seldom share a bit, so they cover
+  // each other in pairs as a mask and its graphic do; where no masked
+  // reading explains them, they are read without a mask.
+  if (found.count == 0 && pairsTried) found = ReadRegion(fileBytes, offset, length, cuts, false, pairsTried);
   return found;
 }
 
@@ -1342,14 +1576,17 @@ namespace {
 // A set the end of the file cuts off keeps the sprites that are whole in the
 // file, as a font keeps its whole glyphs: its reading takes zeros past the
 // end for a last sprite's missing rows, and no find needs a byte past the
-// end. False when not one sprite is whole. (A set with a table after its
-// sprites comes from the tile finder, which ends it inside the file.)
+// end. False when fewer sprites are whole than a set of its kind shows (the
+// blank past the end passed for the blank rows around the missing ones).
+// (A set with a table after its sprites comes from the tile finder, which
+// ends it inside the file.)
 bool KeepWholeSprites(Candidate& set, std::int64_t fileLength) {
   if (set.count <= 0 || set.attributes == SpriteAttributes::Table) return set.count > 0;
   const std::int64_t spriteBytes = CandidateLength(set) / set.count;
   const std::int64_t whole = std::max<std::int64_t>(0, fileLength - set.offset) / spriteBytes;
-  if (whole < set.count) set.count = static_cast<std::int32_t>(whole);
-  return set.count > 0;
+  if (whole >= set.count) return true;
+  set.count = static_cast<std::int32_t>(whole);
+  return set.count >= (set.mask == SpriteMask::None ? kMinUnmaskedCount : 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/sprite_layout.h"
 #include "scan/bit_count.h"
 #include "scan/padded_bytes.h"
+#include "scan/row_likeness.h"
 
 namespace bytemosaic {
 namespace {
@@ -358,6 +359,145 @@ bool ColourTableFollows(const PaddedBytes& bytes, const TileReading& run) {
   return flashing * 4 <= run.count && distinct * 2 <= run.count;
 }
 
+// The most tiles a table of colours is read for: a whole character set.
+constexpr std::int64_t kMaxTableTiles = 256;
+// The most distinct rows a drawn tile has on average, times two: a game's
+// tiles are simple patterns and figures of a few rows (bricks, ladders,
+// platforms, coins), where eight random bytes are nearly always eight.
+constexpr std::int32_t kMaxTwiceMeanTileRows = 11;
+// A tile's pixels draw lines and shapes: nearly every set pixel has a set
+// neighbour (across, down or corner to corner). Records of small numbers and
+// the sparse words of tables leave one pixel in five or ten alone, text and
+// random bytes pass this but not the few rows above.
+constexpr std::int32_t kMaxIsolatedShare = 25;  // one pixel in this many
+// Colours that flash (lava, a prize): one in this many at the most.
+constexpr std::int32_t kMaxFlashShare = 8;
+// A drawn tile whose ink is its paper would not be seen: one in this many at
+// the most, for a tile a game colours as it draws it.
+constexpr std::int32_t kMaxHiddenShare = 32;
+// Of the drawn tiles, at least one in this many reach the cell's left
+// column (a brick, a floor, a wall), which text and tables of small numbers
+// read as tiles never do.
+constexpr std::int32_t kMinLeftShare = 8;
+
+// Whether a table of colours is a line of text (printable bytes, with
+// spaces between words: a colour table seldom holds black on green, 0x20,
+// at all) or two values in turn, a fill pattern's or a map's.
+bool TableIsNoColours(const PaddedBytes& bytes, std::int64_t table, std::int32_t count) {
+  std::int32_t printable = 0;
+  std::int32_t spaces = 0;
+  std::int32_t inTurn = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::uint8_t byte = bytes.At(table + k);
+    printable += byte >= 0x20 && byte < 0x7F;
+    spaces += byte == 0x20;
+    inTurn += k + 2 < count && bytes.At(table + k + 2) == byte && bytes.At(table + k + 1) != byte;
+  }
+  return (printable * 4 >= count * 3 && spaces * 16 >= count) || inTurn * 4 >= count * 3;
+}
+
+// One reading of the bytes before a table of colours as the tiles it colours.
+struct TableTiles {
+  std::int64_t start = 0;
+  std::int32_t count = 0;
+  // The distinct rows of each tile but one, over all tiles, per tile: read a
+  // byte off, a tile takes in its neighbour's row as another row.
+  float excessRows = 0.0f;
+};
+
+// Whether bytes hold records of two to seven bytes: one place of the
+// record's length that keeps a value other than blank or solid in two
+// records in three (a field's high byte, a flag), where a set's tiles and
+// colours keep nothing in step with any length but a tile's.
+bool HoldsWords(const PaddedBytes& bytes, std::int64_t from, std::int64_t to) {
+  for (std::int64_t period = 2; period < kTileBytes; ++period) {
+    for (std::int64_t place = 0; place < period; ++place) {
+      std::array<std::int32_t, 256> seen{};
+      std::int32_t most = 0;
+      std::int32_t all = 0;
+      for (std::int64_t i = from + place; i < to; i += period) {
+        const std::uint8_t byte = bytes.At(i);
+        ++all;
+        if (byte != 0 && byte != 0xFF) most = std::max(most, ++seen[byte]);
+      }
+      if (most * 3 >= all * 2) return true;
+    }
+  }
+  return false;
+}
+
+// The count tiles before a table of as many colours that ends at end, when
+// they read as such a set: most of them drawn, of few distinct rows each
+// with their pixels in lines, each drawn one in a colour whose ink is not its
+// paper, the colours coming again as a game colours its tiles by kind. Count
+// 0 when not.
+TableTiles ReadTilesBefore(const PaddedBytes& bytes, std::int64_t end, std::int32_t count) {
+  TableTiles none;
+  const std::int64_t start = end - (kTileBytes + 1) * count;
+  if (start < 0) return none;
+  const std::int64_t table = start + kTileBytes * count;
+  std::array<bool, 256> seenColour{};
+  std::int32_t distinctColours = 0;
+  std::int32_t drawn = 0;
+  std::int32_t hidden = 0;
+  std::int32_t drawnRows = 0;
+  std::int32_t excess = 0;
+  std::int32_t pixels = 0;
+  std::int32_t isolated = 0;
+  std::int32_t left = 0;
+  std::int32_t flashing = 0;
+  // Drawn tiles of eight distinct rows: code and random bytes read as tiles
+  // are mostly so, a set's tiles seldom.
+  std::int32_t busy = 0;
+  // Drawn tiles of one row eight times over: a table's repeated entries.
+  std::int32_t plain = 0;
+  std::vector<std::uint64_t> tiles;
+  tiles.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::uint8_t colour = bytes.At(table + k);
+    flashing += (colour & 0x80) != 0;
+    distinctColours += !seenColour[colour];
+    seenColour[colour] = true;
+    const Tile tile = TileAt(bytes, start + kTileBytes * k);
+    std::uint64_t word = 0;
+    int rows = 0;
+    for (std::size_t r = 0; r < tile.size(); ++r) {
+      word = word << 8 | tile[r];
+      bool seen = false;
+      for (std::size_t q = 0; q < r; ++q) seen = seen || tile[q] == tile[r];
+      rows += !seen;
+    }
+    excess += rows - 1;
+    if (word == 0) continue;
+    tiles.push_back(word);
+    ++drawn;
+    drawnRows += rows;
+    busy += rows == static_cast<int>(kTileBytes);
+    plain += rows == 1;
+    hidden += InkIsPaper(colour);
+    left += (word & 0x8080808080808080ull) != 0;
+    for (std::size_t r = 0; r < tile.size(); ++r) {
+      const unsigned row = tile[r];
+      const unsigned up = r > 0 ? tile[r - 1] : 0u;
+      const unsigned down = r + 1 < tile.size() ? tile[r + 1] : 0u;
+      const unsigned around = up | down;
+      const unsigned neighbours = (around | around << 1 | around >> 1 | row << 1 | row >> 1) & 0xFFu;
+      pixels += BitsOf(tile[r]);
+      isolated += BitsOf(static_cast<std::uint8_t>(row & ~neighbours));
+    }
+  }
+  // A character set keeps unused blank cells among its tiles; most are drawn.
+  if (drawn * 8 < count * 3 || hidden * kMaxHiddenShare > drawn || distinctColours * 2 > count) return none;
+  if (flashing * kMaxFlashShare > count) return none;
+  if (left * kMinLeftShare < drawn || busy * 4 > drawn || plain * 4 > drawn) return none;
+  if (TableIsNoColours(bytes, table, count) || HoldsWords(bytes, start, end)) return none;
+  if (drawnRows * 2 > kMaxTwiceMeanTileRows * drawn || isolated * kMaxIsolatedShare > pixels) return none;
+  std::sort(tiles.begin(), tiles.end());
+  const auto distinctTiles = static_cast<std::int32_t>(std::unique(tiles.begin(), tiles.end()) - tiles.begin());
+  if (distinctTiles * 4 < drawn * 3) return none;
+  return {start, count, static_cast<float>(excess) / static_cast<float>(count)};
+}
+
 }  // namespace
 
 void TileFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
@@ -417,29 +557,104 @@ Candidate ReadTileset(std::span<const std::uint8_t> fileBytes, std::int64_t from
   return found;
 }
 
+Candidate ReadTableTileset(std::span<const std::uint8_t> fileBytes, std::int64_t from, std::int64_t to) {
+  const PaddedBytes bytes(fileBytes);
+  Candidate found{CandidateKind::Sprites, from, 0.0f, 0};
+  std::int64_t end = std::min(to, bytes.Size());
+  while (end > from && bytes.At(end - 1) == 0) --end;
+  // The table ends the file, or blank bytes follow it. Where the region
+  // stops among other bytes, the table goes on past it (its colours have
+  // none of the blank or solid bytes the regions are found by): it ends
+  // where the first blank bytes or the file's end do, within a few tables' length.
+  const auto blankFrom = [&](std::int64_t at) {
+    for (std::int64_t i = at; i < at + kTileBytes && i < bytes.Size(); ++i) {
+      if (bytes.At(i) != 0) return false;
+    }
+    return true;
+  };
+  if (!blankFrom(end)) {
+    const std::int64_t limit = std::min(bytes.Size(), end + 4 * (kMaxTableTiles + kTileBytes));
+    while (end < limit && !blankFrom(end)) ++end;
+    if (!blankFrom(end)) return found;
+  }
+  // The table is the run of colours that ends at the last drawn byte: FLASH
+  // clear in every one, where about half of a tile's rows set their left
+  // pixel. The run may take in a last row or two of the tiles as well.
+  std::int64_t run = 0;
+  while (run < end && run < kMaxTableTiles + kTileBytes && (bytes.At(end - run - 1) & 0x80) == 0) ++run;
+  // Of the counts the run allows, the one whose tiles have the fewest rows
+  // (the others read the tiles a byte or more off), and of those as good
+  // the one with the longer table: a last tile that passes for colours is
+  // seldom all its rows.
+  TableTiles best;
+  for (std::int64_t count = std::max<std::int64_t>(kMinTiles, run - kTileBytes); count <= std::min(run, kMaxTableTiles);
+       ++count) {
+    const TableTiles tiles = ReadTilesBefore(bytes, end, static_cast<std::int32_t>(count));
+    if (tiles.count > 0 && (best.count == 0 || tiles.excessRows <= best.excessRows)) best = tiles;
+  }
+  // A file of nothing but the tiles and their table (a game's character set
+  // saved whole) is read from its first byte: its table may hold flashing
+  // colours, which stop the run, and blank ones for its last, unused cells.
+  const std::int64_t wholeCount = bytes.Size() / (kTileBytes + 1);
+  if (bytes.Size() % (kTileBytes + 1) == 0 && wholeCount >= kMinTiles && wholeCount <= kMaxTableTiles) {
+    const TableTiles whole = ReadTilesBefore(bytes, bytes.Size(), static_cast<std::int32_t>(wholeCount));
+    if (whole.count > 0) best = whole;
+  }
+  if (best.count == 0) return found;
+  found.offset = best.start;
+  found.score = 1.0f;
+  found.spriteWidth = 1;
+  found.spriteHeight = 8;
+  found.layout = SpriteLayout::Cells;
+  found.mask = SpriteMask::None;
+  found.attributes = SpriteAttributes::Table;
+  found.count = best.count;
+  return found;
+}
+
 void AddTilesets(std::span<const std::uint8_t> bytes, std::vector<Candidate>& finds,
                  const std::vector<SpriteRegion>& regions) {
-  for (const SpriteRegion& region : regions) {
-    if (!region.tiles) continue;
-    const Candidate found = ReadTileset(bytes, region.from, region.to);
-    if (found.count == 0) continue;
+  // A set is added where the finds over its bytes are the drawn sets'
+  // readings of some of them, which it stands for; any other find there is
+  // what those bytes are.
+  const auto add = [&](const Candidate& found, const auto& standsFor) {
     const std::int64_t end = found.offset + CandidateLength(found);
     const auto overlaps = [&](const Candidate& c) {
       return c.offset < end && found.offset < c.offset + CandidateLength(c);
     };
-    // The drawn sets' readings may take the same tiles as one byte across
-    // and eight rows, without the colours of a table after them, which
-    // their reading of blank bytes does not see: the tiles' own reading
-    // stands for them. Any other find over the tiles is what they are.
-    const auto sameTiles = [](const Candidate& c) {
-      return c.kind == CandidateKind::Sprites && c.spriteWidth == 1 && c.spriteHeight == 8 &&
-             c.mask == SpriteMask::None && c.layout != SpriteLayout::Rows;
-    };
-    if (!std::all_of(finds.begin(), finds.end(), [&](const Candidate& c) { return !overlaps(c) || sameTiles(c); })) {
-      continue;
+    if (!std::all_of(finds.begin(), finds.end(), [&](const Candidate& c) { return !overlaps(c) || standsFor(c); })) {
+      return;
     }
     std::erase_if(finds, overlaps);
     finds.push_back(found);
+  };
+  for (const SpriteRegion& region : regions) {
+    if (region.tiles) {
+      const Candidate found = ReadTileset(bytes, region.from, region.to);
+      // The drawn sets' readings may take the same tiles as one byte
+      // across and eight rows, without the colours of a table after them,
+      // which their reading of blank bytes does not see.
+      if (found.count > 0) {
+        add(found, [](const Candidate& c) {
+          return c.kind == CandidateKind::Sprites && c.spriteWidth == 1 && c.spriteHeight == 8 &&
+                 c.mask == SpriteMask::None && c.layout != SpriteLayout::Rows;
+        });
+      }
+    }
+    // Tiles of every kind with a table of their colours: the set stands for
+    // any set read inside its tiles and table (a run of its filled tiles, a
+    // few of its drawn ones).
+    const Candidate table = ReadTableTileset(bytes, region.from, region.to);
+    if (table.count > 0) {
+      const std::int64_t end = table.offset + CandidateLength(table);
+      // And for a font among its tiles, a character set's letters before
+      // its tiles, when the set is more than twice the font.
+      add(table, [&](const Candidate& c) {
+        const bool inside = c.offset >= table.offset && c.offset + CandidateLength(c) <= end;
+        const bool font = c.kind == CandidateKind::Font && c.packer == Packer::None && table.count >= 2 * c.glyphs;
+        return inside && (c.kind == CandidateKind::Sprites || font);
+      });
+    }
   }
 }
 

@@ -39,6 +39,14 @@ class TileFinder {
 // count 0 when none does; exposed for tests.
 Candidate ReadTileset(std::span<const std::uint8_t> bytes, std::int64_t from, std::int64_t to);
 
+// A set of 8x8 tiles of any kind (blank, drawn or filled: a game's
+// background, ladders, items and bricks) with a table of one colour a tile
+// right after them, which ends at the last drawn byte of from .. to - 1,
+// before blank bytes or the file's end: the table tells where the tiles
+// start and how many there are. A candidate
+// with count 0 when the bytes read as no such set; exposed for tests.
+Candidate ReadTableTileset(std::span<const std::uint8_t> bytes, std::int64_t from, std::int64_t to);
+
 // Adds to finds the tilesets read from the tile regions that overlap no find
 // already there (a screen, a font or a sprite set is reported as that alone),
 // but for sets of one byte across and eight rows that the tileset stands for.

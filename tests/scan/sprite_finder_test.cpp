@@ -183,6 +183,154 @@ INSTANTIATE_TEST_SUITE_P(Sets, HiddenSet, ::testing::ValuesIn(HiddenCases()),
                                   (param.param.around == Around::Zeros ? "_in_zeros" : "_in_random");
                          });
 
+// A figure that runs: its frames alternate two strides (legs apart, legs
+// together), each pair a pixel on from the last, so a frame is like the one
+// two before it more than the one before. Its head, its first drawn row, and
+// its feet, its last, lie in the middle byte of their rows: the set starts a
+// byte before its drawing and ends a byte after it.
+Bytes DrawRunner() {
+  constexpr unsigned kWidth = 3;
+  constexpr unsigned kHeight = 24;
+  Bytes bytes(kWidth * kHeight * 4, 0);
+  for (int k = 0; k < 4; ++k) {
+    const int shift = k / 2;
+    const bool apart = k % 2 == 0;
+    const auto set = [&](int x, int y) {
+      x += shift;
+      const auto at = static_cast<std::size_t>(k) * kWidth * kHeight + static_cast<std::size_t>(y) * kWidth +
+                      static_cast<std::size_t>(x / 8);
+      bytes[at] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    };
+    // A round head, a broad body leaning forward, arms swinging and legs
+    // striding.
+    constexpr std::array<int, 6> kHead = {1, 2, 3, 3, 2, 1};
+    for (int y = 1; y <= 6; ++y) {
+      const int half = kHead[static_cast<std::size_t>(y - 1)];
+      for (int x = 10 - half; x <= 10 + half; ++x) set(x, y);
+    }
+    for (int y = 7; y <= 15; ++y) {
+      for (int x = 5; x <= 14; ++x) set(x + (y - 7) / 3, y);
+    }
+    for (int y = 8; y <= 12; ++y) {
+      const int reach = (y - 8) * (apart ? 2 : 1) / 4;
+      set(4 - reach, y);
+      set(16 + reach, y);
+    }
+    for (int y = 16; y <= 23; ++y) {
+      const int stride = std::min(y, 21) - 16;
+      for (const int x : {apart ? 10 - stride : 9, apart ? 11 + stride : 13}) {
+        set(x, y);
+        set(x + 1, y);
+      }
+    }
+  }
+  return bytes;
+}
+
+// Among zeros, also with a byte of other data right before the set and two
+// right after it (a size or a pointer stored with a game's graphics).
+TEST(SpriteFinder, FindsARunningFigureAtItsFirstRow) {
+  const Bytes runner = DrawRunner();
+  for (const Around around : {Around::Zeros, Around::Random}) {
+    for (const bool touched : {false, true}) {
+      if (touched && around == Around::Random) continue;
+      for (const std::size_t at : {3000, 3001, 3002}) {
+        Bytes file(at + runner.size() + 3000, 0);
+        if (around == Around::Random) {
+          std::mt19937 random(static_cast<unsigned>(at));
+          for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+        }
+        std::copy(runner.begin(), runner.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        if (touched) {
+          file[at - 1] = 0x5A;
+          file[at + runner.size()] = 0x3C;
+          file[at + runner.size() + 1] = 0xA5;
+        }
+        std::string found;
+        for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+        EXPECT_EQ(found, std::to_string(at) + " 3x24 rows none none 4")
+            << (around == Around::Zeros ? "in zeros" : "in random") << (touched ? ", touched" : "");
+      }
+    }
+  }
+}
+
+// A figure drawn from its frame's top row to its bottom one (a hat, boots),
+// as many games draw their 16-row figures: no blank row lies between its
+// frames, which alternate its strides and move a pixel every other frame.
+Bytes DrawFigureFillingItsFrames(int count) {
+  constexpr std::array<const char*, 16> kApart = {"...####.....", "..######....", ".########...", "..#.##.#....",
+                                                  "..######....", "...####.....", ".##.##.##...", "#.######.#..",
+                                                  "#.#.##.#.#..", "..######....", "..##..##....", "..##...##...",
+                                                  ".##.....##..", "##.......##.", "##.......##.", "###......###"};
+  constexpr std::array<const char*, 5> kTogether = {"..##..##....", "..##..##....", "..##..##....", "..##..##....",
+                                                    "..###.###..."};
+  constexpr std::size_t kSprite = 2 * 16;
+  Bytes bytes(kSprite * static_cast<std::size_t>(count), 0);
+  for (int k = 0; k < count; ++k) {
+    for (std::size_t y = 0; y < kApart.size(); ++y) {
+      const char* row = k % 2 == 1 && y >= 11 ? kTogether[y - 11] : kApart[y];
+      for (int x = 0; row[x] != '\0'; ++x) {
+        if (row[x] != '#') continue;
+        const int at = x + k / 2;
+        bytes[kSprite * static_cast<std::size_t>(k) + 2 * y + static_cast<std::size_t>(at / 8)] |=
+            static_cast<std::uint8_t>(0x80 >> (at % 8));
+      }
+    }
+  }
+  return bytes;
+}
+
+TEST(SpriteFinder, FindsFramesThatFillTheirHeight) {
+  const Bytes figure = DrawFigureFillingItsFrames(6);
+  EXPECT_EQ(Describe(SpritesOf(figure).at(0)), "0 2x16 rows none none 6");
+  Bytes file(3000, 0);
+  file.insert(file.end(), figure.begin(), figure.end());
+  file.resize(file.size() + 3000, 0);
+  std::string found;
+  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+  EXPECT_EQ(found, "3000 2x16 rows none none 6");
+}
+
+// A set of many frames may hold one of a dithered pattern (a flash, a
+// blast) whose bytes take a value or two: the set is found whole.
+TEST(SpriteFinder, FindsASetWithAFrameOfAPatternAmongItsFrames) {
+  SetCase set = kSets[0];  // rows_2x16
+  set.count = 16;
+  Bytes drawn = DrawSet(set);
+  for (std::size_t i = 5 * 32 + 2; i < 6 * 32 - 2; ++i) drawn[i] = i % 4 < 2 ? 0xAA : 0x55;
+  Bytes file(3000, 0);
+  file.insert(file.end(), drawn.begin(), drawn.end());
+  file.resize(file.size() + 3000, 0);
+  std::string found;
+  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+  EXPECT_EQ(found, "3000 2x16 rows none none 16");
+}
+
+// Tables whose drawn rows pass for a set's: records of a game's data whose
+// fields count (an address or an index climbing by a step), and a program's
+// sparse words whose bits stand alone.
+TEST(SpriteFinder, FindsNothingInCountersOrLoneBits) {
+  Bytes counters(3000, 0);
+  for (int i = 0; i < 36; ++i) {
+    for (const int field : {0x00, 0xEF - i / 12 * 3, 0x80 + 3 * i, 0x00, 0x1C + i, 0xAF - i / 12 * 3, 0x84 + 3 * i}) {
+      counters.push_back(static_cast<std::uint8_t>(field));
+    }
+  }
+  counters.resize(counters.size() + 3000, 0);
+  EXPECT_EQ(SpritesOf(counters).size(), 0u) << Describe(SpritesOf(counters).at(0));
+  std::mt19937 random(8);
+  Bytes lone(3000, 0);
+  for (int i = 0; i < 60; ++i) {
+    lone.push_back(static_cast<std::uint8_t>(0x80 >> (random() % 8)));
+    lone.push_back(static_cast<std::uint8_t>(0x81 | (random() % 2 == 0 ? 0x18 : 0x00)));
+    lone.push_back(static_cast<std::uint8_t>(0x20 >> (random() % 4) * 2));
+    for (int z = 0; z < 5; ++z) lone.push_back(0);
+  }
+  lone.resize(lone.size() + 3000, 0);
+  EXPECT_EQ(SpritesOf(lone).size(), 0u) << Describe(SpritesOf(lone).at(0));
+}
+
 // Sets stored one after another, as a game's code keeps its graphics: each
 // is found at its own first byte with its own fields, whether the next one
 // follows at once or after a few bytes of other data.
@@ -407,8 +555,9 @@ TEST(SpriteFinder, FindsTheSameRegionsHoweverTheFileIsSplit) {
 
 // A set the end of the file cuts off, in random bytes or after zeros, keeps
 // the sprites that are whole in the file, as a font keeps its whole glyphs:
-// no set needs a byte past the end. Cut within its last sprite or two, every
-// set of the table and every tileset.
+// no set needs a byte past the end, and none is left with fewer sprites than
+// a set of its kind shows. Cut within its last sprite or two, every set of
+// the table and every tileset.
 TEST(SpriteFinder, ASetCutByTheEndOfTheFileNeedsNoBytePastIt) {
   std::vector<SetCase> sets(std::begin(kSets), std::end(kSets));
   sets.insert(sets.end(), std::begin(kTileSets), std::end(kTileSets));
@@ -425,7 +574,11 @@ TEST(SpriteFinder, ASetCutByTheEndOfTheFileNeedsNoBytePastIt) {
         Bytes file = head;
         file.insert(file.end(), drawn.begin(), drawn.end() - static_cast<std::ptrdiff_t>(cut));
         for (const Candidate& c : SpritesOf(file)) {
-          ASSERT_GT(c.count, 0);
+          // Without a mask a set shows three frames, cut or not: the blank
+          // past the end passes for the blank rows around missing frames.
+          ASSERT_GE(c.count, c.mask == SpriteMask::None ? 3 : 1)
+              << set.name << " cut by " << cut << (around == Around::Zeros ? " in zeros" : " in random") << ": "
+              << Describe(c);
           ASSERT_LE(c.offset + CandidateLength(c), static_cast<std::int64_t>(file.size()))
               << set.name << " cut by " << cut << (around == Around::Zeros ? " in zeros" : " in random") << ": "
               << Describe(c);
@@ -481,6 +634,10 @@ TEST(SpriteFinder, FindsTheRealSetsWithEveryField) {
   if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no real data at " << folder;
   const RealSet sets[] = {
       {"ianna-barbaro_corre.bin", "0 3x32 rows none none 4"},
+      // The same frames among zeros, as a game's memory holds them: their
+      // first drawn byte is the middle of a row, and a run alternates its
+      // strides, so a frame is most like the one two before it.
+      {"ianna-barbaro_corre.bin", "1000 3x32 rows none none 4", 0, 384},
       {"sp1breakout-ball.bin", "14 1x8 columns pairs none 1"},
       // A game's sixteen masked sprites as its sprite library keeps them:
       // three columns of 24 rows (the figure in two of them and 16 rows),

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "scan/file_scanner.h"
+#include "tests/scan/test_pictures.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/tile_sets.h"
 
@@ -73,6 +75,131 @@ INSTANTIATE_TEST_SUITE_P(Walls, HiddenTileset, ::testing::ValuesIn(kTileCases),
 
 void PutWord(Bytes& bytes, std::uint64_t word, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+}
+
+// A game's tiles of every kind, as its maps use them: a blank one first (the
+// background), walls and bricks that fill their cells, a ladder, platforms
+// and a floor's edge that leave rows blank, and items (a spike, a coin, a
+// gem, a plant, a star, a face) drawn in the middle of theirs; then each
+// again a pixel to the right; then a table of their colours, one a tile, a
+// kind's colour for each and black on black for the blank one.
+Bytes DrawTilesOfEveryKind(bool blankFirst) {
+  constexpr std::array<std::array<std::uint8_t, 8>, 15> kKinds = {{
+      {0xFF, 0x81, 0x81, 0xFF, 0xFF, 0x18, 0x18, 0xFF},
+      {0xFE, 0x82, 0x82, 0xFE, 0xEF, 0x28, 0x28, 0xEF},
+      {0x81, 0xFF, 0x81, 0x81, 0x81, 0xFF, 0x81, 0x81},
+      {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {0xFF, 0xAA, 0x55, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {0x00, 0x00, 0x10, 0x38, 0x38, 0x7C, 0x7C, 0xFE},
+      {0x00, 0x3C, 0x42, 0x99, 0xA1, 0x99, 0x42, 0x3C},
+      {0x00, 0x18, 0x3C, 0x7E, 0x7E, 0x3C, 0x18, 0x00},
+      {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA},
+      {0x10, 0x38, 0x10, 0x7C, 0x10, 0x10, 0x28, 0x44},
+      {0xE7, 0xE7, 0x00, 0x7E, 0x7E, 0x00, 0xE7, 0xE7},
+      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF},
+      {0x08, 0x08, 0x1C, 0x3E, 0x7F, 0x3E, 0x1C, 0x08},
+      {0xFC, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0xFC},
+      {0x3C, 0x7E, 0xDB, 0xFF, 0xFF, 0xDB, 0x66, 0x3C},
+  }};
+  constexpr std::array<std::uint8_t, 8> kColours = {0x47, 0x42, 0x46, 0x05, 0x44, 0x06, 0x43, 0x07};
+  Bytes tiles;
+  Bytes table;
+  if (blankFirst) {
+    tiles.resize(8, 0);
+    table.push_back(0x00);
+  }
+  for (int shift = 0; shift < 2; ++shift) {
+    for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+      for (const std::uint8_t row : kKinds[kind]) tiles.push_back(testing::RotatedRight(row, shift));
+      table.push_back(kColours[kind % kColours.size()]);
+    }
+  }
+  tiles.insert(tiles.end(), table.begin(), table.end());
+  return tiles;
+}
+
+// The table after the tiles tells where they start and how many there are,
+// a blank first tile and all, whether the set is a file of its own or lies
+// among zeros at any byte.
+TEST(TileFinder, FindsTilesOfEveryKindByTheTableOfTheirColours) {
+  for (const bool blankFirst : {true, false}) {
+    const Bytes set = DrawTilesOfEveryKind(blankFirst);
+    const std::string count = std::to_string(set.size() / 9);
+    EXPECT_EQ(SpritesOf(set), "0 1x8 cells none table " + count) << "alone, blank first " << blankFirst;
+    for (const std::size_t at : {3000, 3001, 3005}) {
+      Bytes file(at + set.size() + 3000, 0);
+      std::copy(set.begin(), set.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+      EXPECT_EQ(SpritesOf(file), std::to_string(at) + " 1x8 cells none table " + count)
+          << "at " << at << ", blank first " << blankFirst;
+    }
+  }
+}
+
+// A game's character set saved whole, as its tools keep it: the letters of
+// its font, its tiles, its unused cells left blank, and a table of 256
+// colours after them, some of which flash. The set is the whole file, with
+// the font among its cells.
+TEST(TileFinder, FindsACharacterSetSavedWholeWithItsColours) {
+  Bytes cells = testing::TestFont();
+  Bytes tiles = DrawTilesOfEveryKind(false);
+  tiles.resize(tiles.size() / 9 * 8);
+  cells.insert(cells.end(), tiles.begin(), tiles.end());
+  cells.resize(256 * 8, 0);
+  Bytes file = cells;
+  for (std::size_t k = 0; k < 256; ++k) {
+    const bool drawn =
+        std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(8 * k),
+                    cells.begin() + static_cast<std::ptrdiff_t>(8 * k + 8), [](std::uint8_t b) { return b != 0; });
+    file.push_back(!drawn ? 0x00 : k % 20 == 7 ? 0xC6 : static_cast<std::uint8_t>(0x40 | (1 + k % 7)));
+  }
+  EXPECT_EQ(SpritesOf(file), "0 1x8 cells none table 256");
+}
+
+// What follows a set's tiles is their table of colours only when it reads as
+// colours: not a message, nor a pattern of two bytes in turn.
+TEST(TileFinder, ReadsNoTextNorPatternAsTheTilesColours) {
+  Bytes tiles = DrawTilesOfEveryKind(true);
+  tiles.resize(tiles.size() / 9 * 8);
+  Bytes message;
+  const std::string words = "press fire to start and keys to move ";
+  while (message.size() < tiles.size() / 8 + 9) message.insert(message.end(), words.begin(), words.end());
+  Bytes pattern;
+  for (std::size_t i = 0; i < tiles.size() / 8 + 9; ++i) pattern.push_back(i % 2 == 0 ? 0x6F : 0x7D);
+  for (const Bytes* after : {&message, &pattern}) {
+    Bytes file(3000, 0);
+    file.insert(file.end(), tiles.begin(), tiles.end());
+    file.insert(file.end(), after->begin(), after->end());
+    file.resize(file.size() + 3000, 0);
+    EXPECT_EQ(SpritesOf(file).find(" table "), std::string::npos) << SpritesOf(file);
+  }
+}
+
+// Records of a program's data, with a table of colours after them before
+// blank bytes: their words' fixed bytes keep a place of the record's length
+// (two records a tile), or their bits stand alone, as no tile's pixels do.
+TEST(TileFinder, ReadsNoRecordsAsTilesBeforeATableOfColours) {
+  testing::XorShift32 random(4);
+  constexpr std::uint8_t kEdges[] = {0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0x60, 0x70,
+                                     0x78, 0x7C, 0x30, 0x38, 0x3C, 0x18, 0x1C, 0x0C};
+  Bytes fixedField;
+  Bytes loneBits;
+  for (int i = 0; i < 64; ++i) {
+    for (const std::uint8_t byte : {kEdges[random.Next() % 16], std::uint8_t{0}, std::uint8_t{0x0E}, std::uint8_t{0}}) {
+      fixedField.push_back(byte);
+    }
+    for (const std::uint8_t byte : {static_cast<std::uint8_t>(0x81 | (random.Next() & 0x18)), std::uint8_t{0},
+                                    static_cast<std::uint8_t>(0x24 << (random.Next() % 2)), std::uint8_t{0}}) {
+      loneBits.push_back(byte);
+    }
+  }
+  constexpr std::uint8_t kColours[] = {0x47, 0x45, 0x06, 0x42};
+  for (Bytes* records : {&fixedField, &loneBits}) {
+    for (std::size_t k = 0; k < records->size() / 8; ++k) records->push_back(kColours[k % 4]);
+    Bytes file(3000, 0);
+    file.insert(file.end(), records->begin(), records->end());
+    file.resize(file.size() + 3000, 0);
+    EXPECT_EQ(SpritesOf(file), "") << (records == &fixedField ? "fixed field" : "lone bits");
+  }
 }
 
 // Tables of other machines' programs and data whose words have two to four
