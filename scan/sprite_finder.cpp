@@ -50,6 +50,8 @@ constexpr std::int64_t kMaxStartSteps = 16;
 // Of readings of one shape, a shorter sprite's that scores this much of a
 // taller one's whose height it divides is the set's.
 constexpr float kShorterFrames = 0.95f;
+// The blank rows from around a set such a taller reading may take in.
+constexpr unsigned kMaxRowsTakenIn = 2;
 // One set pixel in this many at the most may have no set neighbour.
 constexpr std::int64_t kMaxAlonePixels = 20;
 // The least score a reading needs to be reported.
@@ -1247,7 +1249,8 @@ Candidate ReadRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offse
   std::array<Reading, kMaxHeight + 1> ofHeight{};
   std::vector<std::int64_t> startsScratch;
   for (std::size_t shapeIndex = 0; shapeIndex < shapes.size(); ++shapeIndex) {
-    const auto [layout, width] = shapes[shapeIndex];
+    const SpriteLayout layout = shapes[shapeIndex].first;
+    const unsigned width = shapes[shapeIndex].second;
     for (std::size_t maskIndex = 0; maskIndex < masks.size(); ++maskIndex) {
       const SpriteMask mask = masks[maskIndex];
       // A mask after each graphic is kept by sets of rows and of single
@@ -1392,12 +1395,20 @@ Candidate ReadRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offse
           }
         }
         // Frames drawn to their edges read about as well two or three at a
-        // time: of readings of the best's shape nearly as good, the one with
-        // the shortest sprites whose height divides the best's.
+        // time, with a blank row or two from around the set taken in: of
+        // readings of the best's shape nearly as good, the one with the
+        // shortest sprites whose height goes into the best's so.
         if (bestHere) {
           chosen = best;
+          const auto goesInto = [&](unsigned height) {
+            for (unsigned taken = 0; taken <= kMaxRowsTakenIn; ++taken) {
+              const unsigned rest = best.height - taken;
+              if (rest >= height && rest % height == 0 && (taken == 0 || rest >= 2 * height)) return true;
+            }
+            return false;
+          };
           for (unsigned height = kMinHeight; height < best.height; ++height) {
-            if (best.height % height == 0 && ofHeight[height].score >= kShorterFrames * best.score) {
+            if (goesInto(height) && ofHeight[height].score >= kShorterFrames * best.score) {
               chosen = ofHeight[height];
               break;
             }
