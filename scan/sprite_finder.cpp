@@ -57,9 +57,14 @@ constexpr std::int64_t kMaxAlonePixels = 20;
 // The least score a reading needs to be reported.
 constexpr float kMinScore = 0.4f;
 // A set without a mask whose frames have no blank row at their top or
-// bottom: the least share of alike neighbouring rows in its sprites, and of
-// alike bytes between a frame and the next or the one after.
+// bottom (of a long set, more than one in kMaxFilledSprites): the least share of
+// alike neighbouring rows in its sprites, and of alike bytes between a frame
+// and the next or the one after.
 constexpr float kMinFilledCarry = 0.8f;
+constexpr int kMaxFilledSprites = 4;
+// A set of this many sprites or more, where a few big figures may fill
+// their frames among framed ones.
+constexpr std::int32_t kMinSetOfBigFigures = 16;
 constexpr float kMinFilledFramesAlike = 0.4f;
 constexpr float kMaxFilledFramesAlike = 0.95f;
 // And the fewest values its drawn bytes take: a screen's colours or a
@@ -253,7 +258,9 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
   int secondProfileDrawn = 0;
   int emptySprites = 0;
   int plainSprites = 0;
-  bool filledSeen = false;
+  int filledSprites = 0;
+  // Of a long set, a few sprites may be so (below).
+  const int filledAllowed = reading.count >= kMinSetOfBigFigures ? reading.count / kMaxFilledSprites : 0;
   // The values the set's drawn bytes take, but blank and solid.
   std::array<std::uint64_t, 4> setValues{};
   int setDistinct = 0;
@@ -450,11 +457,12 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
     if (attributeTotal > 0 && (repeats + (attributeTotal - attributes)) * 2 < attributeTotal) return 0.0f;
     const std::int64_t frameBytes = std::int64_t{reading.height} * reading.width;
     if ((drawn + (reading.count - 1 - k) * frameBytes) * 4 < reading.count * frameBytes) return 0.0f;
-    // A sprite without a mask drawn from its top row to its bottom one holds
-    // the reading to the tests of frames that fill their height (below):
-    // rows that carry on, and seams that do not.
-    filledSeen = filledSeen || (maskTotal == 0 && topDrawn && bottomDrawn);
-    if (filledSeen) {
+    // Sprites without a mask drawn from their top row to their bottom one
+    // hold the reading to the tests of frames that fill their height
+    // (below): rows that carry on, and seams that do not. A few such among
+    // the framed ones of a long set are its big figures.
+    filledSprites += maskTotal == 0 && topDrawn && bottomDrawn;
+    if (filledSprites > filledAllowed) {
       const std::int64_t mostPairs = std::int64_t{reading.count} * (reading.height - 1) * reading.width;
       const std::int64_t allSeams = std::int64_t{reading.count - 1} * reading.width;
       if (static_cast<float>(pairs - alike) > (1.0f - kMinFilledCarry) * static_cast<float>(mostPairs) ||
@@ -533,12 +541,12 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
     explained = explained || share >= 0.95f;
     score *= share * (share >= 0.95f ? kExplainedBonus : 1.0f);
   }
-  // Without a mask to vouch for them, every sprite must show the blank rows
+  // Without a mask to vouch for them, the sprites must show the blank rows
   // that lie around a frame; tables, code and text seldom have them, and
   // text and tables of small numbers pass for colours. Frames that fill
   // their height (a game's figures of 16 rows) show instead rows that carry
   // on as a table's seldom do, and frames like each other.
-  if (maskPairs == 0 && blankEdges < reading.count) {
+  if (maskPairs == 0 && filledSprites > filledAllowed) {
     float framesShare = framePairs > 0 ? static_cast<float>(framesAlike) / static_cast<float>(framePairs) : 0.0f;
     if (secondPairs > 0) {
       framesShare = std::max(framesShare, static_cast<float>(secondAlike) / static_cast<float>(secondPairs));

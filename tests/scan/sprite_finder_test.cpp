@@ -307,6 +307,24 @@ TEST(SpriteFinder, FindsASetWithAFrameOfAPatternAmongItsFrames) {
   EXPECT_EQ(found, "3000 2x16 rows none none 16");
 }
 
+// A long set whose big figures, a few of its frames, reach their top row as
+// well as their bottom one among frames that keep a blank row above them.
+TEST(SpriteFinder, FindsALongSetWithAFewFiguresFillingTheirFrames) {
+  SetCase set = kSets[0];  // rows_2x16
+  set.count = 16;
+  Bytes drawn = DrawSet(set);
+  for (const std::size_t frame : {3, 9, 14}) {
+    drawn[32 * frame] = 0x3C;
+    drawn[32 * frame + 1] = 0x3C;
+  }
+  Bytes file(3000, 0);
+  file.insert(file.end(), drawn.begin(), drawn.end());
+  file.resize(file.size() + 3000, 0);
+  std::string found;
+  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+  EXPECT_EQ(found, "3000 2x16 rows none none 16");
+}
+
 // Tables whose drawn rows pass for a set's: records of a game's data whose
 // fields count (an address or an index climbing by a step), and a program's
 // sparse words whose bits stand alone.
