@@ -1334,7 +1334,10 @@ Candidate ReadRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offse
             // drawing, as a library pads its columns with them; one sprite is
             // told by its drawing alone.
             const bool padded = masked && count > 1 && count * spriteBytes * 4 <= room * 4 + spriteBytes;
-            if (spare * 4 > spriteBytes + 4 * colours && !padded) continue;
+            // Frames of rows may start with several blank rows over a
+            // crouching or a small figure: a third of a sprite of them.
+            const std::int64_t spareShare = layout == SpriteLayout::Rows && !masked ? 3 : 4;
+            if (spare * spareShare > spriteBytes + spareShare * colours && !padded) continue;
             reading.count = static_cast<std::int32_t>(count);
             const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
             // A library's column centres its picture in whole character

@@ -362,9 +362,10 @@ bool ColourTableFollows(const PaddedBytes& bytes, const TileReading& run) {
 // The most tiles a table of colours is read for: a whole character set.
 constexpr std::int64_t kMaxTableTiles = 256;
 // The most distinct rows a drawn tile has on average, times two: a game's
-// tiles are simple patterns and figures of a few rows (bricks, ladders,
-// platforms, coins), where eight random bytes are nearly always eight.
-constexpr std::int32_t kMaxTwiceMeanTileRows = 11;
+// tiles are patterns and figures of a few rows (bricks, ladders, platforms,
+// coins, shaded stones of six or seven), where eight random bytes are nearly
+// always eight.
+constexpr std::int32_t kMaxTwiceMeanTileRows = 12;
 // A tile's pixels draw lines and shapes: nearly every set pixel has a set
 // neighbour (across, down or corner to corner). Records of small numbers and
 // the sparse words of tables leave one pixel in five or ten alone, text and

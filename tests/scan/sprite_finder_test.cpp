@@ -325,6 +325,32 @@ TEST(SpriteFinder, FindsALongSetWithAFewFiguresFillingTheirFrames) {
   EXPECT_EQ(found, "3000 2x16 rows none none 16");
 }
 
+// Frames of a crouching figure: tall frames whose figure fills only their
+// lower part, a third of their rows blank above it. The set starts at the
+// first frame's blank rows, not where its drawing does.
+TEST(SpriteFinder, FindsFramesWithManyBlankRowsAboveTheirFigure) {
+  SetCase low = kSets[1];  // rows_3x24
+  low.height = 22;
+  low.count = 3;
+  const Bytes figures = DrawSet(low);
+  constexpr std::size_t kRowBytes = 3;
+  constexpr std::size_t kBlankRows = 9;
+  Bytes frames;
+  for (std::size_t k = 0; k < 3; ++k) {
+    frames.resize(frames.size() + kBlankRows * kRowBytes, 0);
+    const auto figure = figures.begin() + static_cast<std::ptrdiff_t>(k * 22 * kRowBytes);
+    frames.insert(frames.end(), figure, figure + 22 * kRowBytes);
+  }
+  for (const std::size_t at : {std::size_t{0}, std::size_t{3000}}) {
+    Bytes file(at, 0);
+    file.insert(file.end(), frames.begin(), frames.end());
+    file.resize(file.size() + 3000, 0);
+    std::string found;
+    for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+    EXPECT_EQ(found, std::to_string(at) + " 3x31 rows none none 3");
+  }
+}
+
 // Tables whose drawn rows pass for a set's: records of a game's data whose
 // fields count (an address or an index climbing by a step), and a program's
 // sparse words whose bits stand alone.

@@ -155,6 +155,38 @@ TEST(TileFinder, FindsACharacterSetSavedWholeWithItsColours) {
   EXPECT_EQ(SpritesOf(file), "0 1x8 cells none table 256");
 }
 
+// A character set of detailed tiles (shaded stones, each of seven distinct
+// rows) as well as simple ones, saved whole with its unused cells and their
+// colours.
+TEST(TileFinder, FindsACharacterSetOfDetailedTilesSavedWhole) {
+  constexpr std::array<std::array<std::uint8_t, 8>, 3> kStones = {{
+      {0x18, 0x3C, 0x7E, 0xFF, 0xE7, 0xC3, 0x81, 0x18},
+      {0x3C, 0x7E, 0xE7, 0xC3, 0xC3, 0xE7, 0x7F, 0x3E},
+      {0x0F, 0x1F, 0x3F, 0x7E, 0xFC, 0xF8, 0xF0, 0xE1},
+  }};
+  Bytes cells = DrawTilesOfEveryKind(false);
+  cells.resize(cells.size() / 9 * 8);
+  for (const auto& stone : kStones) {
+    for (int shift = 0; shift < 8; ++shift) {
+      for (const bool flipped : {false, true}) {
+        for (std::size_t r = 0; r < stone.size(); ++r) {
+          cells.push_back(testing::RotatedRight(stone[flipped ? stone.size() - 1 - r : r], shift));
+        }
+      }
+    }
+  }
+  constexpr std::size_t kCells = 128;
+  cells.resize(kCells * 8, 0);
+  Bytes file = cells;
+  for (std::size_t k = 0; k < kCells; ++k) {
+    const bool drawn =
+        std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(8 * k),
+                    cells.begin() + static_cast<std::ptrdiff_t>(8 * k + 8), [](std::uint8_t b) { return b != 0; });
+    file.push_back(drawn ? static_cast<std::uint8_t>(0x40 | (1 + k % 7)) : 0x00);
+  }
+  EXPECT_EQ(SpritesOf(file), "0 1x8 cells none table 128");
+}
+
 // What follows a set's tiles is their table of colours only when it reads as
 // colours: not a message, nor a pattern of two bytes in turn.
 TEST(TileFinder, ReadsNoTextNorPatternAsTheTilesColours) {
