@@ -159,6 +159,10 @@ struct Reading {
   std::int64_t start = 0;
   std::int32_t count = 0;
   float score = 0.0f;
+  // The blank rows every sprite keeps above its figure at the least: a
+  // reading that adds more blank rows before the set's drawing than most
+  // frames keep is a crouching figure's set only if every frame keeps them.
+  unsigned blankTopRows = 0;
 };
 
 // Whether the lower half of every sprite of an unmasked reading is a mask
@@ -341,6 +345,7 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
         bottomRow = r;
       }
     }
+    if (topRow < reading.blankTopRows) return 0.0f;
     for (unsigned r = 0; r < reading.height; ++r) {
       const SpriteRowBytes& row = rows[r];
       const bool rowBlank = blankRow[r];
@@ -1340,6 +1345,10 @@ Candidate ReadRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offse
             if (spare * spareShare > spriteBytes + spareShare * colours && !padded) continue;
             reading.count = static_cast<std::int32_t>(count);
             const std::int64_t unit = step * (layout == SpriteLayout::Rows ? width : 1);
+            // Past a quarter of a sprite, every frame keeps half as many blank
+            // rows above its figure.
+            const bool crouching = spare * 4 > spriteBytes + 4 * colours && !padded;
+            reading.blankTopRows = crouching ? static_cast<unsigned>(spare / unit / 2) : 0;
             // A library's column centres its picture in whole character
             // rows; every other start a whole row apart is tried.
             const std::int64_t centred = spare / unit / 2 * unit;

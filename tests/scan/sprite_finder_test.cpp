@@ -282,14 +282,21 @@ Bytes DrawFigureFillingItsFrames(int count) {
 }
 
 TEST(SpriteFinder, FindsFramesThatFillTheirHeight) {
-  const Bytes figure = DrawFigureFillingItsFrames(6);
-  EXPECT_EQ(Describe(SpritesOf(figure).at(0)), "0 2x16 rows none none 6");
-  Bytes file(3000, 0);
-  file.insert(file.end(), figure.begin(), figure.end());
-  file.resize(file.size() + 3000, 0);
-  std::string found;
-  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
-  EXPECT_EQ(found, "3000 2x16 rows none none 6");
+  for (const int count : {6, 7}) {
+    const Bytes figure = DrawFigureFillingItsFrames(count);
+    const std::string fields = " 2x16 rows none none " + std::to_string(count);
+    if (count == 6) {
+      EXPECT_EQ(Describe(SpritesOf(figure).at(0)), "0" + fields);
+    }
+    Bytes file(3000, 0);
+    file.insert(file.end(), figure.begin(), figure.end());
+    file.resize(file.size() + 3000, 0);
+    std::string found;
+    for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
+    // Among zeros, not read a few frames at a time with rows of the zeros
+    // before them taken for a crouching figure's blank rows.
+    EXPECT_EQ(found, "3000" + fields);
+  }
 }
 
 // A set of many frames may hold one of a dithered pattern (a flash, a
