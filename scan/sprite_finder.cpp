@@ -149,9 +149,6 @@ BlockClass ClassAt(std::span<const std::uint8_t> bytes, std::int64_t block) {
   return ClassOf(bytes.data() + at, size);
 }
 
-// Two bytes of neighbouring rows of one picture (scan/row_likeness.h).
-bool Alike(std::uint8_t a, std::uint8_t b) { return RowsAlike(a, b); }
-
 struct Reading {
   SpriteViewOptions view;
   unsigned width = 0;
@@ -303,7 +300,7 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
         const std::uint8_t b = graphicAt(base + spriteBytes, 0, c);
         ++seams;
         // A blank row against a drawn one is where a frame ends.
-        seamsAlike += a != 0 && b != 0 && Alike(a, b);
+        seamsAlike += a != 0 && b != 0 && RowsAlike(a, b);
       }
     }
     bottomsDrawn += bottomDrawn;
@@ -369,17 +366,17 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
           const bool edge = (g == 0 && r < topRow) || (below == 0 && r + 1 > bottomRow);
           if ((g | below) != 0 && !edge) {
             ++pairs;
-            alike += Alike(g, below);
+            alike += RowsAlike(g, below);
           }
           if ((g | below) != 0) {
             ++drawnPairs;
-            drawnAlike += g != 0 && below != 0 && Alike(g, below);
+            drawnAlike += g != 0 && below != 0 && RowsAlike(g, below);
           }
           if (r + 1 < last) {
             const std::uint8_t twoBelow = graphicAt(base, r + 2, c);
             if ((g | twoBelow) != 0) {
               ++farPairs;
-              farAlike += g != 0 && twoBelow != 0 && Alike(g, twoBelow);
+              farAlike += g != 0 && twoBelow != 0 && RowsAlike(g, twoBelow);
             }
           }
         }
@@ -396,14 +393,14 @@ float ScoreReading(const PaddedBytes& bytes, const Reading& reading, std::int64_
           const std::uint8_t later = graphicAt(base + spriteBytes, r, c);
           if ((g | later) != 0) {
             ++framePairs;
-            framesAlike += Alike(g, later);
+            framesAlike += RowsAlike(g, later);
           }
         }
         if (k + 2 < reading.count) {
           const std::uint8_t later = graphicAt(base + 2 * spriteBytes, r, c);
           if ((g | later) != 0) {
             ++secondPairs;
-            secondAlike += Alike(g, later);
+            secondAlike += RowsAlike(g, later);
           }
         }
         if (row.mask >= 0) {
@@ -608,7 +605,7 @@ float StrideContinuity(const PaddedBytes& bytes, std::int64_t first, std::int64_
     const std::uint8_t b = bytes.At(i + stride * step);
     if ((a | b) == 0) continue;
     ++pairs;
-    alike += (!strict || (a != 0 && b != 0)) && Alike(a, b);
+    alike += (!strict || (a != 0 && b != 0)) && RowsAlike(a, b);
   }
   return pairs < 4 ? 0.0f : static_cast<float>(alike) / static_cast<float>(pairs);
 }
@@ -987,7 +984,7 @@ std::int64_t SeamIn(const PaddedBytes& bytes, std::int64_t from, std::int64_t to
   const auto fits = [&](std::int64_t i, std::int64_t by) {
     const std::uint8_t a = bytes.At(i);
     const std::uint8_t b = bytes.At(i + by);
-    return a != 0 && b != 0 && Alike(a, b);
+    return a != 0 && b != 0 && RowsAlike(a, b);
   };
   int score = 0;
   for (std::int64_t i = from; i < to; ++i) score += fits(i, static_cast<std::int64_t>(after)) ? 1 : 0;
@@ -1203,7 +1200,7 @@ Candidate ReadRegion(std::span<const std::uint8_t> fileBytes, std::int64_t offse
     const std::int64_t run = std::max<std::int64_t>(4, 2 * s);
     const auto fits = [&](std::int64_t i, std::int64_t by) {
       for (std::int64_t j = i; j < i + run; ++j) {
-        if (!Alike(bytes.At(j), bytes.At(j + by))) return false;
+        if (!RowsAlike(bytes.At(j), bytes.At(j + by))) return false;
       }
       return true;
     };

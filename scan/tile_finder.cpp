@@ -499,6 +499,18 @@ TableTiles ReadTilesBefore(const PaddedBytes& bytes, std::int64_t end, std::int3
   return {start, count, static_cast<float>(excess) / static_cast<float>(count)};
 }
 
+// The find of count 8x8 tiles, one cell each, from start.
+Candidate TilesetFind(std::int64_t start, std::int32_t count, SpriteAttributes attributes) {
+  Candidate found{CandidateKind::Sprites, start, 1.0f, 0};
+  found.spriteWidth = 1;
+  found.spriteHeight = 8;
+  found.layout = SpriteLayout::Cells;
+  found.mask = SpriteMask::None;
+  found.attributes = attributes;
+  found.count = count;
+  return found;
+}
+
 }  // namespace
 
 void TileFinder::Find(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t count,
@@ -547,15 +559,17 @@ Candidate ReadTileset(std::span<const std::uint8_t> fileBytes, std::int64_t from
   // leave a shorter part of itself to pass for a set.
   Candidate found{CandidateKind::Sprites, from, 0.0f, 0};
   if (best.count == 0 || !LooksLikeTileset(bytes, best)) return found;
-  found.offset = best.start;
-  found.score = 1.0f;
-  found.spriteWidth = 1;
-  found.spriteHeight = 8;
-  found.layout = SpriteLayout::Cells;
-  found.mask = SpriteMask::None;
-  found.attributes = ColourTableFollows(bytes, best) ? SpriteAttributes::Table : best.attributes;
-  found.count = best.count;
-  return found;
+  return TilesetFind(best.start, best.count,
+                     ColourTableFollows(bytes, best) ? SpriteAttributes::Table : best.attributes);
+}
+
+Candidate ReadWholeCharacterSet(std::span<const std::uint8_t> fileBytes) {
+  const PaddedBytes bytes(fileBytes);
+  const std::int64_t count = bytes.Size() / (kTileBytes + 1);
+  Candidate found{CandidateKind::Sprites, 0, 0.0f, 0};
+  if (bytes.Size() % (kTileBytes + 1) != 0 || count < kMinTiles || count > kMaxTableTiles) return found;
+  const TableTiles whole = ReadTilesBefore(bytes, bytes.Size(), static_cast<std::int32_t>(count));
+  return whole.count > 0 ? TilesetFind(0, whole.count, SpriteAttributes::Table) : found;
 }
 
 Candidate ReadTableTileset(std::span<const std::uint8_t> fileBytes, std::int64_t from, std::int64_t to) {
@@ -593,24 +607,8 @@ Candidate ReadTableTileset(std::span<const std::uint8_t> fileBytes, std::int64_t
     const TableTiles tiles = ReadTilesBefore(bytes, end, static_cast<std::int32_t>(count));
     if (tiles.count > 0 && (best.count == 0 || tiles.excessRows <= best.excessRows)) best = tiles;
   }
-  // A file of nothing but the tiles and their table (a game's character set
-  // saved whole) is read from its first byte: its table may hold flashing
-  // colours, which stop the run, and blank ones for its last, unused cells.
-  const std::int64_t wholeCount = bytes.Size() / (kTileBytes + 1);
-  if (bytes.Size() % (kTileBytes + 1) == 0 && wholeCount >= kMinTiles && wholeCount <= kMaxTableTiles) {
-    const TableTiles whole = ReadTilesBefore(bytes, bytes.Size(), static_cast<std::int32_t>(wholeCount));
-    if (whole.count > 0) best = whole;
-  }
   if (best.count == 0) return found;
-  found.offset = best.start;
-  found.score = 1.0f;
-  found.spriteWidth = 1;
-  found.spriteHeight = 8;
-  found.layout = SpriteLayout::Cells;
-  found.mask = SpriteMask::None;
-  found.attributes = SpriteAttributes::Table;
-  found.count = best.count;
-  return found;
+  return TilesetFind(best.start, best.count, SpriteAttributes::Table);
 }
 
 void AddTilesets(std::span<const std::uint8_t> bytes, std::vector<Candidate>& finds,
@@ -629,6 +627,20 @@ void AddTilesets(std::span<const std::uint8_t> bytes, std::vector<Candidate>& fi
     std::erase_if(finds, overlaps);
     finds.push_back(found);
   };
+  // Tiles of every kind with a table of their colours: the set stands for
+  // any set read inside its tiles and table (a run of its filled tiles, a
+  // few of its drawn ones), and for a font among its tiles, a character
+  // set's letters before its tiles, when the set is more than twice the
+  // font.
+  const auto addTable = [&](const Candidate& table) {
+    if (table.count == 0) return;
+    const std::int64_t end = table.offset + CandidateLength(table);
+    add(table, [&](const Candidate& c) {
+      const bool inside = c.offset >= table.offset && c.offset + CandidateLength(c) <= end;
+      const bool font = c.kind == CandidateKind::Font && c.packer == Packer::None && table.count >= 2 * c.glyphs;
+      return inside && (c.kind == CandidateKind::Sprites || font);
+    });
+  };
   for (const SpriteRegion& region : regions) {
     if (region.tiles) {
       const Candidate found = ReadTileset(bytes, region.from, region.to);
@@ -642,21 +654,11 @@ void AddTilesets(std::span<const std::uint8_t> bytes, std::vector<Candidate>& fi
         });
       }
     }
-    // Tiles of every kind with a table of their colours: the set stands for
-    // any set read inside its tiles and table (a run of its filled tiles, a
-    // few of its drawn ones).
-    const Candidate table = ReadTableTileset(bytes, region.from, region.to);
-    if (table.count > 0) {
-      const std::int64_t end = table.offset + CandidateLength(table);
-      // And for a font among its tiles, a character set's letters before
-      // its tiles, when the set is more than twice the font.
-      add(table, [&](const Candidate& c) {
-        const bool inside = c.offset >= table.offset && c.offset + CandidateLength(c) <= end;
-        const bool font = c.kind == CandidateKind::Font && c.packer == Packer::None && table.count >= 2 * c.glyphs;
-        return inside && (c.kind == CandidateKind::Sprites || font);
-      });
-    }
+    addTable(ReadTableTileset(bytes, region.from, region.to));
   }
+  // A file that is a character set saved whole, once for the file: it
+  // stands for the sets its regions read.
+  if (!regions.empty()) addTable(ReadWholeCharacterSet(bytes));
 }
 
 }  // namespace bytemosaic

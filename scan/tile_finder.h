@@ -47,6 +47,12 @@ Candidate ReadTileset(std::span<const std::uint8_t> bytes, std::int64_t from, st
 // with count 0 when the bytes read as no such set; exposed for tests.
 Candidate ReadTableTileset(std::span<const std::uint8_t> bytes, std::int64_t from, std::int64_t to);
 
+// The same for a file that is nothing but the tiles and their table (a
+// game's character set saved whole), read from its first byte: its table may
+// hold flashing colours, which stop the run the reading above looks for,
+// and blank ones for its last, unused cells. Count 0 when it is no such set.
+Candidate ReadWholeCharacterSet(std::span<const std::uint8_t> bytes);
+
 // Adds to finds the tilesets read from the tile regions that overlap no find
 // already there (a screen, a font or a sprite set is reported as that alone),
 // but for sets of one byte across and eight rows that the tileset stands for.

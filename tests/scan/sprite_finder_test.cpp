@@ -149,6 +149,21 @@ std::vector<Candidate> SpritesOf(const Bytes& bytes) {
   return sprites;
 }
 
+// The sets of bytes as Describe writes them, parted by "; ".
+std::string SetsFound(const Bytes& bytes) {
+  std::string found;
+  for (const Candidate& c : SpritesOf(bytes)) found += (found.empty() ? "" : "; ") + Describe(c);
+  return found;
+}
+
+// bytes put between zeros, before bytes before them and 3000 after.
+Bytes AmongZeros(const Bytes& bytes, std::size_t before = 3000) {
+  Bytes file(before, 0);
+  file.insert(file.end(), bytes.begin(), bytes.end());
+  file.resize(file.size() + 3000, 0);
+  return file;
+}
+
 class HiddenSet : public ::testing::TestWithParam<HiddenCase> {};
 
 TEST_P(HiddenSet, IsFoundWithEveryField) {
@@ -246,9 +261,7 @@ TEST(SpriteFinder, FindsARunningFigureAtItsFirstRow) {
           file[at + runner.size()] = 0x3C;
           file[at + runner.size() + 1] = 0xA5;
         }
-        std::string found;
-        for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
-        EXPECT_EQ(found, std::to_string(at) + " 3x24 rows none none 4")
+        EXPECT_EQ(SetsFound(file), std::to_string(at) + " 3x24 rows none none 4")
             << (around == Around::Zeros ? "in zeros" : "in random") << (touched ? ", touched" : "");
       }
     }
@@ -288,14 +301,9 @@ TEST(SpriteFinder, FindsFramesThatFillTheirHeight) {
     if (count == 6) {
       EXPECT_EQ(Describe(SpritesOf(figure).at(0)), "0" + fields);
     }
-    Bytes file(3000, 0);
-    file.insert(file.end(), figure.begin(), figure.end());
-    file.resize(file.size() + 3000, 0);
-    std::string found;
-    for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
     // Among zeros, not read a few frames at a time with rows of the zeros
     // before them taken for a crouching figure's blank rows.
-    EXPECT_EQ(found, "3000" + fields);
+    EXPECT_EQ(SetsFound(AmongZeros(figure)), "3000" + fields);
   }
 }
 
@@ -306,12 +314,7 @@ TEST(SpriteFinder, FindsASetWithAFrameOfAPatternAmongItsFrames) {
   set.count = 16;
   Bytes drawn = DrawSet(set);
   for (std::size_t i = 5 * 32 + 2; i < 6 * 32 - 2; ++i) drawn[i] = i % 4 < 2 ? 0xAA : 0x55;
-  Bytes file(3000, 0);
-  file.insert(file.end(), drawn.begin(), drawn.end());
-  file.resize(file.size() + 3000, 0);
-  std::string found;
-  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
-  EXPECT_EQ(found, "3000 2x16 rows none none 16");
+  EXPECT_EQ(SetsFound(AmongZeros(drawn)), "3000 2x16 rows none none 16");
 }
 
 // A long set whose big figures, a few of its frames, reach their top row as
@@ -324,12 +327,7 @@ TEST(SpriteFinder, FindsALongSetWithAFewFiguresFillingTheirFrames) {
     drawn[32 * frame] = 0x3C;
     drawn[32 * frame + 1] = 0x3C;
   }
-  Bytes file(3000, 0);
-  file.insert(file.end(), drawn.begin(), drawn.end());
-  file.resize(file.size() + 3000, 0);
-  std::string found;
-  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
-  EXPECT_EQ(found, "3000 2x16 rows none none 16");
+  EXPECT_EQ(SetsFound(AmongZeros(drawn)), "3000 2x16 rows none none 16");
 }
 
 // Frames of a crouching figure: tall frames whose figure fills only their
@@ -349,12 +347,7 @@ TEST(SpriteFinder, FindsFramesWithManyBlankRowsAboveTheirFigure) {
     frames.insert(frames.end(), figure, figure + 22 * kRowBytes);
   }
   for (const std::size_t at : {std::size_t{0}, std::size_t{3000}}) {
-    Bytes file(at, 0);
-    file.insert(file.end(), frames.begin(), frames.end());
-    file.resize(file.size() + 3000, 0);
-    std::string found;
-    for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
-    EXPECT_EQ(found, std::to_string(at) + " 3x31 rows none none 3");
+    EXPECT_EQ(SetsFound(AmongZeros(frames, at)), std::to_string(at) + " 3x31 rows none none 3");
   }
 }
 
@@ -459,9 +452,7 @@ TEST_P(BackToBackSets, AreFoundOneByOneWithEveryField) {
   const Bytes after = noise(3000);
   file.insert(file.end(), after.begin(), after.end());
 
-  std::string found;
-  for (const Candidate& c : SpritesOf(file)) found += (found.empty() ? "" : "; ") + Describe(c);
-  EXPECT_EQ(found, expected);
+  EXPECT_EQ(SetsFound(file), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, BackToBackSets, ::testing::ValuesIn(BackToBackCases()),

@@ -135,6 +135,20 @@ TEST(TileFinder, FindsTilesOfEveryKindByTheTableOfTheirColours) {
   }
 }
 
+// The cells with a table of their colours after them: bright inks on black
+// in turn for the drawn ones (one in twenty flashing when asked), black on
+// black for the blank ones.
+Bytes WithColourTable(const Bytes& cells, bool flashing) {
+  Bytes file = cells;
+  for (std::size_t k = 0; k < cells.size() / 8; ++k) {
+    const auto first = cells.begin() + static_cast<std::ptrdiff_t>(8 * k);
+    const bool drawn = std::any_of(first, first + 8, [](std::uint8_t b) { return b != 0; });
+    const auto colour = static_cast<std::uint8_t>(0x40 | (1 + k % 7));
+    file.push_back(!drawn ? 0x00 : flashing && k % 20 == 7 ? 0xC6 : colour);
+  }
+  return file;
+}
+
 // A game's character set saved whole, as its tools keep it: the letters of
 // its font, its tiles, its unused cells left blank, and a table of 256
 // colours after them, some of which flash. The set is the whole file, with
@@ -145,13 +159,7 @@ TEST(TileFinder, FindsACharacterSetSavedWholeWithItsColours) {
   tiles.resize(tiles.size() / 9 * 8);
   cells.insert(cells.end(), tiles.begin(), tiles.end());
   cells.resize(256 * 8, 0);
-  Bytes file = cells;
-  for (std::size_t k = 0; k < 256; ++k) {
-    const bool drawn =
-        std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(8 * k),
-                    cells.begin() + static_cast<std::ptrdiff_t>(8 * k + 8), [](std::uint8_t b) { return b != 0; });
-    file.push_back(!drawn ? 0x00 : k % 20 == 7 ? 0xC6 : static_cast<std::uint8_t>(0x40 | (1 + k % 7)));
-  }
+  const Bytes file = WithColourTable(cells, true);
   EXPECT_EQ(SpritesOf(file), "0 1x8 cells none table 256");
 }
 
@@ -177,14 +185,7 @@ TEST(TileFinder, FindsACharacterSetOfDetailedTilesSavedWhole) {
   }
   constexpr std::size_t kCells = 128;
   cells.resize(kCells * 8, 0);
-  Bytes file = cells;
-  for (std::size_t k = 0; k < kCells; ++k) {
-    const bool drawn =
-        std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(8 * k),
-                    cells.begin() + static_cast<std::ptrdiff_t>(8 * k + 8), [](std::uint8_t b) { return b != 0; });
-    file.push_back(drawn ? static_cast<std::uint8_t>(0x40 | (1 + k % 7)) : 0x00);
-  }
-  EXPECT_EQ(SpritesOf(file), "0 1x8 cells none table 128");
+  EXPECT_EQ(SpritesOf(WithColourTable(cells, false)), "0 1x8 cells none table 128");
 }
 
 // What follows a set's tiles is their table of colours only when it reads as
