@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ignored_signals.h"
 #include "base/work_pool.h"
 #include "headless/finds.h"
 #include "headless/headless_commands.h"
@@ -74,6 +77,10 @@ std::vector<FindRecord> FindsOf(const ScanSubject& subject) {
 }
 
 int RunFindCommand(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
+  // Lines past the file-size limit (ulimit -f) are a write that fails and
+  // is told, as a full disk's are. SIGPIPE keeps its default: a reader that
+  // has gone (| head -1) ends the run quietly, as it ends any filter.
+  const IgnoredSignals ignored{SIGXFSZ};
   const InputList inputs = CollectInputs(commandLine.inputs);
   std::mutex mutex;
   bool failed = !inputs.problems.empty();

@@ -531,5 +531,19 @@ TEST_F(RipHostileTest, AFileSizeLimitFailsAnExportAndKeepsTheOldPicture) {
   EXPECT_EQ(Slurp(At("old.png")), "old");
 }
 
+// --find into a file under a file-size limit smaller than its lines: the
+// finds the file did not take fail the run, told on stderr and exit 1, as
+// any other failed write, not by SIGXFSZ with nothing said.
+TEST_F(RipHostileTest, AFileSizeLimitFailsAFindAndIsTold) {
+  Write("in/a.scr", card_);
+  Write("in/b.scr", other_);
+  Write("in/c.scr", card_);
+  Start start;
+  start.fileSize = 48;
+  const ChildResult found = Run({"--find", "in/a.scr", "in/b.scr", "in/c.scr"}, start);
+  EXPECT_EQ(found.code, 1) << found.err;
+  EXPECT_NE(found.err.find("can't write the finds"), std::string::npos) << found.err;
+}
+
 }  // namespace
 }  // namespace bytemosaic::e2e
